@@ -1,0 +1,178 @@
+// The report's exact text, and how it behaves when opening or adding a line fails.
+#include <QtTest>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BuildInfo.h"
+#include "MessageText.h"
+#include "ReportLines.h"
+#include "StructureReport.h"
+#include "TableStructure.h"
+
+namespace {
+
+class FakeTable final : public TableStructure {
+public:
+    std::string name;
+    std::vector<TFieldDef> fields;
+    bool failOpen = false;
+    int opens = 0;
+    bool active = false;
+
+    const std::string& TableName() const override { return name; }
+    bool Active() const override { return active; }
+    void setActive(bool value) override {
+        if (value) {
+            ++opens;
+            if (failOpen)
+                throw std::runtime_error("cannot open");
+        }
+        active = value;
+    }
+    const std::vector<TFieldDef>& FieldDefs() const override { return fields; }
+};
+
+// Refuses the line that would bring the total past `capacity` lines.
+class Lines final : public ReportLines {
+public:
+    std::vector<std::string> lines{"typed by the user"};
+    std::size_t capacity = SIZE_MAX;
+
+    void Clear() override { lines.clear(); }
+    void Add(std::string_view line) override {
+        if (lines.size() >= capacity)
+            throw std::runtime_error("line refused");
+        lines.emplace_back(line);
+    }
+};
+
+std::vector<std::string> footer() {
+    return {"", "Structure printed with (Tabulix) " + std::string(BuildInfo::CopyrightNotice) + " ",
+            ""};
+}
+
+}  // namespace
+
+class StructureReportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesEachColumnAsASixLineBlock() {
+        FakeTable table;
+        table.name = "/data/ORDERS.DB";
+        table.fields = {{"Company", ftString, 30, 0}, {"Amount", ftFloat, 0, 0}};
+        Lines lines;
+        writeStructureReport(table.name, table, lines);
+
+        std::vector<std::string> expected = {
+            "The fields of table /data/ORDERS.DB are :",
+            "",
+            "Field 1",
+            "+- Field name   = Company",
+            "+- Size of field  = 30",
+            "+- Type of field = Character or string field",
+            "+- Precision     = 0",
+            "",
+            "Field 2",
+            "+- Field name   = Amount",
+            "+- Size of field  = 0",
+            "+- Type of field = Floating-point numeric field",
+            "+- Precision     = 0",
+            "",
+        };
+        for (const auto& line : footer())
+            expected.push_back(line);
+        QCOMPARE(lines.lines, expected);
+        QVERIFY(!table.active);
+    }
+
+    void writesExtremeNumbersAndEveryKindText() {
+        FakeTable table;
+        table.name = "/t.dbf";
+        for (int kind = 0; kind < int(FieldTypeCount); ++kind)
+            table.fields.push_back({"F", TFieldType(kind), 65535, -2147483647 - 1});
+        Lines lines;
+        writeStructureReport(table.name, table, lines);
+
+        QCOMPARE(lines.lines.size(), 2 + 6 * FieldTypeCount + 3);
+        QCOMPARE(lines.lines[4], std::string("+- Size of field  = 65535"));
+        QCOMPARE(lines.lines[5], std::string("+- Type of field = unknown or undetermined"));
+        QCOMPARE(lines.lines[6], std::string("+- Precision     = -2147483648"));
+        QCOMPARE(lines.lines[2 + 6 * 29 + 3], std::string("+- Type of field = DataSet field}"));
+    }
+
+    void tableWithoutColumnsGivesHeaderAndFooterOnly() {
+        FakeTable table;
+        table.name = "/empty.db";
+        Lines lines;
+        writeStructureReport(table.name, table, lines);
+        std::vector<std::string> expected = {"The fields of table /empty.db are :", ""};
+        for (const auto& line : footer())
+            expected.push_back(line);
+        QCOMPARE(lines.lines, expected);
+    }
+
+    void noSelectionLeavesEverythingAlone() {
+        FakeTable table;
+        Lines lines;
+        writeStructureReport("", table, lines);
+        QCOMPARE(table.opens, 0);
+        QCOMPARE(lines.lines, std::vector<std::string>{"typed by the user"});
+    }
+
+    void failedOpenKeepsThePreviousLines() {
+        FakeTable table;
+        table.name = "/bad.dbf";
+        table.failOpen = true;
+        Lines lines;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeStructureReport(table.name, table, lines));
+        QCOMPARE(lines.lines, std::vector<std::string>{"typed by the user"});
+        QVERIFY(!table.active);
+    }
+
+    void refusedLineStopsTheReportAndClosesTheTable() {
+        FakeTable table;
+        table.name = "/t.dbf";
+        table.fields = {{"A", ftDate, 0, 0}, {"B", ftDate, 0, 0}};
+        Lines lines;
+        lines.capacity = 5;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, writeStructureReport(table.name, table, lines));
+        QCOMPARE(lines.lines.size(), std::size_t(5));
+        QCOMPARE(lines.lines[4], std::string("+- Size of field  = 0"));
+        QVERIFY(!table.active);
+    }
+
+    void twiceGivesOneReport() {
+        FakeTable table;
+        table.name = "/t.dbf";
+        table.fields = {{"A", ftBCD, 2, 12}};
+        Lines lines;
+        writeStructureReport(table.name, table, lines);
+        const auto first = lines.lines;
+        writeStructureReport(table.name, table, lines);
+        QCOMPARE(lines.lines, first);
+    }
+
+    void fullStopFollowsTheLastByte_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "not found" << "not found.";
+        QTest::newRow("digit") << "code 5" << "code 5.";
+        QTest::newRow("question") << "why?" << "why?.";
+        QTest::newRow("colon") << "path:" << "path:.";
+        QTest::newRow("full stop") << "done." << "done.";
+        QTest::newRow("bang") << "stop!" << "stop!";
+        QTest::newRow("paren") << "(see above)" << "(see above)";
+        QTest::newRow("empty") << "" << "";
+    }
+    void fullStopFollowsTheLastByte() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdString(withFullStop(message.toStdString())), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(StructureReportTest)
+#include "tst_structurereport.moc"
