@@ -350,16 +350,16 @@ CodePageNumber codePageFromCpgText(std::string_view text) {
     if (name == "UTF-8" || name == "UTF8")
         return Utf8CodePage;
     // "1252", "ANSI 1251", "CP866", "Windows-1250", "OEM 437"
+    std::string_view digits(name);
     for (const std::string_view prefix : {"ANSI", "WINDOWS", "CP", "OEM", "IBM"}) {
-        if (name.starts_with(prefix)) {
-            name.erase(0, prefix.size());
+        if (digits.starts_with(prefix)) {
+            digits.remove_prefix(prefix.size());
+            if (!digits.empty() &&
+                (digits.front() == ' ' || digits.front() == '-' || digits.front() == '_'))
+                digits.remove_prefix(1);
             break;
         }
     }
-    std::string_view digits(name);
-    while (!digits.empty() &&
-           (digits.front() == ' ' || digits.front() == '-' || digits.front() == '_'))
-        digits.remove_prefix(1);
     CodePageNumber codePage = UnknownCodePage;
     const auto [end, error] =
         std::from_chars(digits.data(), digits.data() + digits.size(), codePage);
