@@ -1,1 +1,15 @@
-int main() { return 0; }
+// Tabulix: shows the structure of dBASE, FoxPro and Paradox tables.
+#include "Application.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+int main(int argc, char* argv[]) {
+    TApplication Application(argc, argv);
+    TApplication::setTitle(QStringLiteral("Tabulix"));
+    TForm1 Form1;  // the main window; places itself at 30, 30
+    // Hidden until the main window shows it; places itself at 50, 50.
+    auto* Form2 = new TForm2(&Form1);
+    Form1.setAboutWindow(Form2);
+    // Browsing starts in the process's current folder.
+    return Application.Run(Form1);
+}

@@ -1,0 +1,41 @@
+// The list of a folder's files that match a mask, with at most one of them selected.
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+
+class TFileListBox : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit TFileListBox(QWidget* parent = nullptr);
+
+    // Patterns separated by ';', matched without regard to case.
+    QString Mask() const { return m_mask; }
+    void setMask(const QString& mask);
+
+    int ItemHeight() const { return m_itemHeight; }
+    void setItemHeight(int height);
+
+    QString Directory() const { return m_directory; }
+    // Refills the list: nothing is selected afterwards, and OnChange fires.
+    void setDirectory(const QString& directory);
+
+    // Full path of the selected file; empty when none is selected.
+    QString FileName() const;
+
+signals:
+    // OnChange: after each refill, and whenever the selected entry changes.
+    void changed();
+
+private:
+    void refill();
+    void selectionChanged();
+
+    QString m_mask = QStringLiteral("*.*");
+    QString m_directory;
+    QString m_selectedName;
+    int m_itemHeight = 13;
+    bool m_refilling = false;
+};

@@ -1,0 +1,43 @@
+// The modal dialog that asks for the password of an encrypted table.
+#include "PasswordDialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+PasswordDialog::PasswordDialog(QWidget* parent)
+    : QDialog(parent),
+      m_prompt(new QLabel(this)),
+      m_retryNote(new QLabel(tr("The password was wrong. Try again."), this)),
+      m_password(new QLineEdit(this)) {
+    setWindowTitle(tr("Enter password"));
+    setModal(true);
+    m_prompt->setWordWrap(true);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setObjectName(QStringLiteral("password"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_prompt);
+    layout->addWidget(m_password);
+    layout->addWidget(m_retryNote);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+std::optional<std::string> PasswordDialog::ask(const std::string& tablePath, bool retry) {
+    m_prompt->setText(tr("The table %1 is encrypted. Enter its password:")
+                          .arg(QString::fromStdString(tablePath)));
+    m_retryNote->setVisible(retry);
+    m_password->clear();
+    m_password->setFocus();
+    const bool accepted = exec() == QDialog::Accepted;
+    std::optional<std::string> password;
+    if (accepted)
+        password = m_password->text().toStdString();
+    m_password->clear();
+    return password;
+}

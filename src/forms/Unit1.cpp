@@ -1,0 +1,75 @@
+// The main window: browse to a table, get its structure report, print it, About and Exit.
+#include "Unit1.h"
+
+#include "Guarded.h"
+#include "PixelFont.h"
+#include "StructureReport.h"
+#include "Unit2.h"
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    // The pictures live in this static library: the linker keeps them only when asked to.
+    Q_INIT_RESOURCE(tabulix);
+    setupUi(this);
+    // A fixed dialog frame: close box and help button, no minimise or maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowContextHelpButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setPixelFont(*this, 11, QFont::SansSerif);
+    setPixelFont(*RichEdit1, 11, QFont::SansSerif);
+    RichEdit1->setFocus();
+
+    DriveComboBox1->setDirList(DirectoryListBox1);
+    connect(FileList1, &TFileListBox::changed, this, guarded([this] { FileList1Change(); }));
+    DirectoryListBox1->setFileList(FileList1);
+    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
+    connect(SpeedButton4, &QToolButton::clicked, this, guarded([this] { SpeedButton4Click(); }));
+    connect(SpeedButton3, &QToolButton::clicked, this, guarded([this] { SpeedButton3Click(); }));
+
+    Table1.setPasswordPrompt([this](const std::string& tablePath, bool retry) {
+        return m_passwordDialog.ask(tablePath, retry);
+    });
+    runGuarded([this] { FormCreate(); });
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        runGuarded([this] { FormShow(); });
+}
+
+void TForm1::FormCreate() {
+    move(pos().x(), 30);
+    move(30, pos().y());
+}
+
+void TForm1::FormShow() {
+    showAboutWindow();
+}
+
+void TForm1::FileList1Change() {
+    Table1.setTableName(FileList1->FileName().toStdString());
+}
+
+void TForm1::Button1Click() {
+    writeStructureReport(FileList1->FileName().toStdString(), Table1, RichEdit1->Lines());
+}
+
+void TForm1::SpeedButton2Click() {
+    RichEdit1->Print(QStringLiteral("structure"));
+}
+
+void TForm1::SpeedButton4Click() {
+    showAboutWindow();
+}
+
+void TForm1::SpeedButton3Click() {
+    close();
+}
+
+void TForm1::showAboutWindow() {
+    if (m_aboutWindow == nullptr)
+        return;
+    m_aboutWindow->show();
+    m_aboutWindow->raise();
+}
