@@ -27,7 +27,7 @@
 namespace {
 
 // Only the first 64 KiB can hold a header: its length is kept in 16 bits.
-constexpr std::uint64_t MaxHeaderBytes = 64 * 1024;
+constexpr std::uint64_t MaxHeaderBytes = std::uint64_t{64} * 1024;
 
 constexpr std::uint64_t VersionOffset = 0;
 constexpr std::uint64_t HeaderLengthOffset = 8;
@@ -63,9 +63,27 @@ struct DescriptorLayout {
     std::optional<std::uint64_t> flagsOffset;
 };
 
-constexpr DescriptorLayout DBaseDescriptor{MainHeaderSize, 32, 11, 11, 16, 17, 18};
-constexpr DescriptorLayout Level7Descriptor{Level7MainHeaderSize, 48, 32, 32, 33, 34, std::nullopt};
-constexpr DescriptorLayout DBase2Descriptor{8, 16, 11, 11, 12, 15, std::nullopt};
+constexpr DescriptorLayout DBaseDescriptor{.first = MainHeaderSize,
+                                           .size = 32,
+                                           .nameSize = 11,
+                                           .typeOffset = 11,
+                                           .lengthOffset = 16,
+                                           .decimalsOffset = 17,
+                                           .flagsOffset = 18};
+constexpr DescriptorLayout Level7Descriptor{.first = Level7MainHeaderSize,
+                                            .size = 48,
+                                            .nameSize = 32,
+                                            .typeOffset = 32,
+                                            .lengthOffset = 33,
+                                            .decimalsOffset = 34,
+                                            .flagsOffset = std::nullopt};
+constexpr DescriptorLayout DBase2Descriptor{.first = 8,
+                                            .size = 16,
+                                            .nameSize = 11,
+                                            .typeOffset = 11,
+                                            .lengthOffset = 12,
+                                            .decimalsOffset = 15,
+                                            .flagsOffset = std::nullopt};
 
 enum class DbfLayout { DBase2, DBase, Level7, VisualFoxPro };
 
