@@ -10,7 +10,9 @@
 #include <stdexcept>
 
 #include "CupsQueue.h"
+#include "PixelFont.h"
 #include "Printer.h"
+#include "RichEdit.h"
 
 namespace {
 
@@ -64,6 +66,7 @@ private slots:
     void emptyTextGivesOneBlankPage();
     void secondPrintWhilePrintingIsRefused();
     void keepsThePrinterOfTheFirstPrint();
+    void textAreaPrintsWhatTheUserTyped();
 
 private:
     // The one job started since `before`, once CUPS has finished it.
@@ -236,6 +239,30 @@ void PrintTest::keepsThePrinterOfTheFirstPrint() {
         return;
     QCOMPARE(CupsQueue::pdfText(m_pdf).simplified(),
              QStringLiteral("printed where the first print went"));
+}
+
+void PrintTest::textAreaPrintsWhatTheUserTyped() {
+    TRichEdit edit;
+    setPixelFont(edit, 11, QFont::SansSerif);
+    edit.resize(396, 233);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.Lines().Add("Structure of table /data/ORDERS.DBF");
+    edit.Lines().Add("Field 1");
+    edit.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&edit, QStringLiteral("checked\tby hand"));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, QStringLiteral("second note"));
+    const QString text = edit.toPlainText();
+    QVERIFY(text.contains(QStringLiteral("checked\tby hand\nsecond note")));
+    const int before = CupsQueue::lastJobId();
+
+    edit.Print(Title);
+
+    expectOneFinishedJob(before);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(CupsQueue::pdfText(m_pdf).simplified(), text.simplified());
 }
 
 QTEST_MAIN(PrintTest)
