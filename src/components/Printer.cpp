@@ -100,7 +100,8 @@ void TPrinter::print(const QTextDocument& document, const QString& title) {
     context.palette.setColor(QPalette::Text, Qt::black);  // paper is white whatever the theme
     for (int page = 0; page < pageCount; ++page) {
         if (page > 0 && !device.newPage()) {
-            // Leave no half-made job behind.
+            // Drop the half-made job. Qt's CUPS engine cannot: it hands over its spool file
+            // when the painter ends, whatever it holds.
             device.abort();
             painter.end();
             throwInvalidPrinter();
