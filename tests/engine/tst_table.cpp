@@ -5,11 +5,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "DbfBuilder.h"
 #include "EngineError.h"
 #include "FieldNames.h"
+#include "ParadoxBuilder.h"
+#include "ParadoxPassword.h"
 #include "Table.h"
+
+namespace {
+// What a folder holds: each entry's name, size, modification time and bytes.
+QStringList snapshot(const QString& folder) {
+    QStringList entries;
+    for (const QFileInfo& entry :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                    QDir::Name)) {
+        QFile file(entry.filePath());
+        file.open(QIODevice::ReadOnly);
+        entries << entry.fileName() + " " + QString::number(entry.size()) + " " +
+                       entry.lastModified().toString(Qt::ISODateWithMs) + " " +
+                       QString::fromLatin1(file.readAll().toHex());
+    }
+    return entries;
+}
+}  // namespace
 
 class TableTest : public QObject {
     Q_OBJECT
@@ -95,6 +119,70 @@ private slots:
             QVERIFY(QString::fromStdString(error.fault()).contains("in use by another program"));
         }
         ::close(holder);
+    }
+
+    void nameCannotChangeWhileOpenAndEachOpenReadsAfresh() {
+        QTemporaryDir folder;
+        const std::string path = (folder.path() + "/t.dbf").toStdString();
+        DbfBuilder().field("FIRST", 'C', 5).writeTo(path);
+        TTable table;
+        table.setTableName(path);
+        table.setActive(true);
+        QCOMPARE(table.FieldDefs().size(), std::size_t(1));
+        QVERIFY_THROWS_EXCEPTION(EngineError, table.setTableName("/elsewhere.dbf"));
+        QCOMPARE(table.TableName(), path);
+        table.setActive(false);
+
+        std::filesystem::remove(path);
+        DbfBuilder().field("ONE", 'C', 5).field("TWO", 'D', 8).writeTo(path);
+        table.setActive(true);
+        QCOMPARE(table.FieldDefs().size(), std::size_t(2));
+        QCOMPARE(table.FieldDefs()[1].Name, std::string("TWO"));
+    }
+
+    // Opening leaves every file as it was and adds none (no lock or temporary files), also in
+    // a folder that cannot be written to.
+    void openingWritesNothing_data() {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("writable folder") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+    void openingWritesNothing() {
+        QFETCH(bool, readOnlyFolder);
+        QTemporaryDir folder;
+        const std::string base = folder.path().toStdString();
+        DbfBuilder().field("NAME", 'C', 10).addRecord("x").writeTo(base + "/plain.dbf");
+        DbfBuilder().version(DbfBuilder::FoxPro2Memo).field("M", 'M', 10).writeTo(base + "/fox.dbf");
+        DbfBuilder().writeTo(base + "/fox.fpt");
+        DbfBuilder().field("A", 'C', 5).headerLength(9000).writeTo(base + "/broken.dbf");
+        ParadoxBuilder().field(ParadoxBuilder::Alpha, 10, "Name").writeTo(base + "/plain.db");
+        ParadoxBuilder()
+            .passwordChecksum(paradoxPasswordChecksum("pw"))
+            .field(ParadoxBuilder::Alpha, 10, "Name")
+            .writeTo(base + "/secret.db");
+        if (readOnlyFolder) {
+            for (const auto& entry : std::filesystem::directory_iterator(base))
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read);
+            std::filesystem::permissions(base, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_exec);
+        }
+        const QStringList before = snapshot(folder.path());
+
+        for (const char* name : {"plain.dbf", "fox.dbf", "broken.dbf", "plain.db", "secret.db"}) {
+            TTable table;
+            table.setPasswordPrompt([](const std::string&, bool retry) {
+                return retry ? std::nullopt : std::optional<std::string>("pw");
+            });
+            table.setTableName(base + "/" + name);
+            try {
+                table.setActive(true);
+                table.setActive(false);
+            } catch (const EngineError&) {
+            }
+        }
+
+        QCOMPARE(snapshot(folder.path()), before);
+        std::filesystem::permissions(base, std::filesystem::perms::owner_all);
     }
 
     void unknownExtensionFailsWithThePath() {
