@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs one libFuzzer target for a while: scripts/fuzz.sh TARGET SECONDS
+# (TARGET: fuzz_dbf, fuzz_paradox or fuzz_open_report). Needs the dev build's seeds; builds the
+# fuzz preset. New inputs collect in build/fuzz/corpus/TARGET; a crash is written to
+# build/fuzz/crashes/ — keep it as a named file in fuzz/regressions/TARGET.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target=${1:?target}
+seconds=${2:-60}
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "$target" >/dev/null
+corpus=build/fuzz/corpus/$target
+mkdir -p "$corpus" build/fuzz/crashes
+for seeds in build/dev/fuzz-seeds/"$target" build/lead/fuzz-seeds/"$target"; do
+  [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+done
+# Headers live in the first 64 KiB; nothing the readers do needs more than a few MiB.
+build/fuzz/fuzz/"$target" "$corpus" fuzz/regressions/"$target" \
+  -max_total_time="$seconds" -max_len=70000 -timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=16 \
+  -artifact_prefix=build/fuzz/crashes/"$target"- -print_final_stats=1 2>&1 |
+  grep -E '^#[0-9]+ +(DONE|INITED)|stat::|ERROR|SUMMARY|Test unit written' || true
