@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "ReadableText.h"
+
 namespace {
 
 const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
@@ -31,29 +33,6 @@ std::optional<std::string> convert(iconv_t converter, std::string_view input, bo
         --inLeft;
     }
     return output;
-}
-
-bool isValidUtf8(std::string_view bytes) {
-    const iconv_t check = iconv_open("UTF-8", "UTF-8");
-    if (check == NoConverter)
-        return false;
-    const bool valid = convert(check, bytes, false).has_value();
-    iconv_close(check);
-    return valid;
-}
-
-// Control characters (C0 and DEL) would break the report's lines; show them as U+FFFD.
-std::string replaceControls(std::string text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            out += Replacement;
-        else
-            out += c;
-    }
-    return out;
 }
 
 iconv_t openConverter(const char* to, CodePageNumber codePage, bool toCodePage) {
@@ -93,9 +72,9 @@ NameDecoder::~NameDecoder() {
 
 std::string NameDecoder::toUtf8(std::string_view bytes) const {
     if (m_converter != NoConverter)
-        return replaceControls(*convert(m_converter, bytes, true));
+        return readableText(*convert(m_converter, bytes, true));
     if (isValidUtf8(bytes))
-        return replaceControls(std::string(bytes));
+        return readableText(std::string(bytes));
     const NameDecoder windows1252(1252);
     return windows1252.toUtf8(bytes);
 }

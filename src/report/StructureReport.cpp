@@ -3,6 +3,7 @@
 #include <string>
 
 #include "BuildInfo.h"
+#include "ReadableText.h"
 #include "ReportLines.h"
 #include "TableStructure.h"
 
@@ -37,7 +38,8 @@ void writeStructureReport(std::string_view selectedPath, TableStructure& table,
     TableCloser closer(table);
 
     lines.Clear();
-    lines.Add(labelled("The fields of table ", table.TableName()) + " are :");
+    // A file name is bytes: one that is not UTF-8 or holds a line break still gives one line.
+    lines.Add(labelled("The fields of table ", readableText(table.TableName())) + " are :");
     lines.Add("");
     int number = 1;
     for (const TFieldDef& field : table.FieldDefs()) {

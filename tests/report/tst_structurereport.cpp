@@ -7,6 +7,7 @@
 
 #include "BuildInfo.h"
 #include "MessageText.h"
+#include "ReadableText.h"
 #include "ReportLines.h"
 #include "StructureReport.h"
 #include "TableStructure.h"
@@ -153,6 +154,33 @@ private slots:
         const auto first = lines.lines;
         writeStructureReport(table.name, table, lines);
         QCOMPARE(lines.lines, first);
+    }
+
+    void oddFileNamesStayOnTheHeaderLine() {
+        FakeTable table;
+        table.name = "/data/bad\xFF name\nwith break.dbf";
+        Lines lines;
+        writeStructureReport(table.name, table, lines);
+        QCOMPARE(lines.lines[0],
+                 std::string("The fields of table /data/bad\uFFFD name\uFFFDwith break.dbf are :"));
+    }
+
+    void readableTextReplacesWhatCannotBeShown_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ascii") << QByteArray("Company") << "Company";
+        QTest::newRow("utf-8 kept") << QByteArray("\xD0\x98\xD0\xBC\xD1\x8F") << "Имя";
+        QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << "\U0001F600";
+        QTest::newRow("latin-1 byte") << QByteArray("Mari\xE9") << "Mari\uFFFD";
+        QTest::newRow("cut sequence") << QByteArray("a\xD0") << "a\uFFFD";
+        QTest::newRow("overlong") << QByteArray("\xC0\xAF") << "\uFFFD\uFFFD";
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << "\uFFFD\uFFFD\uFFFD";
+        QTest::newRow("tab and delete") << QByteArray("a\tb\x7F") << "a\uFFFDb\uFFFD";
+    }
+    void readableTextReplacesWhatCannotBeShown() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdString(readableText(bytes.toStdString())), shown);
     }
 
     void fullStopFollowsTheLastByte_data() {

@@ -1,0 +1,11 @@
+// Makes bytes of unknown origin (file names, decoded column names) safe to show on one line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+bool isValidUtf8(std::string_view bytes);
+
+// The text with every byte that is not part of valid UTF-8, and every control character
+// (C0 and DEL, line breaks and tabs among them), replaced by U+FFFD.
+std::string readableText(std::string_view bytes);
