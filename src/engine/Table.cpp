@@ -5,6 +5,7 @@
 #include "DbfHeader.h"
 #include "EngineError.h"
 #include "FieldNames.h"
+#include "ForeignFile.h"
 #include "ParadoxHeader.h"
 #include "ParadoxPassword.h"
 #include "TableFile.h"
@@ -60,8 +61,15 @@ std::vector<TFieldDef> TTable::readFieldDefs() const {
         throw EngineError("no table name given");
     const TableFormat format = formatOf(m_tableName);
     const TableFileHead head = readTableHead(m_tableName, MaxHeaderBytes);
-    std::vector<TFieldDef> fields =
-        format == TableFormat::Dbf ? readDbf(head) : readParadox(head);
+    std::vector<TFieldDef> fields;
+    try {
+        fields = format == TableFormat::Dbf ? readDbf(head) : readParadox(head);
+    } catch (const EngineError&) {
+        // Say what the file really is when it is something well known, not a damaged table.
+        if (const auto foreign = describeForeignFile(head.bytes))
+            throw EngineError("this is " + *foreign + ", not a table");
+        throw;
+    }
     renameDuplicateFields(fields);
     return fields;
 }
