@@ -16,7 +16,10 @@ for seeds in build/dev/fuzz-seeds/"$target" build/lead/fuzz-seeds/"$target"; do
   [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
 done
 # Headers live in the first 64 KiB; nothing the readers do needs more than a few MiB.
+log=build/fuzz/$target.log
+status=0
 build/fuzz/fuzz/"$target" "$corpus" fuzz/regressions/"$target" \
   -max_total_time="$seconds" -max_len=70000 -timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=16 \
-  -artifact_prefix=build/fuzz/crashes/"$target"- -print_final_stats=1 2>&1 |
-  grep -E '^#[0-9]+ +(DONE|INITED)|stat::|ERROR|SUMMARY|Test unit written' || true
+  -artifact_prefix=build/fuzz/crashes/"$target"- -print_final_stats=1 >"$log" 2>&1 || status=$?
+grep -E '^#[0-9]+ +(INITED|DONE)|^stat::(number_of_executed_units|peak_rss_mb)|ERROR|SUMMARY|Test unit written' "$log" || true
+exit "$status"
