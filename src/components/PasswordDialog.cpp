@@ -16,6 +16,7 @@ PasswordDialog::PasswordDialog(QWidget* parent)
     m_prompt->setWordWrap(true);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setObjectName(QStringLiteral("password"));
+    m_retryNote->setObjectName(QStringLiteral("retryNote"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,0 +1,80 @@
+// What the window tests share: the program started as the entry starts it, and a recorder
+// that stands in for the error message box.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+#include "Application.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+// Collects the text of every error the application would show, instead of a modal box.
+class ErrorRecorder {
+public:
+    ErrorRecorder() {
+        TApplication::setErrorSink([this](const QString& text) { messages << text; });
+    }
+    ~ErrorRecorder() { TApplication::setErrorSink({}); }
+    ErrorRecorder(const ErrorRecorder&) = delete;
+    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+
+    QStringList messages;
+};
+
+// Both windows, created and shown in the entry's order, browsing from the current folder.
+class StartedProgram {
+public:
+    StartedProgram() {
+        TApplication::setTitle(QStringLiteral("Tabulix"));
+        form1 = std::make_unique<TForm1>();
+        form2 = new TForm2(form1.get());
+        form1->setAboutWindow(form2);
+        form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form1.get()));
+    }
+
+    template <typename Widget>
+    Widget* find(const char* name) const {
+        return form1->findChild<Widget*>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<TForm1> form1;
+    TForm2* form2 = nullptr;
+};
+
+inline QStringList itemTexts(const QListWidget& list) {
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row) texts << list.item(row)->text().trimmed();
+    return texts;
+}
+
+inline QListWidgetItem* itemNamed(const QListWidget& list, const QString& text) {
+    for (int row = 0; row < list.count(); ++row)
+        if (list.item(row)->text().trimmed() == text)
+            return list.item(row);
+    return nullptr;
+}
+
+inline void clickItem(QListWidget& list, QListWidgetItem* entry) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(entry).center());
+}
+
+// QTest's double click is the second click only; the first one comes before it.
+inline void doubleClickItem(QListWidget& list, QListWidgetItem* entry) {
+    list.scrollToItem(entry);
+    const QPoint centre = list.visualItemRect(entry).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, centre);
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes = "x") {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}

@@ -1,0 +1,193 @@
+// Browsing: which files and folders are listed, how the selection and the table name follow,
+// and folders that cannot be entered.
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include "DirectoryListBox.h"
+#include "FileListBox.h"
+#include "Guarded.h"
+#include "GuiTestSupport.h"
+
+class BrowsingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+        const QDir folder(m_folder->path());
+        for (const char* name : {"ORDERS.DBF", "orders.db", "ORDERS.DBT", "ORDERS.TXT",
+                                 ".hidden.dbf", "Read Only.Dbf"})
+            writeFile(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(QFile::setPermissions(folder.filePath("Read Only.Dbf"), QFile::ReadOwner));
+        for (const char* name : {"sub", ".git", "folder.dbf", "gone"})
+            QVERIFY(folder.mkdir(QString::fromLatin1(name)));
+        writeFile(folder.filePath("sub/INNER.DB"));
+        QVERIFY(QDir::setCurrent(m_folder->path()));
+        m_path = QDir::currentPath();
+    }
+    void cleanup() {
+        QDir::setCurrent(QDir::tempPath());
+        m_folder.reset();
+    }
+
+    void onlyTableFilesAreListed() {
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        QCOMPARE(itemTexts(*files), (QStringList{"orders.db", "ORDERS.DBF", "Read Only.Dbf"}));
+        QCOMPARE(files->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(program.form1->Table1.TableName(), std::string());
+    }
+
+    void folderListShowsThePathThenVisibleSubfolders() {
+        StartedProgram program;
+        auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
+        QStringList expected{"/"};
+        expected << m_path.split('/', Qt::SkipEmptyParts);
+        expected << "folder.dbf"
+                 << "gone"
+                 << "sub";
+        QCOMPARE(itemTexts(*folders), expected);
+        QCOMPARE(folders->Directory(), m_path);
+    }
+
+    void selectionNamesTheTableAndFiresOnlyOnChange() {
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        QSignalSpy changes(files, &TFileListBox::changed);
+
+        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
+        QCOMPARE(program.form1->Table1.TableName(), (m_path + "/ORDERS.DBF").toStdString());
+        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
+        QCOMPARE(changes.count(), 1);
+
+        // The keyboard moves the selection as the mouse does.
+        QTest::keyClick(files, Qt::Key_Down);
+        QCOMPARE(program.form1->Table1.TableName(), (m_path + "/Read Only.Dbf").toStdString());
+        QCOMPARE(changes.count(), 2);
+    }
+
+    void singleClickOnAFolderOnlyMovesTheHighlight() {
+        StartedProgram program;
+        auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
+        clickItem(*folders, itemNamed(*folders, "sub"));
+        QCOMPARE(folders->Directory(), m_path);
+        QCOMPARE(QDir::currentPath(), m_path);
+
+        QTest::keyClick(folders, Qt::Key_Return);
+        QCOMPARE(folders->Directory(), m_path + "/sub");
+        QCOMPARE(QDir::currentPath(), m_path + "/sub");
+        QCOMPARE(itemTexts(*program.find<TFileListBox>("FileList1")), QStringList{"INNER.DB"});
+    }
+
+    void changingFolderEmptiesTheSelection() {
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
+        richEdit->setPlainText("typed by the user");
+
+        ErrorRecorder errors;
+        doubleClickItem(*folders, itemNamed(*folders, "sub"));
+        QCOMPARE(QDir::currentPath(), m_path + "/sub");
+        QVERIFY(files->selectedItems().isEmpty());
+        QCOMPARE(program.form1->Table1.TableName(), std::string());
+
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(richEdit->toPlainText(), QStringLiteral("typed by the user"));
+        QCOMPARE(errors.messages, QStringList());
+
+        // And back up through the path.
+        doubleClickItem(*folders, itemNamed(*folders, m_path.section('/', -1)));
+        QCOMPARE(QDir::currentPath(), m_path);
+    }
+
+    void openingTheCurrentFolderAgainChangesNothing() {
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
+        clickItem(*files, itemNamed(*files, "orders.db"));
+        QSignalSpy changes(files, &TFileListBox::changed);
+
+        doubleClickItem(*folders, itemNamed(*folders, m_path.section('/', -1)));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(files->selectedItems().size(), 1);
+        QCOMPARE(program.form1->Table1.TableName(), (m_path + "/orders.db").toStdString());
+    }
+
+    void aFolderThatCannotBeOpenedChangesNothing() {
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
+        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
+        const QStringList listedFolders = itemTexts(*folders);
+        QVERIFY(QDir(m_path).rmdir("gone"));
+
+        ErrorRecorder errors;
+        doubleClickItem(*folders, itemNamed(*folders, "gone"));
+        QCOMPARE(errors.messages, QStringList{"File not found."});
+        QCOMPARE(folders->Directory(), m_path);
+        QCOMPARE(itemTexts(*folders), listedFolders);
+        QCOMPARE(QDir::currentPath(), m_path);
+        QCOMPARE(files->selectedItems().size(), 1);
+        QCOMPARE(program.form1->Table1.TableName(), (m_path + "/ORDERS.DBF").toStdString());
+    }
+
+    void folderErrorsFollowTheSystemsCode_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "nowhere"
+                                 << "File not found.";
+        QTest::newRow("name too long") << QString(300, 'n') << "Invalid filename.";
+        QTest::newRow("not a folder") << "ORDERS.TXT"
+                                      << "I/O error 20.";
+        QTest::newRow("no permission") << "locked"
+                                       << "File access denied.";
+    }
+    void folderErrorsFollowTheSystemsCode() {
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        if (target == "locked") {
+            if (::geteuid() == 0)
+                QSKIP("root enters every folder");
+            QVERIFY(QDir(m_path).mkdir(target));
+            QVERIFY(QFile::setPermissions(m_path + '/' + target, QFile::WriteOwner));
+        }
+        TDirectoryListBox folders;
+        ErrorRecorder errors;
+        runGuarded([&] { folders.setDirectory(m_path + '/' + target); });
+        QCOMPARE(errors.messages, QStringList{message});
+        QCOMPARE(folders.Directory(), m_path);
+        QCOMPARE(QDir::currentPath(), m_path);
+    }
+
+    void driveListHoldsRealVolumesOnly() {
+        StartedProgram program;
+        auto* drives = program.find<QComboBox>("DriveComboBox1");
+        QStringList mountPoints;
+        for (int row = 0; row < drives->count(); ++row)
+            mountPoints << drives->itemData(row).toString();
+        QVERIFY(mountPoints.contains("/"));
+        for (const char* pseudo : {"/proc", "/sys", "/dev", "/dev/pts"})
+            QVERIFY2(!mountPoints.contains(pseudo), pseudo);
+
+        // Choosing the volume again goes back to the folder last used on it.
+        auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
+        doubleClickItem(*folders, itemNamed(*folders, "sub"));
+        emit drives->activated(drives->currentIndex());
+        QCOMPARE(folders->Directory(), m_path + "/sub");
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
+};
+
+QTEST_MAIN(BrowsingTest)
+#include "tst_browsing.moc"

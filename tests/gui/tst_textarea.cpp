@@ -1,0 +1,250 @@
+// The report in the text area: what Get Structure writes, keeps and shows when it fails, the
+// area's capacity, the error message box and the password dialog.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+#include "BuildInfo.h"
+#include "DbfBuilder.h"
+#include "FileListBox.h"
+#include "GuiTestSupport.h"
+#include "ParadoxBuilder.h"
+#include "ParadoxPassword.h"
+#include "PasswordDialog.h"
+#include "RichEdit.h"
+
+namespace {
+
+// Handles each modal window that comes up while a test runs, one handler per showing, in order;
+// each handler must close the window it gets.
+class ModalAnswerer : public QObject {
+public:
+    explicit ModalAnswerer(QList<std::function<void(QWidget*)>> handlers)
+        : m_handlers(std::move(handlers)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || m_handlers.isEmpty())
+                return;
+            m_handlers.takeFirst()(modal);
+        });
+        m_timer.start(10);
+    }
+    int left() const { return m_handlers.size(); }
+
+private:
+    QTimer m_timer;
+    QList<std::function<void(QWidget*)>> m_handlers;
+};
+
+QString reportOf(const QString& path, const QStringList& blocks) {
+    QString text = "The fields of table " + path + " are :\n\n";
+    for (const QString& block : blocks) text += block + "\n\n";
+    text +=
+        "\nStructure printed with (Tabulix) " +
+        QString::fromUtf8(BuildInfo::CopyrightNotice.data(), BuildInfo::CopyrightNotice.size()) +
+        " \n\n";
+    return text;
+}
+
+}  // namespace
+
+class TextAreaTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/text area XXXXXX");
+        QVERIFY(m_folder->isValid());
+        const std::string folder = m_folder->path().toStdString();
+        DbfBuilder().field("COMPANY", 'C', 30).field("DUE", 'D', 8).writeTo(folder + "/ORDERS.DBF");
+        writeFile(m_folder->filePath("BROKEN.DBF"), QByteArray(40, '\x7f'));
+        ParadoxBuilder()
+            .field(ParadoxBuilder::Alpha, 20, "Name")
+            .passwordChecksum(paradoxPasswordChecksum("secret"))
+            .writeTo(folder + "/SECRET.DB");
+        DbfBuilder wide;
+        for (int column = 1; column <= 600; ++column)
+            wide.field("C" + std::to_string(column), 'C', 10);
+        wide.writeTo(folder + "/WIDE.DBF");
+        QVERIFY(QDir::setCurrent(m_folder->path()));
+        m_path = QDir::currentPath();
+    }
+    void cleanup() {
+        QDir::setCurrent(QDir::tempPath());
+        m_folder.reset();
+    }
+
+    void noSelectionLeavesTypedTextAlone() {
+        StartedProgram program;
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        QTest::keyClicks(richEdit, "my notes");
+        ErrorRecorder errors;
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(richEdit->toPlainText(), QStringLiteral("my notes"));
+        QCOMPARE(errors.messages, QStringList());
+    }
+
+    void reportReplacesTheTextOnEachPress() {
+        StartedProgram program;
+        select(program, "ORDERS.DBF");
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        QTest::keyClicks(richEdit, "old text");
+        ErrorRecorder errors;
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(richEdit->toPlainText(),
+                 reportOf(m_path + "/ORDERS.DBF",
+                          {"Field 1\n+- Field name   = COMPANY\n+- Size of field  = 30\n"
+                           "+- Type of field = Character or string field\n+- Precision     = 0",
+                           "Field 2\n+- Field name   = DUE\n+- Size of field  = 0\n"
+                           "+- Type of field = Date field\n+- Precision     = 0"}));
+        QVERIFY(!program.form1->Table1.Active());
+    }
+
+    void anUnopenableTableShowsOneMessageAndKeepsTheReport() {
+        StartedProgram program;
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        select(program, "ORDERS.DBF");
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        const QString report = richEdit->toPlainText();
+
+        select(program, "BROKEN.DBF");
+        ErrorRecorder errors;
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(errors.messages.size(), 1);
+        QVERIFY2(errors.messages[0].endsWith(m_path + "/BROKEN.DBF."),
+                 qPrintable(errors.messages[0]));
+        QCOMPARE(richEdit->toPlainText(), report);
+        QVERIFY(!program.form1->Table1.Active());
+    }
+
+    void theMessageBoxIsCaptionedAndModal() {
+        StartedProgram program;
+        select(program, "BROKEN.DBF");
+        QString caption, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        ModalAnswerer answerer({[&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        }});
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(answerer.left(), 0);
+        QCOMPARE(caption, QStringLiteral("Tabulix"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(text.endsWith("BROKEN.DBF."));
+        // The program carries on.
+        QVERIFY(program.form1->isVisible());
+    }
+
+    void aReportBeyondTheCapacityKeepsWhatFitted() {
+        StartedProgram program;
+        auto* richEdit = program.find<TRichEdit>("RichEdit1");
+        select(program, "WIDE.DBF");
+        ErrorRecorder errors;
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(errors.messages, QStringList{"RichEdit line insertion error."});
+        QCOMPARE(richEdit->Lines().used(), TRichEditLines::Capacity);
+        QVERIFY(richEdit->toPlainText().startsWith("The fields of table " + m_path));
+        QVERIFY(!program.form1->Table1.Active());
+    }
+
+    void linesStopAtTheCapacity_data() {
+        QTest::addColumn<int>("held");  // characters already held, line breaks counting two
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<int>("heldAfter");
+        const int capacity = TRichEditLines::Capacity;
+        QTest::newRow("room to spare") << 0 << "abc" << true << 5;
+        QTest::newRow("line and break fill it") << capacity - 5 << "abc" << true << capacity;
+        QTest::newRow("break does not fit") << capacity - 4 << "abc" << false << capacity - 1;
+        QTest::newRow("part of the line") << capacity - 2 << "abc" << false << capacity;
+        QTest::newRow("full") << capacity << "" << false << capacity;
+    }
+    void linesStopAtTheCapacity() {
+        QFETCH(int, held);
+        QFETCH(QString, line);
+        QFETCH(bool, fits);
+        QFETCH(int, heldAfter);
+        TRichEdit edit;
+        // Whole lines of 98 characters plus the break, then one shorter line.
+        const std::string full(98, 'x');
+        for (int i = 0; i < held / 100; ++i) edit.Lines().Add(full);
+        if (held % 100 >= 2)
+            edit.Lines().Add(std::string(held % 100 - 2, 'y'));
+        else if (held % 100 == 1)
+            QFAIL("use an even number of held characters");
+        QCOMPARE(edit.Lines().used(), held);
+
+        bool added = true;
+        try {
+            edit.Lines().Add(line.toStdString());
+        } catch (const std::runtime_error& error) {
+            added = false;
+            QCOMPARE(error.what(), "RichEdit line insertion error");
+        }
+        QCOMPARE(added, fits);
+        QCOMPARE(edit.Lines().used(), heldAfter);
+    }
+
+    void passwordIsAskedAgainAfterAWrongOne() {
+        StartedProgram program;
+        select(program, "SECRET.DB");
+        QList<bool> notesShown;
+        auto answer = [&](const char* password) {
+            return [&notesShown, password](QWidget* modal) {
+                QVERIFY(qobject_cast<PasswordDialog*>(modal) != nullptr);
+                auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("password"));
+                QCOMPARE(edit->echoMode(), QLineEdit::Password);
+                notesShown << modal->findChild<QLabel*>(QStringLiteral("retryNote"))->isVisible();
+                QTest::keyClicks(edit, password);
+                QTest::keyClick(edit, Qt::Key_Return);
+            };
+        };
+        ModalAnswerer answerer({answer("wrong"), answer("secret")});
+        ErrorRecorder errors;
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(notesShown, (QList<bool>{false, true}));
+        QVERIFY(program.find<QPlainTextEdit>("RichEdit1")->toPlainText().contains("= Name\n"));
+    }
+
+    void cancellingThePasswordFailsTheOpen() {
+        StartedProgram program;
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        QTest::keyClicks(richEdit, "kept");
+        select(program, "SECRET.DB");
+        ModalAnswerer answerer({[](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); }});
+        ErrorRecorder errors;
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(errors.messages.size(), 1);
+        QVERIFY(errors.messages[0].contains("password"));
+        QCOMPARE(richEdit->toPlainText(), QStringLiteral("kept"));
+    }
+
+private:
+    void select(StartedProgram& program, const QString& name) {
+        auto* files = program.find<TFileListBox>("FileList1");
+        clickItem(*files, itemNamed(*files, name));
+        QCOMPARE(program.form1->Table1.TableName(), (m_path + '/' + name).toStdString());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
+};
+
+QTEST_MAIN(TextAreaTest)
+#include "tst_textarea.moc"
