@@ -21,5 +21,5 @@ status=0
 build/fuzz/fuzz/"$target" "$corpus" fuzz/regressions/"$target" \
   -max_total_time="$seconds" -max_len=70000 -timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=16 \
   -artifact_prefix=build/fuzz/crashes/"$target"- -print_final_stats=1 >"$log" 2>&1 || status=$?
-grep -E '^#[0-9]+ +(INITED|DONE)|^stat::(number_of_executed_units|peak_rss_mb)|ERROR|SUMMARY|Test unit written' "$log" || true
+grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|peak_rss_mb)|ERROR|SUMMARY|Test unit written' "$log" || true
 exit "$status"
