@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include "FileListBox.h"
 #include "Folder.h"
@@ -12,13 +13,28 @@
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
-constexpr int IndentPerLevel = 2;  // blanks: the path reads as a small tree
+constexpr int LevelRole = Qt::UserRole + 1;
+constexpr int IndentPerLevel = 7;  // pixels: the path reads as a small tree
+
+// Shifts each entry, picture and name, right by its depth.
+class IndentingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + index.data(LevelRole).toInt() * IndentPerLevel);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+};
 
 }  // namespace
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(16, 16));
+    setItemDelegate(new IndentingDelegate(this));
     m_directory = QDir::currentPath();
     fill();
     // A single click only moves the highlight; opening takes a double click or Enter.
@@ -62,8 +78,9 @@ void TDirectoryListBox::fill() {
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     auto addEntry = [this](const QString& text, const QString& path, const QIcon& icon, int level) {
-        auto* entry = new QListWidgetItem(icon, QString(level * IndentPerLevel, ' ') + text, this);
+        auto* entry = new QListWidgetItem(icon, text, this);
         entry->setData(PathRole, path);
+        entry->setData(LevelRole, level);
         entry->setSizeHint(QSize(-1, m_itemHeight));
     };
 

@@ -34,8 +34,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        runGuarded([this] { FormShow(); });
+    if (event->spontaneous())
+        return;
+    // Queued until this window has been handed to the window manager: X11 managers keep a
+    // tool window above its owner only when the owner was mapped first.
+    QMetaObject::invokeMethod(
+        this, [this] { runGuarded([this] { FormShow(); }); }, Qt::QueuedConnection);
 }
 
 void TForm1::FormCreate() {

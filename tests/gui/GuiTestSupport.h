@@ -37,6 +37,11 @@ public:
         form1->setAboutWindow(form2);
         form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(form1.get()));
+        QTRY_VERIFY(form2->isVisible());
+        // The offscreen platform activates every window it shows, even one shown without
+        // activating as the About window is at start; a window manager leaves the main one active.
+        form1->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form1.get());
     }
 
     template <typename Widget>

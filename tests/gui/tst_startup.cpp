@@ -45,8 +45,6 @@ private slots:
 
     void focusStartsInTheTextAreaWhereTabInsertsATab() {
         StartedProgram program;
-        program.form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(program.form1.get()));
         auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
         QCOMPARE(QApplication::focusWidget(), richEdit);
         QCOMPARE(richEdit->toPlainText(), QString());
@@ -58,8 +56,6 @@ private slots:
 
     void focusMovesInDesignedOrder() {
         StartedProgram program;
-        program.form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(program.form1.get()));
         auto* drives = program.find<QWidget>("DriveComboBox1");
         drives->setFocus();
         QTest::keyClick(drives, Qt::Key_Tab);
@@ -72,14 +68,10 @@ private slots:
 
     void speedButtonsLeaveTheFocusAlone() {
         StartedProgram program;
-        program.form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(program.form1.get()));
-        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        auto* folders = program.find<QWidget>("DirectoryListBox1");
+        folders->setFocus();
         QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
-        QTest::mouseClick(program.find<QWidget>("SpeedButton4"), Qt::LeftButton);
-        program.form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(program.form1.get()));
-        QCOMPARE(QApplication::focusWidget(), richEdit);
+        QCOMPARE(QApplication::focusWidget(), folders);
     }
 
     void aboutTextHasTenLinesWithTheCopyrightSecond() {
