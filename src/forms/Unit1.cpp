@@ -48,7 +48,12 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormShow() {
+    // At start the main window keeps the activation, with the About window standing above it.
+    if (m_aboutWindow != nullptr)
+        m_aboutWindow->setAttribute(Qt::WA_ShowWithoutActivating, true);
     showAboutWindow();
+    if (m_aboutWindow != nullptr)
+        m_aboutWindow->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void TForm1::FileList1Change() {
