@@ -1,7 +1,14 @@
 // The list of a folder's files that match a mask, with at most one of them selected.
 #include "FileListBox.h"
 
-#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "ReadableText.h"
 
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -25,24 +32,48 @@ void TFileListBox::setDirectory(const QString& directory) {
     refill();
 }
 
-QString TFileListBox::FileName() const {
-    if (m_selectedName.isEmpty())
+std::string TFileListBox::FileName() const {
+    if (m_selectedName.empty())
         return {};
-    const QString separator = m_directory.endsWith('/') ? QString() : QStringLiteral("/");
-    return m_directory + separator + m_selectedName;
+    std::string path = QFile::encodeName(m_directory).toStdString();
+    if (!path.ends_with('/'))
+        path += '/';
+    return path + m_selectedName;
 }
 
 void TFileListBox::refill() {
     m_refilling = true;
     clear();
-    // Without QDir::Hidden dot files stay out; without QDir::CaseSensitive the mask ignores case.
-    const QStringList names = QDir(m_directory)
-                                  .entryList(m_mask.split(';', Qt::SkipEmptyParts), QDir::Files,
-                                             QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names) {
-        auto* entry = new QListWidgetItem(name, this);
+    // Listed through the C++ library rather than QDir, which passes over names that are not
+    // valid UTF-8; such a name is shown readably and kept as bytes to open it.
+    QList<QRegularExpression> patterns;
+    for (const QString& pattern : m_mask.split(';', Qt::SkipEmptyParts))
+        patterns << QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+    std::vector<std::pair<QString, std::string>> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator
+             it(QFile::encodeName(m_directory).toStdString(), error),
+         end;
+         !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.starts_with('.') || !it->is_regular_file(typeError))
+            continue;
+        QString shown = QString::fromStdString(readableText(name));
+        if (std::any_of(patterns.begin(), patterns.end(),
+                        [&](const QRegularExpression& p) { return p.match(shown).hasMatch(); }))
+            entries.emplace_back(std::move(shown), std::move(name));
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    setUpdatesEnabled(false);
+    for (auto& [shown, name] : entries) {
+        auto* entry = new QListWidgetItem(shown, this);
+        entry->setData(Qt::UserRole, QByteArray::fromStdString(name));
         entry->setSizeHint(QSize(-1, m_itemHeight));
     }
+    setUpdatesEnabled(true);
     m_refilling = false;
     m_selectedName.clear();
     emit changed();
@@ -52,7 +83,9 @@ void TFileListBox::selectionChanged() {
     if (m_refilling)
         return;
     const QList<QListWidgetItem*> selected = selectedItems();
-    const QString name = selected.isEmpty() ? QString() : selected.first()->text();
+    const std::string name = selected.isEmpty()
+                                 ? std::string()
+                                 : selected.first()->data(Qt::UserRole).toByteArray().toStdString();
     if (name == m_selectedName)
         return;
     m_selectedName = name;

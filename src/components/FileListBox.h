@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 class TFileListBox : public QListWidget {
     Q_OBJECT
 
@@ -22,8 +24,9 @@ public:
     // Refills the list: nothing is selected afterwards, and OnChange fires.
     void setDirectory(const QString& directory);
 
-    // Full path of the selected file; empty when none is selected.
-    QString FileName() const;
+    // Full path of the selected file as the file system spells it (bytes, which need not be
+    // UTF-8); empty when none is selected.
+    std::string FileName() const;
 
 signals:
     // OnChange: after each refill, and whenever the selected entry changes.
@@ -35,7 +38,7 @@ private:
 
     QString m_mask = QStringLiteral("*.*");
     QString m_directory;
-    QString m_selectedName;
+    std::string m_selectedName;  // as the file system spells it
     int m_itemHeight = 13;
     bool m_refilling = false;
 };

@@ -57,11 +57,11 @@ void TForm1::FormShow() {
 }
 
 void TForm1::FileList1Change() {
-    Table1.setTableName(FileList1->FileName().toStdString());
+    Table1.setTableName(FileList1->FileName());
 }
 
 void TForm1::Button1Click() {
-    writeStructureReport(FileList1->FileName().toStdString(), Table1, RichEdit1->Lines());
+    writeStructureReport(FileList1->FileName(), Table1, RichEdit1->Lines());
 }
 
 void TForm1::SpeedButton2Click() {

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "DbfBuilder.h"
 #include "DirectoryListBox.h"
 #include "FileListBox.h"
 #include "Guarded.h"
@@ -70,6 +71,38 @@ private slots:
         QTest::keyClick(files, Qt::Key_Down);
         QCOMPARE(program.form1->Table1.TableName(), (m_path + "/Read Only.Dbf").toStdString());
         QCOMPARE(changes.count(), 2);
+    }
+
+    // File names are bytes on Linux: each of these is listed, selected, opened and reported,
+    // its header line showing the name readably on one line.
+    void oddFileNamesAreListedAndReported_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("not UTF-8") << QByteArray("caf\xE9.dbf") << "caf\uFFFD.dbf";
+        QTest::newRow("blanks and quotes")
+            << QByteArray("my \"odd\" 'table'.dbf") << "my \"odd\" 'table'.dbf";
+        QTest::newRow("line break") << QByteArray("two\nlines.dbf") << "two\uFFFDlines.dbf";
+        QTest::newRow("leading dash") << QByteArray("-rf.dbf") << "-rf.dbf";
+    }
+    void oddFileNamesAreListedAndReported() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        const std::string folder = QFile::encodeName(m_path).toStdString();
+        DbfBuilder().field("ODD", 'C', 3).writeTo(folder + "/" + name.toStdString());
+        StartedProgram program;
+        ErrorRecorder errors;
+        auto* files = program.find<TFileListBox>("FileList1");
+        QListWidgetItem* entry = itemNamed(*files, shown);
+        QVERIFY(entry != nullptr);
+        clickItem(*files, entry);
+        QCOMPARE(program.form1->Table1.TableName(), folder + "/" + name.toStdString());
+
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
+        const QString report = program.find<QPlainTextEdit>("RichEdit1")->toPlainText();
+        QCOMPARE(report.section('\n', 0, 0),
+                 "The fields of table " + m_path + "/" + shown + " are :");
+        QVERIFY(report.contains("+- Field name   = ODD"));
     }
 
     void singleClickOnAFolderOnlyMovesTheHighlight() {
