@@ -28,6 +28,12 @@ Bytes patched(Bytes bytes, std::size_t offset, std::initializer_list<std::uint8_
     return bytes;
 }
 
+void writeFile(const std::string& path, const Bytes& bytes) {
+    QFile file(QString::fromStdString(path));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+}
+
 Bytes paradoxWithCount(std::int16_t count) {
     return ParadoxBuilder().field(ParadoxBuilder::Alpha, 10, "Name").fieldCount(count).build();
 }
@@ -121,11 +127,7 @@ private slots:
         QFETCH(QString, fault);
         QTemporaryDir folder;
         const std::string path = (folder.path() + "/" + name).toStdString();
-        {
-            QFile file(QString::fromStdString(path));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        }
+        writeFile(path, bytes);
         TTable table;
         table.setTableName(path);
         try {
@@ -174,11 +176,7 @@ private slots:
         QFETCH(int, firstKind);
         QTemporaryDir folder;
         const std::string path = (folder.path() + "/" + name).toStdString();
-        {
-            QFile file(QString::fromStdString(path));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        }
+        writeFile(path, bytes);
         TTable table;
         table.setTableName(path);
         table.setActive(true);
