@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev
   # run and test the windows without a display, look at them
   xvfb xauth openbox x11-apps imagemagick fonts-dejavu-core
   # printing through a real CUPS queue that writes PDF

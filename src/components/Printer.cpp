@@ -2,6 +2,8 @@
 // Pages are laid out at screen resolution and scaled up, so pixel-sized fonts print as shown.
 #include "Printer.h"
 
+#include "CupsPrinterState.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QImage>
@@ -48,8 +50,12 @@ TPrinter::~TPrinter() = default;
 QPrinter& TPrinter::printer() {
     if (!m_printer) {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
+        if (info.isNull()) {
+            if (!cupsSchedulerAnswers())
+                throw std::runtime_error(
+                    "No printer can be found: the CUPS scheduler does not answer");
             throw std::runtime_error("There is no default printer currently selected");
+        }
         m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         // The print plugin must still be there when the printer goes.
         qAddPostRoutine([] { instance().m_printer.reset(); });
@@ -61,6 +67,10 @@ void TPrinter::print(const QTextDocument& document, const QString& title) {
     if (m_printing)
         throw std::runtime_error("Printing in progress");
     QPrinter& device = printer();
+    // Asked before the job starts: Qt's engine would lose a refusal, and a stopped queue
+    // would keep the job waiting.
+    if (const QString fault = cupsPrinterFault(device.printerName()); !fault.isEmpty())
+        throw std::runtime_error(fault.toStdString());
     // The printer is kept for the run; it may have been deleted since.
     if (!device.isValid() || QPrinterInfo::printerInfo(device.printerName()).isNull())
         throwInvalidPrinter();
