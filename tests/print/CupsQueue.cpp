@@ -2,6 +2,8 @@
 #include "CupsQueue.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -9,10 +11,13 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 namespace {
 
 constexpr int CommandTimeoutMs = 30'000;
 constexpr int JobTimeoutMs = 60'000;
+constexpr int SchedulerTimeoutMs = 15'000;
 
 }  // namespace
 
@@ -38,6 +43,70 @@ QString CupsQueue::run(const QString& program, const QStringList& arguments, QSt
 bool CupsQueue::schedulerAnswers() {
     return run(QStringLiteral("lpstat"), {QStringLiteral("-r")})
         .contains(QLatin1String("scheduler is running"));
+}
+
+QStringList CupsQueue::stopScheduler(QString* error) {
+    // The scheduler that answers is the oldest: its children are filters and backends.
+    const pid_t pid =
+        run(QStringLiteral("pgrep"),
+            {QStringLiteral("-o"), QStringLiteral("-x"), QStringLiteral("cupsd")}, error)
+            .trimmed()
+            .toInt();
+    if (pid <= 0) {
+        *error = QStringLiteral("no cupsd process to stop");
+        return {};
+    }
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly)) {
+        *error = cmdline.fileName() + QStringLiteral(": ") + cmdline.errorString();
+        return {};
+    }
+    QStringList command;
+    const QList<QByteArray> words = cmdline.readAll().split('\0');
+    for (const QByteArray& word : words)
+        if (!word.isEmpty())
+            command << QString::fromLocal8Bit(word);
+    if (command.isEmpty() || ::kill(pid, SIGTERM) != 0) {
+        *error = QStringLiteral("cannot stop cupsd %1").arg(pid);
+        return {};
+    }
+    const QDeadlineTimer deadline(SchedulerTimeoutMs);
+    while (::kill(pid, 0) == 0 && !deadline.hasExpired()) QThread::msleep(50);
+    if (::kill(pid, 0) == 0) {
+        *error = QStringLiteral("cupsd %1 did not stop").arg(pid);
+        return {};
+    }
+    error->clear();
+    return command;
+}
+
+bool CupsQueue::startScheduler(const QStringList& command, QString* error) {
+    if (command.isEmpty()) {
+        *error = QStringLiteral("no command line to start cupsd with");
+        return false;
+    }
+    // The scheduler's own run folder goes with a reboot; the setup script makes it too.
+    QDir().mkpath(QStringLiteral("/run/cups"));
+    QProcess process;
+    process.setProgram(command.first());
+    process.setArguments(command.mid(1));
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // Detached: a scheduler started in the foreground would otherwise hold the test.
+    if (!process.startDetached()) {
+        *error = command.join(u' ') + QStringLiteral(": ") + process.errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(SchedulerTimeoutMs);
+    while (!schedulerAnswers()) {
+        if (deadline.hasExpired()) {
+            *error = command.join(u' ') + QStringLiteral(": the scheduler does not answer");
+            return false;
+        }
+        QThread::msleep(100);
+    }
+    error->clear();
+    return true;
 }
 
 QString CupsQueue::systemDefault() {

@@ -37,6 +37,12 @@ public:
     // Waits until the job has left the queue; returns its final state.
     static QString waitForJob(int id);
 
+    // Stops the scheduler; the command line that started it, to start it again with, or empty
+    // and `error` set.
+    static QStringList stopScheduler(QString* error);
+    // Starts the scheduler with that command line and waits until it answers.
+    static bool startScheduler(const QStringList& command, QString* error);
+
     // Runs a command with LPDEST and PRINTER cleared; its standard output, or empty and
     // `error` set when it fails.
     static QString run(const QString& program, const QStringList& arguments,
