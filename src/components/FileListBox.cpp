@@ -69,9 +69,12 @@ void TFileListBox::refill() {
     });
     setUpdatesEnabled(false);
     for (auto& [shown, name] : entries) {
-        auto* entry = new QListWidgetItem(shown, this);
+        // Added after it is filled in: Qt 6.4 searches the whole list when an item given a
+        // parent at construction gets its text, which makes filling a large folder quadratic.
+        auto* entry = new QListWidgetItem(shown);
         entry->setData(Qt::UserRole, QByteArray::fromStdString(name));
         entry->setSizeHint(QSize(-1, m_itemHeight));
+        addItem(entry);
     }
     setUpdatesEnabled(true);
     m_refilling = false;
