@@ -1,5 +1,5 @@
-// Looking up the default printer at the first print: none to be found, and a printer that
-// went away after it was found. A process of its own, since the lookup happens once a run.
+// Looking up the default printer at the first print: no scheduler to ask, none to be found, and
+// a printer that went away after it was found. A process of its own: the lookup happens once.
 #include <QtTest>
 
 #include <QFile>
@@ -7,6 +7,9 @@
 #include <QPrinterInfo>
 
 #include <stdexcept>
+#include <utility>
+
+#include <unistd.h>
 
 #include "CupsQueue.h"
 #include "Printer.h"
@@ -31,12 +34,15 @@ class PrinterLookupTest : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanup();
     void cleanupTestCase();
+    void schedulerStoppedAtTheFirstPrint();
     void noDefaultPrinter();
     void printerGoneSinceTheFirstPrint();
 
 private:
     QPlainTextEdit m_edit;
+    QStringList m_stoppedScheduler;  // how to start it again
 };
 
 void PrinterLookupTest::initTestCase() {
@@ -45,9 +51,30 @@ void PrinterLookupTest::initTestCase() {
     m_edit.setPlainText(QStringLiteral("Structure of table /data/ORDERS.DBF"));
 }
 
+void PrinterLookupTest::cleanup() {
+    if (!m_stoppedScheduler.isEmpty()) {
+        QString error;
+        CupsQueue::startScheduler(std::exchange(m_stoppedScheduler, {}), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+}
+
 void PrinterLookupTest::cleanupTestCase() {
     qunsetenv("LPDEST");
     CupsQueue::run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), GoneQueue});
+}
+
+void PrinterLookupTest::schedulerStoppedAtTheFirstPrint() {
+    if (geteuid() != 0)
+        QSKIP("not root: the scheduler is left alone");
+    QString error;
+    m_stoppedScheduler = CupsQueue::stopScheduler(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    QCOMPARE(printError(*m_edit.document()),
+             QStringLiteral("No printer can be found: the CUPS scheduler does not answer"));
+    QVERIFY(!TPrinter::instance().printing());
+    // Nothing was kept: the tests below look the printer up afresh.
 }
 
 void PrinterLookupTest::noDefaultPrinter() {
