@@ -7,7 +7,8 @@
 
 namespace {
 
-const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
+// iconv_open reports failure with this value.
+const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Runs one iconv conversion. Undecodable input bytes are replaced (decoding) or make it fail.

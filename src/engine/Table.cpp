@@ -13,7 +13,7 @@
 namespace {
 
 // Both formats keep the header length in 16 bits, so no header reaches past 64 KiB.
-constexpr std::size_t MaxHeaderBytes = 64 * 1024;
+constexpr std::size_t MaxHeaderBytes = std::size_t{64} * 1024;
 constexpr std::size_t MaxCpgBytes = 64;
 
 enum class TableFormat { Dbf, Paradox };
