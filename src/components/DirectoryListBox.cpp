@@ -78,10 +78,13 @@ void TDirectoryListBox::fill() {
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     auto addEntry = [this](const QString& text, const QString& path, const QIcon& icon, int level) {
-        auto* entry = new QListWidgetItem(icon, text, this);
+        // Added once filled in: an item given its list at construction makes Qt 6.4 search
+        // the whole list, which is quadratic in a folder with many subfolders.
+        auto* entry = new QListWidgetItem(icon, text);
         entry->setData(PathRole, path);
         entry->setData(LevelRole, level);
         entry->setSizeHint(QSize(-1, m_itemHeight));
+        addItem(entry);
     };
 
     addEntry(QStringLiteral("/"), QStringLiteral("/"), openIcon, 0);
