@@ -9,7 +9,6 @@ namespace {
 
 // iconv_open reports failure with this value.
 const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
-constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Runs one iconv conversion. Undecodable input bytes are replaced (decoding) or make it fail.
 std::optional<std::string> convert(iconv_t converter, std::string_view input, bool replaceInvalid) {
@@ -29,55 +28,71 @@ std::optional<std::string> convert(iconv_t converter, std::string_view input, bo
             continue;
         if (!replaceInvalid)
             return std::nullopt;
-        output += Replacement;
+        output += ReplacementCharacter;
         ++in;  // EILSEQ or a truncated sequence: skip one byte and go on
         --inLeft;
     }
     return output;
 }
 
+// The name iconv would know the code page by, whether or not this system's iconv has it.
+std::optional<std::string> candidateName(CodePageNumber codePage) {
+    switch (codePage) {
+        case UnknownCodePage:
+            return std::nullopt;
+        case Utf8CodePage:
+            return "UTF-8";
+        case 10000:
+            return "MACINTOSH";
+        case 10006:
+            return "MACGREEK";
+        case 10007:
+            return "MACCYRILLIC";
+        case 10029:
+            return "MAC-CENTRALEUROPE";
+        default:
+            return "CP" + std::to_string(codePage);
+    }
+}
+
 iconv_t openConverter(const char* to, CodePageNumber codePage, bool toCodePage) {
-    const auto name = iconvName(codePage);
+    const auto name = candidateName(codePage);
     if (!name)
         return NoConverter;
     return toCodePage ? iconv_open(name->c_str(), to) : iconv_open(to, name->c_str());
 }
 
+void closeConverter(iconv_t converter) {
+    if (converter != NoConverter)
+        iconv_close(converter);
+}
+
 }  // namespace
 
 std::optional<std::string> iconvName(CodePageNumber codePage) {
-    std::string name;
-    switch (codePage) {
-    case UnknownCodePage: return std::nullopt;
-    case Utf8CodePage: name = "UTF-8"; break;
-    case 10000: name = "MACINTOSH"; break;
-    case 10006: name = "MACGREEK"; break;
-    case 10007: name = "MACCYRILLIC"; break;
-    case 10029: name = "MAC-CENTRALEUROPE"; break;
-    default: name = "CP" + std::to_string(codePage); break;
-    }
-    const iconv_t probe = iconv_open("UTF-8", name.c_str());
+    const iconv_t probe = openConverter("UTF-8", codePage, false);
     if (probe == NoConverter)
         return std::nullopt;
     iconv_close(probe);
-    return name;
+    return candidateName(codePage);
 }
 
+// Without a usable code page the Windows-1252 converter is opened once for the whole table.
 NameDecoder::NameDecoder(CodePageNumber codePage)
-    : m_converter(openConverter("UTF-8", codePage, false)) {}
+    : m_converter(openConverter("UTF-8", codePage, false)),
+      m_fallback(m_converter == NoConverter ? openConverter("UTF-8", 1252, false) : NoConverter) {}
 
 NameDecoder::~NameDecoder() {
-    if (m_converter != NoConverter)
-        iconv_close(m_converter);
+    closeConverter(m_converter);
+    closeConverter(m_fallback);
 }
 
 std::string NameDecoder::toUtf8(std::string_view bytes) const {
     if (m_converter != NoConverter)
         return readableText(*convert(m_converter, bytes, true));
-    if (isValidUtf8(bytes))
-        return readableText(std::string(bytes));
-    const NameDecoder windows1252(1252);
-    return windows1252.toUtf8(bytes);
+    if (isValidUtf8(bytes) || m_fallback == NoConverter)
+        return readableText(bytes);
+    return readableText(*convert(m_fallback, bytes, true));
 }
 
 std::optional<std::string> encodeFromUtf8(std::string_view text, CodePageNumber codePage) {
@@ -85,6 +100,6 @@ std::optional<std::string> encodeFromUtf8(std::string_view text, CodePageNumber 
     if (converter == NoConverter)
         return std::string(text);
     auto encoded = convert(converter, text, false);
-    iconv_close(converter);
+    closeConverter(converter);
     return encoded;
 }

@@ -26,6 +26,7 @@ public:
 
 private:
     iconv_t m_converter;  // (iconv_t)-1 when the code page is unknown or unsupported
+    iconv_t m_fallback;   // Windows-1252, only when m_converter is missing
 };
 
 // Encodes UTF-8 text in the given code page; nothing when a character has no encoding there.

@@ -3,28 +3,20 @@
 #include <string>
 #include <unordered_set>
 
-namespace {
-std::string foldCase(std::string name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name;
-}
-}  // namespace
+#include "AsciiCase.h"
 
 void renameDuplicateFields(std::vector<TFieldDef>& fields) {
     std::unordered_set<std::string> delivered;
     for (TFieldDef& field : fields) {
-        if (delivered.contains(foldCase(field.Name))) {
+        if (delivered.contains(lowerAscii(field.Name))) {
             for (unsigned suffix = 1;; ++suffix) {
                 std::string candidate = field.Name + "_" + std::to_string(suffix);
-                if (!delivered.contains(foldCase(candidate))) {
+                if (!delivered.contains(lowerAscii(candidate))) {
                     field.Name = std::move(candidate);
                     break;
                 }
             }
         }
-        delivered.insert(foldCase(field.Name));
+        delivered.insert(lowerAscii(field.Name));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "AsciiCase.h"
 #include "DbfHeader.h"
 #include "EngineError.h"
 #include "FieldNames.h"
@@ -19,11 +20,7 @@ constexpr std::size_t MaxCpgBytes = 64;
 enum class TableFormat { Dbf, Paradox };
 
 TableFormat formatOf(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string extension = lowerAscii(std::filesystem::path(path).extension().string());
     if (extension == ".dbf")
         return TableFormat::Dbf;
     if (extension == ".db")
@@ -76,10 +73,10 @@ std::vector<TFieldDef> TTable::readFieldDefs() const {
 
 std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head) const {
     DbfOptions options;
-    options.foxPro = findCompanionFile(m_tableName, ".fpt").has_value() ||
-                     findCompanionFile(m_tableName, ".cdx").has_value();
-    if (const auto cpg = findCompanionFile(m_tableName, ".cpg")) {
-        if (const auto text = readSmallFile(*cpg, MaxCpgBytes))
+    const auto companions = findCompanionFiles(m_tableName);
+    options.foxPro = companions.contains(".fpt") || companions.contains(".cdx");
+    if (const auto cpg = companions.find(".cpg"); cpg != companions.end()) {
+        if (const auto text = readSmallFile(cpg->second, MaxCpgBytes))
             options.cpgCodePage = codePageFromCpgText(*text);
     }
     return readDbfHeader(head.bytes, head.fileSize, options);

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct TableFileHead {
@@ -18,10 +18,9 @@ struct TableFileHead {
 // on it.
 TableFileHead readTableHead(const std::string& path, std::size_t maxBytes);
 
-// The path of the file beside tablePath with the same base name and the given extension
-// (".fpt"), compared without regard to ASCII case; nothing when there is none.
-std::optional<std::string> findCompanionFile(const std::string& tablePath,
-                                             std::string_view extension);
+// The files beside tablePath with the same base name (compared without regard to ASCII case),
+// keyed by their extension in lower case: ".fpt" -> its path. One pass over the folder.
+std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath);
 
 // The first maxBytes of a small text file; nothing when it cannot be read.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "AsciiCase.h"
 #include "EngineError.h"
 #include "TableFile.h"
 
@@ -29,14 +30,20 @@ private:
 
 std::string openFault(int error) {
     switch (error) {
-    case ENOENT: return "the table file does not exist";
-    case EACCES:
-    case EPERM: return "permission denied: the table file cannot be read";
-    case ELOOP: return "the table's path has too many levels of symbolic links";
-    case ENAMETOOLONG: return "the table's path is too long";
-    case EMFILE:
-    case ENFILE: return "too many open files";
-    default: return std::string("the table file cannot be opened: ") + std::strerror(error);
+        case ENOENT:
+            return "the table file does not exist";
+        case EACCES:
+        case EPERM:
+            return "permission denied: the table file cannot be read";
+        case ELOOP:
+            return "the table's path has too many levels of symbolic links";
+        case ENAMETOOLONG:
+            return "the table's path is too long";
+        case EMFILE:
+        case ENFILE:
+            return "too many open files";
+        default:
+            return std::string("the table file cannot be opened: ") + std::strerror(error);
     }
 }
 
@@ -61,15 +68,6 @@ bool heldWithWriteLock(int fd) {
     return ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
 }
 
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 }  // namespace
 
 TableFileHead readTableHead(const std::string& path, std::size_t maxBytes) {
@@ -92,9 +90,8 @@ TableFileHead readTableHead(const std::string& path, std::size_t maxBytes) {
     head.bytes.resize(std::min<std::uint64_t>(head.fileSize, maxBytes));
     std::size_t filled = 0;
     while (filled < head.bytes.size()) {
-        const ssize_t got =
-            ::pread(file.get(), head.bytes.data() + filled, head.bytes.size() - filled,
-                    static_cast<off_t>(filled));
+        const ssize_t got = ::pread(file.get(), head.bytes.data() + filled,
+                                    head.bytes.size() - filled, static_cast<off_t>(filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -111,25 +108,23 @@ TableFileHead readTableHead(const std::string& path, std::size_t maxBytes) {
     return head;
 }
 
-std::optional<std::string> findCompanionFile(const std::string& tablePath,
-                                             std::string_view extension) {
+std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath) {
     const std::filesystem::path table(tablePath);
-    const std::string wanted = lowerAscii(table.stem().string()) + lowerAscii(extension);
+    const std::string stem = lowerAscii(table.stem().string());
     std::filesystem::path folder = table.parent_path();
     if (folder.empty())
         folder = ".";
+    std::map<std::string, std::string> companions;
     DIR* directory = ::opendir(folder.c_str());
     if (!directory)
-        return std::nullopt;
-    std::optional<std::string> found;
+        return companions;
     while (const dirent* entry = ::readdir(directory)) {
-        if (lowerAscii(entry->d_name) == wanted) {
-            found = (folder / entry->d_name).string();
-            break;
-        }
+        const std::filesystem::path name(entry->d_name);
+        if (lowerAscii(name.stem().string()) == stem)
+            companions.emplace(lowerAscii(name.extension().string()), (folder / name).string());
     }
     ::closedir(directory);
-    return found;
+    return companions;
 }
 
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes) {

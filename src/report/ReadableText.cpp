@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
-
 // Length of the valid UTF-8 sequence starting at bytes[at], or 0 when none starts there.
 // Rejects overlong forms, surrogates and code points past U+10FFFF.
 std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
@@ -54,7 +52,7 @@ std::string readableText(std::string_view bytes) {
         const std::size_t length = sequenceLength(bytes, at);
         const auto lead = static_cast<std::uint8_t>(bytes[at]);
         if (length == 0 || lead < 0x20 || lead == 0x7F) {
-            text += Replacement;
+            text += ReplacementCharacter;
             ++at;
         } else {
             text += bytes.substr(at, length);

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+// U+FFFD, shown in place of what cannot be shown.
+inline constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
 bool isValidUtf8(std::string_view bytes);
 
 // The text with every byte that is not part of valid UTF-8, and every control character
