@@ -1,15 +1,22 @@
 // Tabulix: shows the structure of dBASE, FoxPro and Paradox tables.
 #include "Application.h"
+#include "CommandLine.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 int main(int argc, char* argv[]) {
     TApplication Application(argc, argv);
     TApplication::setTitle(QStringLiteral("Tabulix"));
+    // --help, --version and usage errors end here, before any window exists.
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (commandLine.exitCode)
+        return *commandLine.exitCode;
     TForm1 Form1;  // the main window; places itself at 30, 30
     // Hidden until the main window shows it; places itself at 50, 50.
     auto* Form2 = new TForm2(&Form1);
     Form1.setAboutWindow(Form2);
-    // Browsing starts in the process's current folder.
+    // Browsing starts in the process's current folder, or at the table or folder given.
+    if (commandLine.path)
+        Form1.openPathWhenShown(*commandLine.path);
     return Application.Run(Form1);
 }

@@ -41,6 +41,26 @@ std::string TFileListBox::FileName() const {
     return path + m_selectedName;
 }
 
+bool TFileListBox::selectFile(const std::string& name) {
+    const QByteArray bytes = QByteArray::fromStdString(name);
+    auto find = [&]() -> QListWidgetItem* {
+        for (int row = 0; row < count(); ++row)
+            if (item(row)->data(Qt::UserRole).toByteArray() == bytes)
+                return item(row);
+        return nullptr;
+    };
+    QListWidgetItem* entry = find();
+    if (entry == nullptr) {
+        refill();
+        entry = find();
+    }
+    if (entry == nullptr)
+        return false;
+    setCurrentItem(entry);
+    scrollToItem(entry);
+    return true;
+}
+
 void TFileListBox::refill() {
     m_refilling = true;
     clear();

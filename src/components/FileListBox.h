@@ -27,6 +27,9 @@ public:
     // Full path of the selected file as the file system spells it (bytes, which need not be
     // UTF-8); empty when none is selected.
     std::string FileName() const;
+    // Selects the file of that name (bytes), refilling the list first when it is not listed
+    // yet; false when the list does not show it.
+    bool selectFile(const std::string& name);
 
 signals:
     // OnChange: after each refill, and whenever the selected entry changes.

@@ -2,9 +2,12 @@
 #include "Unit1.h"
 
 #include "Guarded.h"
+#include "PathToOpen.h"
 #include "PixelFont.h"
 #include "StructureReport.h"
 #include "Unit2.h"
+
+#include <utility>
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // The pictures live in this static library: the linker keeps them only when asked to.
@@ -30,6 +33,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         return m_passwordDialog.ask(tablePath, retry);
     });
     runGuarded([this] { FormCreate(); });
+    m_drops.watch(this);
+    m_drops.watch(RichEdit1->viewport());
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -40,6 +45,14 @@ void TForm1::showEvent(QShowEvent* event) {
     // tool window above its owner only when the owner was mapped first.
     QMetaObject::invokeMethod(
         this, [this] { runGuarded([this] { FormShow(); }); }, Qt::QueuedConnection);
+    if (m_pathWhenShown) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, path = *std::exchange(m_pathWhenShown, std::nullopt)] {
+                runGuarded([&] { openPath(path); });
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TForm1::FormCreate() {
@@ -74,6 +87,32 @@ void TForm1::SpeedButton4Click() {
 
 void TForm1::SpeedButton3Click() {
     close();
+}
+
+void TForm1::openPath(const std::string& path) {
+    const PathToOpen target = classifyPath(path);
+    switch (target.kind) {
+        case PathToOpen::Kind::Folder:
+            DirectoryListBox1->setDirectory(target.folder);
+            break;
+        case PathToOpen::Kind::Table:
+            DirectoryListBox1->setDirectory(target.folder);
+            if (FileList1->selectFile(target.name))
+                Button1Click();
+            break;
+        case PathToOpen::Kind::Other: {
+            // Nothing the lists show: opened as it is, so the engine says what is wrong with it.
+            // A table of its own, so that Table1 keeps naming the selected file.
+            TTable table;
+            table.setPasswordPrompt([this](const std::string& tablePath, bool retry) {
+                return m_passwordDialog.ask(tablePath, retry);
+            });
+            table.setTableName(target.path);
+            table.setActive(true);
+            writeStructureReport(target.path, table, RichEdit1->Lines());
+            break;
+        }
+    }
 }
 
 void TForm1::showAboutWindow() {

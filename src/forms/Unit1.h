@@ -3,7 +3,12 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
+#include "Guarded.h"
 #include "PasswordDialog.h"
+#include "PathDrops.h"
 #include "Table.h"
 #include "ui_Unit1.h"
 
@@ -19,6 +24,12 @@ public:
     void setAboutWindow(TForm2* aboutWindow) { m_aboutWindow = aboutWindow; }
 
     TTable Table1;
+
+    // Browses to a folder, or to a table's folder, selects the table and gets its structure,
+    // as the user would by hand; failures go to the error box. Drops on the window come here.
+    void openPath(const std::string& path);
+    // The same once the window is up, for the command line.
+    void openPathWhenShown(const std::string& path) { m_pathWhenShown = path; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -36,4 +47,7 @@ private:
 
     TForm2* m_aboutWindow = nullptr;
     PasswordDialog m_passwordDialog{this};
+    PathDrops m_drops{this,
+                      [this](const std::string& path) { runGuarded([&] { openPath(path); }); }};
+    std::optional<std::string> m_pathWhenShown;
 };

@@ -1,0 +1,57 @@
+// A path handed to the program from outside (its command line, a drop) and what it names.
+#include "PathToOpen.h"
+
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace {
+
+bool isTableName(const std::string& name) {
+    // The extension is ASCII, so decoding the rest of the name cannot change the answer.
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(name));
+    return !name.starts_with('.') && (shown.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive) ||
+                                      shown.endsWith(QLatin1String(".db"), Qt::CaseInsensitive));
+}
+
+QString decoded(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+}  // namespace
+
+PathToOpen classifyPath(const std::string& path) {
+    namespace fs = std::filesystem;
+    PathToOpen target;
+    target.path = path;
+    if (path.empty())
+        return target;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error).lexically_normal();
+    if (error)
+        return target;
+    target.path = absolute.string();
+    const fs::file_status status = fs::status(absolute, error);
+    if (fs::is_directory(status)) {
+        target.kind = PathToOpen::Kind::Folder;
+        target.folder = decoded(absolute);
+    } else if (fs::is_regular_file(status) && isTableName(absolute.filename().string())) {
+        target.kind = PathToOpen::Kind::Table;
+        target.folder = decoded(absolute.parent_path());
+        target.name = absolute.filename().string();
+    }
+    return target;
+}
+
+std::optional<std::string> firstLocalPath(const QMimeData& data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return std::nullopt;
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1());
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}

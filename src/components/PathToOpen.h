@@ -1,0 +1,29 @@
+// A path handed to the program from outside (its command line, a drop) and what it names.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QMimeData;
+
+struct PathToOpen {
+    enum class Kind {
+        Folder,  // a folder to browse to
+        Table,   // a file the file list shows: a visible .db or .dbf file
+        Other,   // anything else, missing ones too
+    };
+
+    Kind kind = Kind::Other;
+    std::string path;  // absolute, as the file system spells it
+    QString folder;    // the folder itself, or the one that holds the table
+    std::string name;  // the table's name in its folder, as the file system spells it
+};
+
+// Relative paths start from the process's current folder; links are followed.
+PathToOpen classifyPath(const std::string& path);
+
+// The path of a drag's first URL, as the file system spells it; nothing when that is not a
+// local file. Taken from the URL's bytes, since decoding it would lose names that are not UTF-8.
+std::optional<std::string> firstLocalPath(const QMimeData& data);

@@ -1,0 +1,51 @@
+// The windowed program's own command line: help, version and misuse end before any window.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void printsAndExits_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");  // the start of standard output
+        QTest::addColumn<QString>("error");   // the start of standard error
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: tabulix " << QString();
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << "Usage: tabulix " << QString();
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "tabulix 1.01\n" << QString();
+        QTest::newRow("help before a path")
+            << QStringList{"table.dbf", "--help"} << 0 << "Usage: tabulix " << QString();
+        QTest::newRow("unknown option")
+            << QStringList{"--print"} << 2 << QString() << "tabulix: Unknown option 'print'.";
+        QTest::newRow("escape in an option") << QStringList{"--\x1b]0;x\a"} << 2 << QString()
+                                             << "tabulix: Unknown option '\uFFFD]0;x\uFFFD'.";
+    }
+    void printsAndExits() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QFETCH(QString, error);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Qt complains on standard error about a missing or shared one.
+        const QTemporaryDir runtimeFolder;
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TABULIX_PROGRAM), arguments);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(output.isEmpty() ? out.isEmpty() : out.startsWith(output), qPrintable(out));
+        QVERIFY2(error.isEmpty() ? err.isEmpty() : err.startsWith(error), qPrintable(err));
+        if (exitCode == 2)
+            QVERIFY(err.contains(QStringLiteral("Usage: tabulix ")));
+    }
+};
+
+QTEST_MAIN(CommandLineTest)
+#include "tst_commandline.moc"
