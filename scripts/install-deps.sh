@@ -12,6 +12,8 @@ packages=(
   cups cups-client cups-bsd cups-filters poppler-utils
   # checks
   desktop-file-utils python3 time
+  # the Debian package and the MIME types: build, check, query
+  dpkg-dev lintian xdg-utils libfile-mimeinfo-perl shared-mime-info
 )
 
 missing=()
