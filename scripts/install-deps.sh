@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev
   # run and test the windows without a display, look at them
-  xvfb xauth openbox x11-apps imagemagick fonts-dejavu-core
+  xvfb xauth openbox x11-apps imagemagick fonts-dejavu-core xdotool
   # printing through a real CUPS queue that writes PDF
   cups cups-client cups-bsd cups-filters poppler-utils
   # checks
