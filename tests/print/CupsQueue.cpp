@@ -33,9 +33,10 @@ QString cupsd() {
     return program;
 }
 
-QString writeFile(const QString& path, const QByteArray& text) {
+QString writeFile(const QString& path, const QString& text) {
+    const QByteArray bytes = QFile::encodeName(text);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return path + QStringLiteral(": ") + file.errorString();
     return {};
 }
@@ -59,26 +60,24 @@ QString CupsQueue::writeConfiguration() {
         if (!QDir(m_folder.path()).mkpath(QLatin1String(folder)))
             return QStringLiteral("cannot make ") + filePath(QLatin1String(folder));
     }
-    const QByteArray root = QFile::encodeName(m_folder.path());
-    // Everything the scheduler keeps or writes stays in the folder. Run as root it wants its
-    // configuration group to be one that exists, and the filters it starts as an unprivileged
-    // user must be allowed to read the spooled job.
-    const QByteArray files =
-        "ServerRoot " + root + "/etc\n" + "RequestRoot " + root + "/spool\n" + "TempDir " + root +
-        "/spool/tmp\n" + "CacheDir " + root + "/cache\n" + "StateDir " + root + "/state\n" +
-        "ErrorLog " + root + "/log/error_log\n" + "AccessLog " + root + "/log/access_log\n" +
-        "PageLog " + root + "/log/page_log\n" + "Printcap " + root + "/printcap\n" +
-        "FileDevice Yes\n" + "SystemGroup root\n" + "Sandboxing Relaxed\n";
-    // Reached only through its socket; no network, no sharing, no web pages.
-    const QByteArray scheduler = "Listen " + QFile::encodeName(m_socket) +
-                                 "\n"
-                                 "Browsing No\n"
-                                 "WebInterface No\n"
-                                 "LogLevel warn\n"
-                                 "DefaultAuthType None\n"
-                                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                                 "  </Limit>\n</Policy>\n";
+    // Everything the scheduler keeps or writes stays in the folder. Its administrators' group
+    // must exist (Debian's default, lpadmin, need not).
+    const QString files = QStringLiteral(
+                              "ServerRoot %1/etc\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
+                              "CacheDir %1/cache\nStateDir %1/state\nErrorLog %1/log/error_log\n"
+                              "AccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
+                              "Printcap %1/printcap\nFileDevice Yes\nSystemGroup root\n")
+                              .arg(m_folder.path());
+    // Reached only through its socket: no network, no sharing, no web pages, and no password
+    // to change its queues, so the tests need not run as root.
+    const QString scheduler =
+        QStringLiteral(
+            "Listen %1\nBrowsing No\nWebInterface No\nLogLevel warn\n"
+            "DefaultAuthType None\n"
+            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+            "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+            "</Policy>\n")
+            .arg(m_socket);
     if (QString error = writeFile(filePath(QStringLiteral("etc/cups-files.conf")), files);
         !error.isEmpty())
         return error;
@@ -91,7 +90,8 @@ QString CupsQueue::start() {
     m_socket = filePath(QStringLiteral("cups.sock"));
     if (QFile::encodeName(m_socket).size() >= int(sizeof(sockaddr_un::sun_path)))
         return m_socket + QStringLiteral(": too long for a socket's name (set TMPDIR)");
-    // The filters run as an unprivileged user and must reach the spool below.
+    // Run as root, the scheduler starts its filters as an unprivileged user; they must reach the
+    // spool below.
     QFile::setPermissions(m_folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                QFile::ReadGroup | QFile::ExeGroup |
                                                QFile::ReadOther | QFile::ExeOther);
