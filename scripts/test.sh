@@ -26,6 +26,11 @@ trap checkCups EXIT
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev --no-tests=error
+scripts/clang-tidy.sh
+
+# The optimised build (-O3) with warnings as errors.
+cmake --preset release
+cmake --build --preset release
 
 # The whole suite again under the address and undefined-behaviour sanitizers.
 cmake --preset asan

@@ -455,7 +455,8 @@ private slots:
         DbfBuilder full = B().version(B::DBase2);
         QStringList fullColumns;
         for (int i = 1; i <= 32; ++i) {
-            full.field("F" + std::to_string(i), 'C', 2);
+            // Not "F" + std::to_string(i): GCC 12 at -O3 falsely warns of an overlapping copy.
+            full.field(QStringLiteral("F%1").arg(i).toStdString(), 'C', 2);
             fullColumns << QStringLiteral("F%1 ftString 2 0").arg(i);
         }
         QTest::newRow("dBASE II all 32 fields") << bytesOf(full) << fullColumns;
