@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "ReportLines.h"
 #include "StructureReport.h"
@@ -28,13 +31,37 @@ private:
     std::size_t m_used = 0;
 };
 
+// The folder the input file is written to, one per run, removed when the run ends.
+class InputFolder {
+public:
+    InputFolder() {
+        std::error_code error;
+        std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        if (error)
+            base = "/tmp";
+        std::string pattern = (base / "tabulix-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::perror("fuzz_open_report: cannot make a temporary folder");
+            std::abort();
+        }
+        m_path = pattern;
+    }
+    ~InputFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    InputFolder(const InputFolder&) = delete;
+    InputFolder& operator=(const InputFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 std::string writeInput(const std::uint8_t* data, std::size_t size, const char* extension) {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/tabulix-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    const std::string path = folder + "/input" + extension;
+    static const InputFolder folder;
+    const std::string path = (folder.path() / (std::string("input") + extension)).string();
     if (FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);

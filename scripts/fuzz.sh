@@ -12,9 +12,14 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "$target" >/dev/null
 corpus=build/fuzz/corpus/$target
 mkdir -p "$corpus" build/fuzz/crashes
-for seeds in build/dev/fuzz-seeds/"$target" build/lead/fuzz-seeds/"$target"; do
-  [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
-done
+# The seeds are written by the dev preset's build (tests/support); without them the run starts
+# from the kept regression inputs alone.
+seeds=build/dev/fuzz-seeds/$target
+if [[ -d $seeds ]]; then
+  cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+else
+  echo "fuzz.sh: no seeds in $seeds (build the dev preset first)" >&2
+fi
 # Headers live in the first 64 KiB; nothing the readers do needs more than a few MiB.
 log=build/fuzz/$target.log
 status=0

@@ -7,11 +7,11 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev
   # run and test the windows without a display, look at them
-  xvfb xauth openbox x11-apps imagemagick fonts-dejavu-core xdotool
+  xvfb xauth openbox x11-apps x11-utils imagemagick fonts-dejavu-core xdotool
   # printing through a real CUPS queue that writes PDF
   cups cups-client cups-bsd cups-filters poppler-utils
   # checks
-  desktop-file-utils python3 time
+  desktop-file-utils python3 time clang-tidy
   # the Debian package and the MIME types: build, check, query
   dpkg-dev lintian xdg-utils libfile-mimeinfo-perl shared-mime-info
 )

@@ -4,11 +4,33 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+# The print tests run a CUPS scheduler of their own in a temporary folder. The machine's printing
+# must come out as it went in: its configuration files byte for byte, and its default printer.
+cupsState() {
+  find /etc/cups -printf '%p %M %u %g\n' 2>/dev/null | sort
+  find /etc/cups -type f -print0 2>/dev/null | sort -z | xargs -0r sha256sum
+  env -u CUPS_SERVER -u LPDEST -u PRINTER lpstat -d 2>&1 || true
+}
+cupsBefore=$(cupsState)
+checkCups() {
+  local status=$?
+  if ! diff <(echo "$cupsBefore") <(cupsState) >&2; then
+    echo "test.sh: the tests changed the system's CUPS configuration or default printer" >&2
+    status=1
+  fi
+  exit "$status"
+}
+trap checkCups EXIT
+
 cmake --preset dev
 cmake --build --preset dev
-# The print tests need a queue that writes PDF; without a scheduler they skip and say so.
-scripts/cups-test-queue.sh || echo "test.sh: could not set up the CUPS test queue" >&2
 ctest --preset dev --no-tests=error
+scripts/clang-tidy.sh
+
+# The optimised build (-O3) with warnings as errors.
+cmake --preset release
+cmake --build --preset release
 
 # The whole suite again under the address and undefined-behaviour sanitizers.
 cmake --preset asan

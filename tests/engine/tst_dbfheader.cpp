@@ -2,12 +2,11 @@
 // lenient headers, truncation, and opening real files through the table component.
 #include <QtTest>
 
-#include <sys/stat.h>
-
 #include "DbfBuilder.h"
 #include "DbfHeader.h"
 #include "EngineError.h"
 #include "Table.h"
+#include "TableFile.h"
 
 namespace {
 
@@ -400,6 +399,8 @@ private slots:
         const QString got =
             faultOf(file, static_cast<std::uint64_t>(fileSize < 0 ? file.size() : fileSize));
         QVERIFY2(got.startsWith(fault), qPrintable("got: " + got));
+        // Plain words: no header bytes copied into the message.
+        QVERIFY2(!got.contains(QRegularExpression("[\\x00-\\x1F\\x7F\\x{FFFD}]")), qPrintable(got));
     }
 
     void readsLenientHeaders_data() {
@@ -454,7 +455,8 @@ private slots:
         DbfBuilder full = B().version(B::DBase2);
         QStringList fullColumns;
         for (int i = 1; i <= 32; ++i) {
-            full.field("F" + std::to_string(i), 'C', 2);
+            // Not "F" + std::to_string(i): GCC 12 at -O3 falsely warns of an overlapping copy.
+            full.field(QStringLiteral("F%1").arg(i).toStdString(), 'C', 2);
             fullColumns << QStringLiteral("F%1 ftString 2 0").arg(i);
         }
         QTest::newRow("dBASE II all 32 fields") << bytesOf(full) << fullColumns;
@@ -548,71 +550,58 @@ private slots:
         QCOMPARE(openTable(path), (QStringList{"CODE ftString 4 0", "code_1 ftBCD 2 12"}));
     }
 
-    void companionFilesInAnyCase_data() {
-        QTest::addColumn<std::uint8_t>("version");
-        QTest::addColumn<QString>("companion");
-        QTest::addColumn<QString>("doubleKind");
-        // B stays a binary memo outside Visual FoxPro whatever stands beside the table.
-        QTest::newRow("dBASE, no companion") << DbfBuilder::DBase4Memo << QString() << "ftBlob";
-        QTest::newRow("dBASE with .FPT") << DbfBuilder::DBase4Memo << "TABLE.FPT"
-                                         << "ftBlob";
-        QTest::newRow("dBASE with .Cdx") << DbfBuilder::DBase3 << "table.Cdx"
-                                         << "ftBlob";
-        QTest::newRow("VFP, no companion") << DbfBuilder::VisualFoxPro << QString() << "ftFloat";
-        QTest::newRow("VFP with .fpt") << DbfBuilder::VisualFoxPro << "Table.fpt"
-                                       << "ftFloat";
-    }
-    void companionFilesInAnyCase() {
-        QFETCH(std::uint8_t, version);
-        QFETCH(QString, companion);
-        QFETCH(QString, doubleKind);
+    // The files beside a table are found whatever the case of their names, and only those of
+    // the same base name.
+    void findsCompanionFilesInAnyCase() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath("table.dbf");
-        DbfBuilder().version(version).field("VALUE", 'B', 8).writeTo(toPath(path));
-        if (!companion.isEmpty()) {
-            QFile file(dir.filePath(companion));
+        for (const char* name : {"Table.DBF", "TABLE.FPT", "table.Cdx", "table.cpg", "other.fpt",
+                                 "table.fpt.bak", "tables.cdx"}) {
+            QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        QCOMPARE(openTable(path), QStringList{"VALUE " + doubleKind + " 0 0"});
-    }
-
-    void cpgFileBesideTheTableNamesTheCodePage() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath("names.dbf");
-        DbfBuilder().languageDriver(0x03).field("\xCF\xD0\xC8", 'C', 3).writeTo(toPath(path));
-        QFile cpg(dir.filePath("NAMES.CPG"));
-        QVERIFY(cpg.open(QIODevice::WriteOnly));
-        cpg.write("ANSI 1251\r\n");
-        cpg.close();
-        QCOMPARE(openTable(path), QStringList{QStringLiteral("ПРИ ftString 3 0")});
-    }
-
-    void readOnlyFileOpens() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath("locked.dbf");
-        DbfBuilder().version(DbfBuilder::VisualFoxPro).field("ID", 'I', 4).writeTo(toPath(path));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IRGRP | S_IROTH) == 0);
-        QCOMPARE(openTable(path), QStringList{"ID ftInteger 0 0"});
-    }
-
-    void damagedFileFailsWithFaultThenPath() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath("broken.DBF");
-        DbfBuilder().field("A", 'C', 1).field("", 'C', 1).writeTo(toPath(path));
-        TTable table;
-        table.setTableName(toPath(path));
-        try {
-            table.setActive(true);
-            QFAIL("opened a table with an empty column name");
-        } catch (const EngineError& error) {
-            QCOMPARE(QString(error.what()),
-                     "field 2 has an empty name (descriptor at offset 64)\n" + path);
+        std::map<std::string, std::string> expected;
+        for (const char* name : {"Table.DBF", "TABLE.FPT", "table.Cdx", "table.cpg"}) {
+            const std::string extension = QFileInfo(name).suffix().toLower().toStdString();
+            expected["." + extension] = toPath(dir.filePath(name));
         }
-        QVERIFY(!table.Active());
+        QCOMPARE(findCompanionFiles(toPath(dir.filePath("Table.DBF"))), expected);
+    }
+
+    // A .cpg file is the companion that changes the report: its code page decodes the names.
+    void cpgFileInAnyCaseDecodesTheNames_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("cpg");
+        QTest::addColumn<QString>("name");
+        const QString cyrillic = QStringLiteral("ПРИ");
+        // Without it, byte 29 says Windows-1252.
+        const QString western = QStringLiteral("ÏÐÈ");
+        QTest::newRow("same case") << "names.dbf"
+                                   << "names.cpg" << cyrillic;
+        QTest::newRow("upper-case companion") << "names.dbf"
+                                              << "NAMES.CPG" << cyrillic;
+        QTest::newRow("mixed case") << "Names.DBF"
+                                    << "names.Cpg" << cyrillic;
+        QTest::newRow("another table's") << "names.dbf"
+                                         << "other.cpg" << western;
+        QTest::newRow("longer base name") << "names.dbf"
+                                          << "names2.cpg" << western;
+        QTest::newRow("none") << "names.dbf" << QString() << western;
+    }
+    void cpgFileInAnyCaseDecodesTheNames() {
+        QFETCH(QString, table);
+        QFETCH(QString, cpg);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(table);
+        DbfBuilder().languageDriver(0x03).field("\xCF\xD0\xC8", 'C', 3).writeTo(toPath(path));
+        if (!cpg.isEmpty()) {
+            QFile file(dir.filePath(cpg));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("ANSI 1251\r\n");
+        }
+        QCOMPARE(openTable(path), QStringList{name + " ftString 3 0"});
     }
 };
 

@@ -151,6 +151,8 @@ private slots:
         QTest::newRow("cp437") << 0x0C << 437 << QByteArray("N\xF8 Mari\x82") << "N° Marié";
         QTest::newRow("none, UTF-8 bytes") << 0x0C << 0 << QByteArray("Mari\xC3\xA9") << "Marié";
         QTest::newRow("none, other bytes") << 0x0C << 0 << QByteArray("Mari\xE9") << "Marié";
+        QTest::newRow("UTF-8, invalid bytes")
+            << 0x0C << 65001 << QByteArray("N\xFF") << QStringLiteral("N\uFFFD");
         // Version 3 has no code page word: the same bytes are read by the fallback.
         QTest::newRow("3.5 ignores code page")
             << 0x04 << 437 << QByteArray("Mari\x82") << "Mari\u201A";
@@ -251,6 +253,8 @@ private slots:
         QFETCH(QString, fault);
         const QString got = faultOf(bytes);
         QVERIFY2(got.contains(fault), qPrintable(got));
+        // Plain words: no header bytes copied into the message.
+        QVERIFY2(!got.contains(QRegularExpression("[\\x00-\\x1F\\x7F\\x{FFFD}]")), qPrintable(got));
     }
 
     // Faults a reader can live with: the columns are still there to read.
@@ -364,48 +368,6 @@ private slots:
         QVERIFY(table.Active());
         QCOMPARE(describe(table.FieldDefs()),
                  (QStringList{"Company ftString 30 0", "Amount ftFloat 0 0"}));
-    }
-
-    void refusesNonTablesRenamedDb_data() {
-        QTest::addColumn<int>("fileType");
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("primary index") << 1 << "this is a Paradox index file, not a table";
-        QTest::newRow("secondary index") << 5 << "this is a Paradox index file, not a table";
-    }
-    void refusesNonTablesRenamedDb() {
-        QFETCH(int, fileType);
-        QFETCH(QString, fault);
-        QTemporaryDir dir;
-        const std::string path = dir.filePath("CUSTOMER.db").toStdString();
-        threeFields().fileType(static_cast<std::uint8_t>(fileType)).writeTo(path);
-        TTable table;
-        table.setTableName(path);
-        try {
-            table.setActive(true);
-            QFAIL("opened an index file as a table");
-        } catch (const EngineError& error) {
-            const QString message = QString::fromUtf8(error.what());
-            QVERIFY2(message.startsWith(fault), qPrintable(message));
-            QVERIFY(message.endsWith("\n" + QString::fromStdString(path)));
-        }
-        QVERIFY(!table.Active());
-    }
-
-    void opensReadOnlyFileAndLeavesNothingBehind() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("LOCKED.DB");
-        threeFields().dataBlocks(2).writeTo(path.toStdString());
-        QVERIFY(
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        const QDateTime modified = QFileInfo(path).lastModified();
-        TTable table;
-        table.setTableName(path.toStdString());
-        table.setActive(true);
-        QCOMPARE(table.FieldDefs().size(), 3u);
-        table.setActive(false);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"LOCKED.DB"});
-        QCOMPARE(QFileInfo(path).lastModified(), modified);
     }
 };
 

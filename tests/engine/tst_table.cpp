@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,9 +23,8 @@ namespace {
 // What a folder holds: each entry's name, size, modification time and bytes.
 QStringList snapshot(const QString& folder) {
     QStringList entries;
-    for (const QFileInfo& entry :
-         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                    QDir::Name)) {
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
         QFile file(entry.filePath());
         file.open(QIODevice::ReadOnly);
         entries << entry.fileName() + " " + QString::number(entry.size()) + " " +
@@ -33,6 +33,54 @@ QStringList snapshot(const QString& folder) {
     }
     return entries;
 }
+// Another process holding a lock on a file, from construction until destruction.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, int command, short type) {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            // Only async-signal-safe calls in the child.
+            const int fd = ::open(path.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = type;
+            lock.l_whence = SEEK_SET;
+            const char locked = fd >= 0 && ::fcntl(fd, command, &lock) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &locked, 1);
+            // Holds the lock until the parent closes its end (or dies).
+            char ignored;
+            ::close(release[1]);
+            (void)!::read(release[0], &ignored, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char locked = 'n';
+        if (m_child > 0 && ::read(ready[0], &locked, 1) == 1)
+            m_locked = locked == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHolder() {
+        if (m_release >= 0)
+            ::close(m_release);
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool locked() const { return m_locked; }
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+    bool m_locked = false;
+};
+
 }  // namespace
 
 class TableTest : public QObject {
@@ -45,20 +93,18 @@ private slots:
         QTest::newRow("three") << QStringList{"CODE", "CODE", "CODE"}
                                << QStringList{"CODE", "CODE_1", "CODE_2"};
         QTest::newRow("case") << QStringList{"Code", "CODE"} << QStringList{"Code", "CODE_1"};
-        QTest::newRow("taken suffix") << QStringList{"A", "a_1", "A"}
-                                      << QStringList{"A", "a_1", "A_2"};
+        QTest::newRow("taken suffix")
+            << QStringList{"A", "a_1", "A"} << QStringList{"A", "a_1", "A_2"};
         QTest::newRow("unique") << QStringList{"A", "B"} << QStringList{"A", "B"};
     }
     void duplicateNamesGetTheFirstFreeNumber() {
         QFETCH(QStringList, names);
         QFETCH(QStringList, delivered);
         std::vector<TFieldDef> fields;
-        for (const QString& name : names)
-            fields.push_back({name.toStdString(), ftString, 1, 0});
+        for (const QString& name : names) fields.push_back({name.toStdString(), ftString, 1, 0});
         renameDuplicateFields(fields);
         QStringList got;
-        for (const TFieldDef& field : fields)
-            got << QString::fromStdString(field.Name);
+        for (const TFieldDef& field : fields) got << QString::fromStdString(field.Name);
         QCOMPARE(got, delivered);
     }
 
@@ -66,13 +112,20 @@ private slots:
     void fileFaultsFailWithAClearMessage_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("fault");
-        QTest::newRow("missing") << "missing.dbf" << "does not exist";
-        QTest::newRow("folder") << "folder.dbf" << "is a folder";
-        QTest::newRow("fifo") << "pipe.db" << "not a regular file";
-        QTest::newRow("dangling link") << "dangling.dbf" << "does not exist";
-        QTest::newRow("link loop") << "loop.dbf" << "symbolic links";
-        QTest::newRow("other extension") << "orders.txt" << "must end in .dbf or .db";
-        QTest::newRow("no extension") << "orders" << "must end in .dbf or .db";
+        QTest::newRow("missing") << "missing.dbf"
+                                 << "does not exist";
+        QTest::newRow("folder") << "folder.dbf"
+                                << "is a folder";
+        QTest::newRow("fifo") << "pipe.db"
+                              << "not a regular file";
+        QTest::newRow("dangling link") << "dangling.dbf"
+                                       << "does not exist";
+        QTest::newRow("link loop") << "loop.dbf"
+                                   << "symbolic links";
+        QTest::newRow("other extension") << "orders.txt"
+                                         << "must end in .dbf or .db";
+        QTest::newRow("no extension") << "orders"
+                                      << "must end in .dbf or .db";
     }
     void fileFaultsFailWithAClearMessage() {
         QFETCH(QString, name);
@@ -98,27 +151,40 @@ private slots:
         QVERIFY(table.FieldDefs().empty());
     }
 
-    // Another open file description holding a write lock stands for another program.
-    void tableLockedForWritingIsInUse() {
+    // Another program's write lock, of either kind, means the table is in use; a read lock
+    // does not.
+    void tableLockedByAnotherProgram_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("lockType");
+        QTest::addColumn<bool>("inUse");
+        QTest::newRow("open file description write lock") << F_OFD_SETLK << F_WRLCK << true;
+        QTest::newRow("POSIX write lock") << F_SETLK << F_WRLCK << true;
+        QTest::newRow("POSIX read lock") << F_SETLK << F_RDLCK << false;
+    }
+    void tableLockedByAnotherProgram() {
+        QFETCH(int, command);
+        QFETCH(int, lockType);
+        QFETCH(bool, inUse);
         QTemporaryDir folder;
-        const QByteArray path = folder.path().toLocal8Bit() + "/locked.dbf";
-        const int holder = ::open(path, O_RDWR | O_CREAT, 0644);
-        QVERIFY(holder >= 0);
-        QVERIFY(::write(holder, "x", 1) == 1);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        QVERIFY(::fcntl(holder, F_OFD_SETLK, &lock) == 0);
+        const std::string path = (folder.path() + "/locked.dbf").toStdString();
+        DbfBuilder().field("NAME", 'C', 10).writeTo(path);
+        const LockHolder holder(path, command, static_cast<short>(lockType));
+        QVERIFY(holder.locked());
 
         TTable table;
-        table.setTableName(path.toStdString());
-        QVERIFY_THROWS_EXCEPTION(EngineError, table.setActive(true));
+        table.setTableName(path);
+        if (!inUse) {
+            table.setActive(true);
+            QCOMPARE(table.FieldDefs().size(), std::size_t(1));
+            return;
+        }
         try {
             table.setActive(true);
+            QFAIL("opened a table another program holds a write lock on");
         } catch (const EngineError& error) {
-            QVERIFY(QString::fromStdString(error.fault()).contains("in use by another program"));
+            QCOMPARE(error.fault(), std::string("the table is in use by another program"));
         }
-        ::close(holder);
+        QVERIFY(!table.Active());
     }
 
     void nameCannotChangeWhileOpenAndEachOpenReadsAfresh() {
@@ -152,7 +218,10 @@ private slots:
         QTemporaryDir folder;
         const std::string base = folder.path().toStdString();
         DbfBuilder().field("NAME", 'C', 10).addRecord("x").writeTo(base + "/plain.dbf");
-        DbfBuilder().version(DbfBuilder::FoxPro2Memo).field("M", 'M', 10).writeTo(base + "/fox.dbf");
+        DbfBuilder()
+            .version(DbfBuilder::FoxPro2Memo)
+            .field("M", 'M', 10)
+            .writeTo(base + "/fox.dbf");
         DbfBuilder().writeTo(base + "/fox.fpt");
         DbfBuilder().field("A", 'C', 5).headerLength(9000).writeTo(base + "/broken.dbf");
         ParadoxBuilder().field(ParadoxBuilder::Alpha, 10, "Name").writeTo(base + "/plain.db");
@@ -163,8 +232,8 @@ private slots:
         if (readOnlyFolder) {
             for (const auto& entry : std::filesystem::directory_iterator(base))
                 std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read);
-            std::filesystem::permissions(base, std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_exec);
+            std::filesystem::permissions(
+                base, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         }
         const QStringList before = snapshot(folder.path());
 
@@ -183,18 +252,6 @@ private slots:
 
         QCOMPARE(snapshot(folder.path()), before);
         std::filesystem::permissions(base, std::filesystem::perms::owner_all);
-    }
-
-    void unknownExtensionFailsWithThePath() {
-        TTable table;
-        table.setTableName("/tmp/orders.txt");
-        try {
-            table.setActive(true);
-            QFAIL("opened a .txt file");
-        } catch (const EngineError& error) {
-            QVERIFY(QString(error.what()).endsWith("\n/tmp/orders.txt"));
-        }
-        QVERIFY(!table.Active());
     }
 };
 

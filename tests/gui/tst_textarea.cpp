@@ -70,7 +70,8 @@ private slots:
             .writeTo(folder + "/SECRET.DB");
         DbfBuilder wide;
         for (int column = 1; column <= 600; ++column)
-            wide.field("C" + std::to_string(column), 'C', 10);
+            // Not "C" + std::to_string(column): GCC 12 at -O3 falsely warns of an overlapping copy.
+            wide.field(QStringLiteral("C%1").arg(column).toStdString(), 'C', 10);
         wide.writeTo(folder + "/WIDE.DBF");
         QVERIFY(QDir::setCurrent(m_folder->path()));
         m_path = QDir::currentPath();

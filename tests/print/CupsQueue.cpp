@@ -1,25 +1,195 @@
-// A CUPS queue as the print tests see it: its jobs, read back over IPP, and the PDF it writes.
+// A CUPS scheduler of the print tests' own, its PDF queue, its jobs read back over IPP, and the
+// PDF it writes.
 #include "CupsQueue.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/un.h>
 
 namespace {
 
 constexpr int CommandTimeoutMs = 30'000;
 constexpr int JobTimeoutMs = 60'000;
 constexpr int SchedulerTimeoutMs = 15'000;
+const QString DefaultQueue = QStringLiteral("tabulix-pdf");
+
+QString cupsd() {
+    // An administrator's program: not on every user's PATH.
+    QString program = QStandardPaths::findExecutable(QStringLiteral("cupsd"));
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(
+            QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return program;
+}
+
+QString writeFile(const QString& path, const QString& text) {
+    const QByteArray bytes = QFile::encodeName(text);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return path + QStringLiteral(": ") + file.errorString();
+    return {};
+}
 
 }  // namespace
+
+CupsQueue::CupsQueue() : m_folder(QDir::tempPath() + QStringLiteral("/tabulix-cups-XXXXXX")) {}
+
+CupsQueue::~CupsQueue() {
+    stopScheduler();
+}
+
+QString CupsQueue::unavailable() {
+    if (cupsd().isEmpty())
+        return QStringLiteral("cupsd is missing: scripts/install-deps.sh installs it");
+    return {};
+}
+
+QString CupsQueue::writeConfiguration() {
+    for (const char* folder : {"etc", "spool/tmp", "cache", "state", "log", "out"}) {
+        if (!QDir(m_folder.path()).mkpath(QLatin1String(folder)))
+            return QStringLiteral("cannot make ") + filePath(QLatin1String(folder));
+    }
+    // Everything the scheduler keeps or writes stays in the folder. Its administrators' group
+    // must exist (Debian's default, lpadmin, need not).
+    const QString files = QStringLiteral(
+                              "ServerRoot %1/etc\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
+                              "CacheDir %1/cache\nStateDir %1/state\nErrorLog %1/log/error_log\n"
+                              "AccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
+                              "Printcap %1/printcap\nFileDevice Yes\nSystemGroup root\n")
+                              .arg(m_folder.path());
+    // Reached only through its socket: no network, no sharing, no web pages, and no password
+    // to change its queues, so the tests need not run as root.
+    const QString scheduler =
+        QStringLiteral(
+            "Listen %1\nBrowsing No\nWebInterface No\nLogLevel warn\n"
+            "DefaultAuthType None\n"
+            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+            "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+            "</Policy>\n")
+            .arg(m_socket);
+    if (QString error = writeFile(filePath(QStringLiteral("etc/cups-files.conf")), files);
+        !error.isEmpty())
+        return error;
+    return writeFile(filePath(QStringLiteral("etc/cupsd.conf")), scheduler);
+}
+
+QString CupsQueue::start() {
+    if (!m_folder.isValid())
+        return QStringLiteral("cannot make a temporary folder: ") + m_folder.errorString();
+    m_socket = filePath(QStringLiteral("cups.sock"));
+    if (QFile::encodeName(m_socket).size() >= int(sizeof(sockaddr_un::sun_path)))
+        return m_socket + QStringLiteral(": too long for a socket's name (set TMPDIR)");
+    // Run as root, the scheduler starts its filters as an unprivileged user; they must reach the
+    // spool below.
+    QFile::setPermissions(m_folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadGroup | QFile::ExeGroup |
+                                               QFile::ReadOther | QFile::ExeOther);
+    if (QString error = writeConfiguration(); !error.isEmpty())
+        return error;
+
+    // libcups, and Qt through it, ask the server CUPS_SERVER names. A personal or system-wide
+    // default printer (lpoptions in HOME or in the system's configuration) would win over this
+    // server's default, so both point into the folder too.
+    qputenv("CUPS_SERVER", QFile::encodeName(m_socket));
+    qputenv("CUPS_SERVERROOT", QFile::encodeName(filePath(QStringLiteral("etc"))));
+    qputenv("HOME", QFile::encodeName(m_folder.path()));
+    qunsetenv("LPDEST");
+    qunsetenv("PRINTER");
+
+    if (QString error = startScheduler(); !error.isEmpty())
+        return error;
+    m_name = DefaultQueue;
+    m_pdf = filePath(QStringLiteral("out/%1.pdf").arg(m_name));
+    if (QString error = addQueue(m_name, m_pdf); !error.isEmpty())
+        return error;
+    return setDefault(m_name);
+}
+
+QString CupsQueue::setDefault(const QString& queue) {
+    QString error;
+    run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), queue}, &error);
+    return error;
+}
+
+QString CupsQueue::startScheduler() {
+    if (m_scheduler.state() != QProcess::NotRunning)
+        return {};
+    const QString configuration = filePath(QStringLiteral("etc"));
+    m_scheduler.setProgram(cupsd());
+    m_scheduler.setArguments({QStringLiteral("-f"), QStringLiteral("-c"),
+                              configuration + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
+                              configuration + QStringLiteral("/cups-files.conf")});
+    m_scheduler.setStandardOutputFile(filePath(QStringLiteral("log/cupsd.out")), QIODevice::Append);
+    m_scheduler.setStandardErrorFile(filePath(QStringLiteral("log/cupsd.out")), QIODevice::Append);
+    // A test that crashes or is killed takes its scheduler with it.
+    m_scheduler.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_scheduler.start();
+    if (!m_scheduler.waitForStarted())
+        return m_scheduler.program() + QStringLiteral(": ") + m_scheduler.errorString();
+
+    const QDeadlineTimer deadline(SchedulerTimeoutMs);
+    while (!run(QStringLiteral("lpstat"), {QStringLiteral("-r")})
+                .contains(QLatin1String("scheduler is running"))) {
+        if (m_scheduler.state() != QProcess::Running || deadline.hasExpired()) {
+            QFile log(filePath(QStringLiteral("log/error_log")));
+            log.open(QIODevice::ReadOnly);
+            return QStringLiteral("the private CUPS scheduler does not answer: ") +
+                   QString::fromUtf8(log.readAll()).trimmed();
+        }
+        QThread::msleep(50);
+    }
+    return {};
+}
+
+QString CupsQueue::stopScheduler() {
+    if (m_scheduler.state() == QProcess::NotRunning)
+        return {};
+    m_scheduler.terminate();
+    if (!m_scheduler.waitForFinished(SchedulerTimeoutMs)) {
+        m_scheduler.kill();
+        m_scheduler.waitForFinished();
+        return QStringLiteral("the private CUPS scheduler did not stop; killed it");
+    }
+    return {};
+}
+
+QString CupsQueue::addQueue(const QString& queue, const QString& pdf) {
+    QString error;
+    // lpadmin warns that PPD drivers are deprecated; its output matters only when it fails.
+    run(QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), queue, QStringLiteral("-v"), QStringLiteral("file://") + pdf,
+         QStringLiteral("-P"), QStringLiteral(TABULIX_PDF_PRINTER_PPD), QStringLiteral("-o"),
+         QStringLiteral("printer-error-policy=abort-job")},
+        &error);
+    if (error.isEmpty())
+        error = queueCommand(QStringLiteral("cupsenable"), queue);
+    if (error.isEmpty())
+        error = queueCommand(QStringLiteral("cupsaccept"), queue);
+    return error;
+}
+
+QString CupsQueue::removeQueue(const QString& queue) {
+    QString error;
+    run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}, &error);
+    return error;
+}
+
+QString CupsQueue::queueCommand(const QString& command, const QString& queue) {
+    QString error;
+    run(command, {queue}, &error);
+    return error;
+}
 
 QString CupsQueue::run(const QString& program, const QStringList& arguments, QString* error) {
     QProcess process;
@@ -40,86 +210,13 @@ QString CupsQueue::run(const QString& program, const QStringList& arguments, QSt
     return ok ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
 }
 
-bool CupsQueue::schedulerAnswers() {
-    return run(QStringLiteral("lpstat"), {QStringLiteral("-r")})
-        .contains(QLatin1String("scheduler is running"));
-}
-
-QStringList CupsQueue::stopScheduler(QString* error) {
-    // The scheduler that answers is the oldest: its children are filters and backends.
-    const pid_t pid =
-        run(QStringLiteral("pgrep"),
-            {QStringLiteral("-o"), QStringLiteral("-x"), QStringLiteral("cupsd")}, error)
-            .trimmed()
-            .toInt();
-    if (pid <= 0) {
-        *error = QStringLiteral("no cupsd process to stop");
-        return {};
-    }
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!cmdline.open(QIODevice::ReadOnly)) {
-        *error = cmdline.fileName() + QStringLiteral(": ") + cmdline.errorString();
-        return {};
-    }
-    QStringList command;
-    const QList<QByteArray> words = cmdline.readAll().split('\0');
-    for (const QByteArray& word : words)
-        if (!word.isEmpty())
-            command << QString::fromLocal8Bit(word);
-    if (command.isEmpty() || ::kill(pid, SIGTERM) != 0) {
-        *error = QStringLiteral("cannot stop cupsd %1").arg(pid);
-        return {};
-    }
-    const QDeadlineTimer deadline(SchedulerTimeoutMs);
-    while (::kill(pid, 0) == 0 && !deadline.hasExpired()) QThread::msleep(50);
-    if (::kill(pid, 0) == 0) {
-        *error = QStringLiteral("cupsd %1 did not stop").arg(pid);
-        return {};
-    }
-    error->clear();
-    return command;
-}
-
-bool CupsQueue::startScheduler(const QStringList& command, QString* error) {
-    if (command.isEmpty()) {
-        *error = QStringLiteral("no command line to start cupsd with");
-        return false;
-    }
-    // The scheduler's own run folder goes with a reboot; the setup script makes it too.
-    QDir().mkpath(QStringLiteral("/run/cups"));
-    QProcess process;
-    process.setProgram(command.first());
-    process.setArguments(command.mid(1));
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    // Detached: a scheduler started in the foreground would otherwise hold the test.
-    if (!process.startDetached()) {
-        *error = command.join(u' ') + QStringLiteral(": ") + process.errorString();
-        return false;
-    }
-    const QDeadlineTimer deadline(SchedulerTimeoutMs);
-    while (!schedulerAnswers()) {
-        if (deadline.hasExpired()) {
-            *error = command.join(u' ') + QStringLiteral(": the scheduler does not answer");
-            return false;
-        }
-        QThread::msleep(100);
-    }
-    error->clear();
-    return true;
-}
-
-QString CupsQueue::systemDefault() {
-    static const QRegularExpression line(QStringLiteral("^system default destination: (\\S+)"),
-                                         QRegularExpression::MultilineOption);
-    return line.match(run(QStringLiteral("lpstat"), {QStringLiteral("-d")})).captured(1);
-}
-
-QList<PrintJob> CupsQueue::allJobs() {
+QList<PrintJob> CupsQueue::allJobs() const {
+    // ipptool reaches a local socket by its path, percent-encoded, as the URI's host.
+    const QString server =
+        QStringLiteral("ipp://%1/").arg(QString::fromLatin1(QUrl::toPercentEncoding(m_socket)));
     // One CSV row per job: job-id,job-name,job-state.
-    const QString csv =
-        run(QStringLiteral("ipptool"), {QStringLiteral("-c"), QStringLiteral("ipp://localhost/"),
-                                        QStringLiteral(TABULIX_GET_JOBS_TEST)});
+    const QString csv = run(QStringLiteral("ipptool"),
+                            {QStringLiteral("-c"), server, QStringLiteral(TABULIX_GET_JOBS_TEST)});
     QList<PrintJob> jobs;
     const QStringList rows = csv.split(u'\n', Qt::SkipEmptyParts);
     for (const QString& row : rows) {
@@ -134,18 +231,18 @@ QList<PrintJob> CupsQueue::allJobs() {
     return jobs;
 }
 
-QList<PrintJob> CupsQueue::jobsAfter(int lastId) {
+QList<PrintJob> CupsQueue::jobsAfter(int lastId) const {
     QList<PrintJob> jobs = allJobs();
     jobs.removeIf([lastId](const PrintJob& job) { return job.id <= lastId; });
     return jobs;
 }
 
-int CupsQueue::lastJobId() {
+int CupsQueue::lastJobId() const {
     const QList<PrintJob> jobs = allJobs();
     return jobs.isEmpty() ? 0 : jobs.last().id;
 }
 
-QString CupsQueue::waitForJob(int id) {
+QString CupsQueue::waitForJob(int id) const {
     static const QStringList pending{QStringLiteral("pending"), QStringLiteral("pending-held"),
                                      QStringLiteral("processing"),
                                      QStringLiteral("processing-stopped")};
@@ -161,18 +258,6 @@ QString CupsQueue::waitForJob(int id) {
         QThread::msleep(100);
     } while (!deadline.hasExpired());
     return state;
-}
-
-QString CupsQueue::outputFile() const {
-    // "device for NAME: URI"; lpstat shows a file: URI without its scheme.
-    QString uri = run(QStringLiteral("lpstat"), {QStringLiteral("-v"), m_name}).trimmed();
-    uri = uri.mid(uri.indexOf(QLatin1String(": ")) + 2);
-    if (uri.startsWith(QLatin1String("file:")))
-        uri = uri.mid(5);
-    if (!uri.startsWith(u'/') || uri.contains(QLatin1String(":/")))
-        return {};
-    while (uri.startsWith(QLatin1String("//"))) uri.remove(0, 1);
-    return uri;
 }
 
 QString CupsQueue::pdfText(const QString& file) {

@@ -1,9 +1,13 @@
-// A CUPS queue as the print tests see it: its jobs, read back over IPP, and the PDF it writes.
+// A CUPS scheduler of the print tests' own: its configuration, spool, logs and socket live in a
+// temporary folder, and its default queue writes each job as a PDF file. The machine's own
+// printing (its configuration, scheduler and default printer) is never touched.
 #pragma once
 
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // A word that pdftotext found, in points from the page's top-left corner.
 struct PdfWord {
@@ -23,34 +27,48 @@ struct PrintJob {
 
 class CupsQueue {
 public:
-    explicit CupsQueue(QString name) : m_name(std::move(name)) {}
+    CupsQueue();
+    // Stops the scheduler and removes its folder, however the tests ended.
+    ~CupsQueue();
+    CupsQueue(const CupsQueue&) = delete;
+    CupsQueue& operator=(const CupsQueue&) = delete;
 
-    // Whether a CUPS scheduler answers at all.
-    static bool schedulerAnswers();
-    // The system's default queue, ignoring LPDEST and PRINTER; empty when there is none.
-    static QString systemDefault();
+    // Starts the scheduler, adds the PDF queue as its default and points this process (libcups,
+    // Qt and the tools run below) at it. Empty when it worked, else what went wrong.
+    QString start();
+    // Whether the scheduler can run here at all; when not, the reason to skip.
+    static QString unavailable();
+
+    // Stops or starts the scheduler with its queues and jobs kept; empty or what went wrong.
+    QString stopScheduler();
+    QString startScheduler();
+
+    // A queue with the PDF driver writing to `pdf`, enabled and accepting; or removes one.
+    QString addQueue(const QString& queue, const QString& pdf);
+    QString removeQueue(const QString& queue);
+    // Makes a queue the scheduler's default printer (removing a queue takes its default away).
+    QString setDefault(const QString& queue);
+    // Stops or starts a queue, or makes it reject or accept jobs: cupsdisable, cupsenable, ...
+    QString queueCommand(const QString& command, const QString& queue);
+
+    // The default queue and the file it writes each job to.
+    const QString& name() const { return m_name; }
+    const QString& pdf() const { return m_pdf; }
+    // A path in the scheduler's folder, for a test's own files.
+    QString filePath(const QString& name) const { return m_folder.filePath(name); }
+
     // Every job the scheduler knows of, on any queue, oldest first.
-    static QList<PrintJob> allJobs();
+    QList<PrintJob> allJobs() const;
     // The jobs numbered above `lastId`.
-    static QList<PrintJob> jobsAfter(int lastId);
-    static int lastJobId();
+    QList<PrintJob> jobsAfter(int lastId) const;
+    int lastJobId() const;
     // Waits until the job has left the queue; returns its final state.
-    static QString waitForJob(int id);
-
-    // Stops the scheduler; the command line that started it, to start it again with, or empty
-    // and `error` set.
-    static QStringList stopScheduler(QString* error);
-    // Starts the scheduler with that command line and waits until it answers.
-    static bool startScheduler(const QStringList& command, QString* error);
+    QString waitForJob(int id) const;
 
     // Runs a command with LPDEST and PRINTER cleared; its standard output, or empty and
     // `error` set when it fails.
     static QString run(const QString& program, const QStringList& arguments,
                        QString* error = nullptr);
-
-    const QString& name() const { return m_name; }
-    // The file a file: queue writes each job to; empty for any other device.
-    QString outputFile() const;
 
     // What pdftotext reads from the PDF (ligatures split), and its page count.
     static QString pdfText(const QString& file);
@@ -58,5 +76,11 @@ public:
     static QList<PdfWord> pdfWords(const QString& file);
 
 private:
+    QString writeConfiguration();
+
+    QTemporaryDir m_folder;
+    QString m_socket;
+    QProcess m_scheduler;
     QString m_name;
+    QString m_pdf;
 };

@@ -1,5 +1,5 @@
-// Printing through the default printer, a CUPS queue that writes each job as a PDF file
-// (scripts/cups-test-queue.sh): the job's name, the text and where it lands on the page.
+// Printing through the default printer, a queue of a private CUPS scheduler that writes each job
+// as a PDF file: the job's name, the text and where it lands on the page.
 #include <QtTest>
 
 #include <QPlainTextEdit>
@@ -72,22 +72,16 @@ private:
     // The one job started since `before`, once CUPS has finished it.
     void expectOneFinishedJob(int before);
 
-    CupsQueue m_queue{QString()};
+    CupsQueue m_queue;
     QString m_pdf;
 };
 
 void PrintTest::initTestCase() {
-    if (!CupsQueue::schedulerAnswers())
-        QSKIP("no CUPS scheduler answers: run scripts/cups-test-queue.sh as root first");
-    m_queue = CupsQueue(CupsQueue::systemDefault());
-    QVERIFY2(!m_queue.name().isEmpty(),
-             "CUPS has no default printer: run scripts/cups-test-queue.sh as root first");
-    // Never send test pages to a real printer.
-    m_pdf = m_queue.outputFile();
-    QVERIFY2(!m_pdf.isEmpty(),
-             qPrintable(QStringLiteral("the default printer %1 does not write to a file: run "
-                                       "scripts/cups-test-queue.sh as root first")
-                            .arg(m_queue.name())));
+    if (const QString reason = CupsQueue::unavailable(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    const QString error = m_queue.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_pdf = m_queue.pdf();
     QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), m_queue.name());
 }
 
@@ -96,10 +90,10 @@ void PrintTest::cleanup() {
 }
 
 void PrintTest::expectOneFinishedJob(int before) {
-    const QList<PrintJob> jobs = CupsQueue::jobsAfter(before);
+    const QList<PrintJob> jobs = m_queue.jobsAfter(before);
     QCOMPARE(jobs.size(), 1);
     QCOMPARE(jobs[0].name, Title);
-    QCOMPARE(CupsQueue::waitForJob(jobs[0].id), QStringLiteral("completed"));
+    QCOMPARE(m_queue.waitForJob(jobs[0].id), QStringLiteral("completed"));
 }
 
 void PrintTest::printsTextAsGiven_data() {
@@ -116,7 +110,7 @@ void PrintTest::printsTextAsGiven_data() {
 void PrintTest::printsTextAsGiven() {
     QFETCH(QString, text);
     const auto edit = textArea(text);
-    const int before = CupsQueue::lastJobId();
+    const int before = m_queue.lastJobId();
 
     QCOMPARE(printError(*edit->document()), QString());
 
@@ -131,7 +125,7 @@ void PrintTest::fillsThePrintableAreaPageByPage() {
     const QString longLine = QStringLiteral("wrapping ").repeated(40).trimmed();
     const QString text = longLine + u'\n' + numberedLines(200);
     const auto edit = textArea(text);
-    const int before = CupsQueue::lastJobId();
+    const int before = m_queue.lastJobId();
 
     QCOMPARE(printError(*edit->document()), QString());
 
@@ -188,7 +182,7 @@ void PrintTest::fillsThePrintableAreaPageByPage() {
 
 void PrintTest::emptyTextGivesOneBlankPage() {
     const auto edit = textArea(QString());
-    const int before = CupsQueue::lastJobId();
+    const int before = m_queue.lastJobId();
 
     QCOMPARE(printError(*edit->document()), QString());
 
@@ -210,7 +204,7 @@ void PrintTest::secondPrintWhilePrintingIsRefused() {
         printingMeanwhile = TPrinter::instance().printing();
         refusal = printError(*second->document());
     });
-    const int before = CupsQueue::lastJobId();
+    const int before = m_queue.lastJobId();
 
     QCOMPARE(printError(*first->document()), QString());
 
@@ -230,7 +224,7 @@ void PrintTest::keepsThePrinterOfTheFirstPrint() {
     // From here on the system names a default printer that does not exist.
     qputenv("LPDEST", "tabulix-no-such-printer");
     QVERIFY(QPrinterInfo::defaultPrinter().printerName() != m_queue.name());
-    const int before = CupsQueue::lastJobId();
+    const int before = m_queue.lastJobId();
 
     QCOMPARE(printError(*edit->document()), QString());
 
@@ -255,7 +249,7 @@ void PrintTest::textAreaPrintsWhatTheUserTyped() {
     QTest::keyClicks(&edit, QStringLiteral("second note"));
     const QString text = edit.toPlainText();
     QVERIFY(text.contains(QStringLiteral("checked\tby hand\nsecond note")));
-    const int before = CupsQueue::lastJobId();
+    const int before = m_queue.lastJobId();
 
     edit.Print(Title);
 

@@ -2,14 +2,10 @@
 // a printer that went away after it was found. A process of its own: the lookup happens once.
 #include <QtTest>
 
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 
 #include <stdexcept>
-#include <utility>
-
-#include <unistd.h>
 
 #include "CupsQueue.h"
 #include "Printer.h"
@@ -35,40 +31,31 @@ class PrinterLookupTest : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
-    void cleanupTestCase();
     void schedulerStoppedAtTheFirstPrint();
     void noDefaultPrinter();
     void printerGoneSinceTheFirstPrint();
 
 private:
     QPlainTextEdit m_edit;
-    QStringList m_stoppedScheduler;  // how to start it again
+    CupsQueue m_queue;
 };
 
 void PrinterLookupTest::initTestCase() {
-    if (!CupsQueue::schedulerAnswers())
-        QSKIP("no CUPS scheduler answers: run scripts/cups-test-queue.sh as root first");
+    if (const QString reason = CupsQueue::unavailable(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    const QString error = m_queue.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     m_edit.setPlainText(QStringLiteral("Structure of table /data/ORDERS.DBF"));
 }
 
 void PrinterLookupTest::cleanup() {
-    if (!m_stoppedScheduler.isEmpty()) {
-        QString error;
-        CupsQueue::startScheduler(std::exchange(m_stoppedScheduler, {}), &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-}
-
-void PrinterLookupTest::cleanupTestCase() {
     qunsetenv("LPDEST");
-    CupsQueue::run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), GoneQueue});
+    const QString error = m_queue.startScheduler();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void PrinterLookupTest::schedulerStoppedAtTheFirstPrint() {
-    if (geteuid() != 0)
-        QSKIP("not root: the scheduler is left alone");
-    QString error;
-    m_stoppedScheduler = CupsQueue::stopScheduler(&error);
+    const QString error = m_queue.stopScheduler();
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
     QCOMPARE(printError(*m_edit.document()),
@@ -81,7 +68,7 @@ void PrinterLookupTest::noDefaultPrinter() {
     // The default this process sees names no printer, whatever the system's default is.
     qputenv("LPDEST", "tabulix-no-such-printer");
     QVERIFY(QPrinterInfo::defaultPrinter().isNull());
-    const int before = CupsQueue::lastJobId();
+    const int before = m_queue.lastJobId();
 
     QCOMPARE(printError(*m_edit.document()),
              QStringLiteral("There is no default printer currently selected"));
@@ -90,38 +77,30 @@ void PrinterLookupTest::noDefaultPrinter() {
              QStringLiteral("There is no default printer currently selected"));
 
     QVERIFY(!TPrinter::instance().printing());
-    QCOMPARE(CupsQueue::jobsAfter(before).size(), 0);
+    QCOMPARE(m_queue.jobsAfter(before).size(), 0);
 }
 
 void PrinterLookupTest::printerGoneSinceTheFirstPrint() {
-    // A queue of our own, with the test queue's PDF driver, that this process takes as default.
-    const QString model = QStringLiteral("/etc/cups/ppd/%1.ppd").arg(CupsQueue::systemDefault());
-    QVERIFY2(QFile::exists(model),
-             qPrintable(model + QStringLiteral(" is missing: run scripts/cups-test-queue.sh")));
-    const QString pdf = QDir::tempPath() + QStringLiteral("/tabulix-print/%1.pdf").arg(GoneQueue);
-    QVERIFY(QDir().mkpath(QFileInfo(pdf).path()));
-    QString error;
-    CupsQueue::run(QStringLiteral("lpadmin"),
-                   {QStringLiteral("-p"), GoneQueue, QStringLiteral("-E"), QStringLiteral("-v"),
-                    QStringLiteral("file://") + pdf, QStringLiteral("-P"), model},
-                   &error);
+    // A queue of its own with the PDF driver, that this process takes as its default.
+    const QString pdf = m_queue.filePath(QStringLiteral("out/%1.pdf").arg(GoneQueue));
+    QString error = m_queue.addQueue(GoneQueue, pdf);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     qputenv("LPDEST", GoneQueue.toUtf8());
-    int before = CupsQueue::lastJobId();
+    int before = m_queue.lastJobId();
 
     QCOMPARE(printError(*m_edit.document()), QString());
-    const QList<PrintJob> jobs = CupsQueue::jobsAfter(before);
+    const QList<PrintJob> jobs = m_queue.jobsAfter(before);
     QCOMPARE(jobs.size(), 1);
-    QCOMPARE(CupsQueue::waitForJob(jobs[0].id), QStringLiteral("completed"));
+    QCOMPARE(m_queue.waitForJob(jobs[0].id), QStringLiteral("completed"));
     QCOMPARE(CupsQueue::pdfText(pdf).simplified(), m_edit.toPlainText());
 
-    CupsQueue::run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), GoneQueue}, &error);
+    error = m_queue.removeQueue(GoneQueue);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    before = CupsQueue::lastJobId();
+    before = m_queue.lastJobId();
 
     QCOMPARE(printError(*m_edit.document()), QStringLiteral("Printer selected is not valid"));
     QVERIFY(!TPrinter::instance().printing());
-    QCOMPARE(CupsQueue::jobsAfter(before).size(), 0);
+    QCOMPARE(m_queue.jobsAfter(before).size(), 0);
 }
 
 QTEST_MAIN(PrinterLookupTest)

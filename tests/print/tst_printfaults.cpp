@@ -1,14 +1,11 @@
 // Printing when CUPS cannot take the job: the scheduler stopped, the queue stopped, rejecting
-// jobs or removed since the first print. A process of its own, as it stops the scheduler.
+// jobs or removed since the first print. Each fault is made on the test's own scheduler.
 #include <QtTest>
 
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 
 #include <optional>
 #include <stdexcept>
-
-#include <unistd.h>
 
 #include "CupsQueue.h"
 #include "Printer.h"
@@ -26,12 +23,6 @@ QString printError(const QTextDocument& document, const QString& title) {
         return QString::fromUtf8(error.what());
     }
     return {};
-}
-
-QString lpadmin(const QStringList& arguments) {
-    QString error;
-    CupsQueue::run(QStringLiteral("lpadmin"), arguments, &error);
-    return error;
 }
 
 }  // namespace
@@ -55,32 +46,19 @@ private:
     void expectPrinted(int before, const QString& title);
 
     QPlainTextEdit m_edit;
-    CupsQueue m_queue{QString()};
-    QString m_pdf;
+    CupsQueue m_queue;
     std::optional<Fault> m_broken;
-    QStringList m_schedulerCommand;
-    QTemporaryDir m_saved;
-    QString m_deviceUri;
 };
 
 void PrintFaultsTest::initTestCase() {
-    if (!CupsQueue::schedulerAnswers())
-        QSKIP("no CUPS scheduler answers: run scripts/cups-test-queue.sh as root first");
-    if (geteuid() != 0)
-        QSKIP("stopping the scheduler and changing its queues needs root");
-    m_queue = CupsQueue(CupsQueue::systemDefault());
-    QVERIFY2(!m_queue.name().isEmpty(),
-             "CUPS has no default printer: run scripts/cups-test-queue.sh as root first");
-    // Never send test pages to a real printer.
-    m_pdf = m_queue.outputFile();
-    QVERIFY2(!m_pdf.isEmpty(),
-             qPrintable(m_queue.name() + QStringLiteral(" does not write to a file: run "
-                                                        "scripts/cups-test-queue.sh first")));
-    QVERIFY(m_saved.isValid());
+    if (const QString reason = CupsQueue::unavailable(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    const QString error = m_queue.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     m_edit.setPlainText(Text);
 
     // The first print looks the printer up; every fault below comes after it.
-    const int before = CupsQueue::lastJobId();
+    const int before = m_queue.lastJobId();
     QCOMPARE(printError(*m_edit.document(), QStringLiteral("structure")), QString());
     expectPrinted(before, QStringLiteral("structure"));
 }
@@ -94,45 +72,24 @@ void PrintFaultsTest::cleanup() {
 }
 
 void PrintFaultsTest::expectPrinted(int before, const QString& title) {
-    const QList<PrintJob> jobs = CupsQueue::jobsAfter(before);
+    const QList<PrintJob> jobs = m_queue.jobsAfter(before);
     QCOMPARE(jobs.size(), 1);
     QCOMPARE(jobs[0].name, title);
-    QCOMPARE(CupsQueue::waitForJob(jobs[0].id), QStringLiteral("completed"));
-    QCOMPARE(CupsQueue::pdfText(m_pdf).simplified(), Text);
+    QCOMPARE(m_queue.waitForJob(jobs[0].id), QStringLiteral("completed"));
+    QCOMPARE(CupsQueue::pdfText(m_queue.pdf()).simplified(), Text);
 }
 
 QString PrintFaultsTest::breakQueue(Fault fault) {
     m_broken = fault;
-    QString error;
     switch (fault) {
         case Fault::SchedulerStopped:
-            m_schedulerCommand = CupsQueue::stopScheduler(&error);
-            if (m_schedulerCommand.isEmpty())
-                m_broken.reset();
-            return error;
+            return m_queue.stopScheduler();
         case Fault::QueueStopped:
-            CupsQueue::run(QStringLiteral("cupsdisable"), {m_queue.name()}, &error);
-            return error;
+            return m_queue.queueCommand(QStringLiteral("cupsdisable"), m_queue.name());
         case Fault::QueueRejecting:
-            CupsQueue::run(QStringLiteral("cupsreject"), {m_queue.name()}, &error);
-            return error;
-        case Fault::QueueRemoved: {
-            // What it takes to make the queue again: its driver and where it writes.
-            const QString ppd = QStringLiteral("/etc/cups/ppd/%1.ppd").arg(m_queue.name());
-            const QString savedPpd = m_saved.filePath(QStringLiteral("queue.ppd"));
-            QFile::remove(savedPpd);
-            static const QRegularExpression device(QStringLiteral("(?:^|\\s)device-uri=(\\S+)"));
-            m_deviceUri = device
-                              .match(CupsQueue::run(QStringLiteral("lpoptions"),
-                                                    {QStringLiteral("-p"), m_queue.name()}))
-                              .captured(1);
-            if (!QFile::copy(ppd, savedPpd) || m_deviceUri.isEmpty()) {
-                m_broken.reset();
-                return QStringLiteral("cannot save %1 and the device of %2")
-                    .arg(ppd, m_queue.name());
-            }
-            return lpadmin({QStringLiteral("-x"), m_queue.name()});
-        }
+            return m_queue.queueCommand(QStringLiteral("cupsreject"), m_queue.name());
+        case Fault::QueueRemoved:
+            return m_queue.removeQueue(m_queue.name());
     }
     return {};
 }
@@ -140,33 +97,17 @@ QString PrintFaultsTest::breakQueue(Fault fault) {
 QString PrintFaultsTest::repair() {
     const Fault fault = *m_broken;
     m_broken.reset();
-    QString error;
     switch (fault) {
         case Fault::SchedulerStopped:
-            CupsQueue::startScheduler(m_schedulerCommand, &error);
-            return error;
+            return m_queue.startScheduler();
         case Fault::QueueStopped:
-            CupsQueue::run(QStringLiteral("cupsenable"), {m_queue.name()}, &error);
-            return error;
+            return m_queue.queueCommand(QStringLiteral("cupsenable"), m_queue.name());
         case Fault::QueueRejecting:
-            CupsQueue::run(QStringLiteral("cupsaccept"), {m_queue.name()}, &error);
-            return error;
+            return m_queue.queueCommand(QStringLiteral("cupsaccept"), m_queue.name());
         case Fault::QueueRemoved:
-            // As scripts/cups-test-queue.sh makes it; the default goes with the queue.
-            for (const QStringList& arguments :
-                 {QStringList{QStringLiteral("-p"), m_queue.name(), QStringLiteral("-v"),
-                              m_deviceUri, QStringLiteral("-P"),
-                              m_saved.filePath(QStringLiteral("queue.ppd")), QStringLiteral("-o"),
-                              QStringLiteral("printer-error-policy=abort-job")},
-                  QStringList{QStringLiteral("-d"), m_queue.name()}}) {
-                error = lpadmin(arguments);
-                if (!error.isEmpty())
-                    return error;
-            }
-            CupsQueue::run(QStringLiteral("cupsenable"), {m_queue.name()}, &error);
-            if (error.isEmpty())
-                CupsQueue::run(QStringLiteral("cupsaccept"), {m_queue.name()}, &error);
-            return error;
+            if (QString error = m_queue.addQueue(m_queue.name(), m_queue.pdf()); !error.isEmpty())
+                return error;
+            return m_queue.setDefault(m_queue.name());
     }
     return {};
 }
@@ -192,7 +133,7 @@ void PrintFaultsTest::faultIsReportedAndLeavesNoJob() {
     // A name of this row's own, so a job it left is found whatever happened to the numbering.
     // No comma: the jobs are read back as CSV.
     const QString title = QStringLiteral("structure ") + QLatin1String(QTest::currentDataTag());
-    const int before = CupsQueue::lastJobId();
+    const int before = m_queue.lastJobId();
     QString error = breakQueue(fault);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
@@ -203,13 +144,13 @@ void PrintFaultsTest::faultIsReportedAndLeavesNoJob() {
     error = repair();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     // Nothing reached the queue, not even a job held until the queue starts again.
-    QCOMPARE(CupsQueue::jobsAfter(before).size(), 0);
-    const QList<PrintJob> all = CupsQueue::allJobs();
+    QCOMPARE(m_queue.jobsAfter(before).size(), 0);
+    const QList<PrintJob> all = m_queue.allJobs();
     QVERIFY(std::none_of(all.begin(), all.end(),
                          [&title](const PrintJob& job) { return job.name == title; }));
 
     // Once the fault is gone the printer of the first print serves again.
-    const int retry = CupsQueue::lastJobId();
+    const int retry = m_queue.lastJobId();
     QCOMPARE(printError(*m_edit.document(), title), QString());
     expectPrinted(retry, title);
 }
