@@ -1,0 +1,5 @@
+#include "CreateTableSql.h"
+
+std::string createTableSql(const TableFacts&, SqlDialect) {
+    return {};
+}

@@ -1,0 +1,5 @@
+#include "FactsText.h"
+
+std::string factsText(const TableFacts&) {
+    return {};
+}
