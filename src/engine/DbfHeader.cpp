@@ -400,9 +400,11 @@ std::string nativeTypeName(std::uint8_t type, DbfFamily family) {
     }
 }
 
-// "YYYY-MM-DD" when the stored year (since 1900), month and day make a real date.
-std::optional<std::string> storedDate(unsigned yearsSince1900, unsigned month, unsigned day) {
-    return isoDate(1900 + static_cast<int>(yearsSince1900), month, day);
+// "YYYY-MM-DD" when the stored year, month and day make a real date. The year counts from
+// 1900, but many writers since 2000 keep only its last two digits: below 80 it is 20xx.
+std::optional<std::string> storedDate(unsigned year, unsigned month, unsigned day) {
+    constexpr unsigned TwoDigitPivot = 80;
+    return isoDate((year < TwoDigitPivot ? 2000 : 1900) + static_cast<int>(year), month, day);
 }
 
 std::string quoted(const std::string& name) {

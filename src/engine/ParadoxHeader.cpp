@@ -318,8 +318,10 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
     const NameDecoder decoder(facts.codePage);
     facts.paradox->tableName = decoder.toUtf8(reader.cString(tableName, namesStart - tableName));
     // Version 4 and later keep the field numbers after the names, then the sort order's name.
-    if (extended)
-        facts.paradox->sortOrder = readableText(reader.cString(name + count * 2, headerSize));
+    if (extended) {
+        const std::uint64_t sortOrder = std::min(name + count * 2, headerSize);
+        facts.paradox->sortOrder = readableText(reader.cString(sortOrder, headerSize - sortOrder));
+    }
 
     header.fields.reserve(count);
     std::uint64_t recordBytes = 0;
@@ -333,6 +335,7 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
         recordBytes += typeCode == BcdCode ? BcdWidth : length;
 
         ColumnFacts column = columnFacts(i, typeCode, length, field, facts);
+        column.name = field.Name;
         const std::string where = "column " + std::to_string(i + 1) + " \"" + field.Name + "\"";
         if (!clean)
             facts.warn(

@@ -67,14 +67,18 @@ void addCompanionFacts(const std::string& tablePath,
                                       : facts.family.find("FoxPro") != std::string::npos ? ".fpt"
                                                                                          : ".dbt";
         const auto memo = companions.find(extension);
-        facts.files.memo =
-            memo != companions.end()
-                ? MemoFileFacts{fileName(memo->second), true}
-                : MemoFileFacts{std::filesystem::path(tablePath).stem().string() + extension,
-                                false};
-        if (!facts.files.memo->found)
+        if (memo != companions.end()) {
+            facts.files.memo = MemoFileFacts{fileName(memo->second), true};
+        } else {
+            // Named as the table is: TABLE.DBF asks for TABLE.DBT.
+            const std::filesystem::path table(tablePath);
+            const bool upper = std::ranges::any_of(table.extension().string(),
+                                                   [](char c) { return c >= 'A' && c <= 'Z'; });
+            facts.files.memo = MemoFileFacts{
+                table.stem().string() + (upper ? upperAscii(extension) : extension), false};
             facts.warn(WarningCode::MemoMissing, "the header asks for a memo file, but no " +
                                                      extension + " file stands beside the table");
+        }
     }
     for (const auto& [extension, path] : companions) {
         if (isIndexExtension(extension, facts.format))
