@@ -456,7 +456,7 @@ private slots:
             << "driverName";
         QTest::newRow("option over everything")
             << bytesOf(cyrillic().driverName("DB866RU0").build()) << QStringList{} << "CP1251"
-            << "€¬я"
+            << "€¬п"
             << "CP1251"
             << "option";
         QTest::newRow("Paradox code page")
