@@ -99,14 +99,18 @@ def run_report(report, *arguments):
 
 def opened_tables(report, tables):
     """(path, facts, PostgreSQL statement, SQLite statement) of each table that opens."""
-    opened = []
-    for table in tables:
-        facts = json.loads(run_report(report, '--json', '--', table))
-        if 'error' in facts:
-            continue
-        opened.append((table, facts, run_report(report, '--sql=postgresql', '--', table),
-                       run_report(report, '--sql=sqlite', '--', table)))
-    return opened
+    lines = run_report(report, '--json', '--', *tables).splitlines()
+    facts = [json.loads(line) for line in lines]
+    opened = [(table, table_facts) for table, table_facts in zip(tables, facts)
+              if 'error' not in table_facts]
+    paths = [table for table, _ in opened]
+    # One statement per table, each followed by an empty line.
+    postgres = run_report(report, '--sql=postgresql', '--', *paths).split('\n\n')[:-1]
+    sqlite = run_report(report, '--sql=sqlite', '--', *paths).split('\n\n')[:-1]
+    if not len(lines) == len(tables) or not len(postgres) == len(sqlite) == len(paths):
+        raise SystemExit('FAIL the report did not give one answer per table')
+    return [(table, table_facts, postgres[i] + '\n', sqlite[i] + '\n')
+            for i, (table, table_facts) in enumerate(opened)]
 
 
 def listed(facts):
