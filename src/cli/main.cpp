@@ -23,6 +23,8 @@ constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
+constexpr std::string_view EncodingPrefix = "--encoding=";
+
 constexpr std::string_view Usage =
     "Usage: tabulix-report [OPTION]... [--] TABLE...\n"
     "Prints the structure of each dBASE/FoxPro (.dbf) or Paradox (.db) table: number, name,\n"
@@ -115,12 +117,13 @@ int main(int argc, char* argv[]) {
             options.dialect =
                 argument == "--sql=sqlite" ? SqlDialect::Sqlite : SqlDialect::PostgreSql;
             formChosen = chooseForm(options, OutputForm::Sql);
-        } else if (argument == "--encoding" || argument.starts_with("--encoding=")) {
+        } else if (argument == "--encoding" || argument.starts_with(EncodingPrefix)) {
             if (argument == "--encoding" && i + 1 == argc) {
                 std::cerr << "tabulix-report: --encoding needs a code page name\n" << Usage;
                 return ExitUsage;
             }
-            options.encoding = argument == "--encoding" ? argv[++i] : argument.substr(11);
+            options.encoding =
+                argument == "--encoding" ? argv[++i] : argument.substr(EncodingPrefix.size());
             if (!isKnownEncoding(options.encoding)) {
                 std::cerr << "tabulix-report: unknown encoding " << readableText(options.encoding)
                           << '\n';
