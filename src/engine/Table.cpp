@@ -36,8 +36,8 @@ bool isMemoKind(TFieldType kind) {
 
 // The memo file the header asks for: a memo version byte or table flag, or a memo column.
 bool needsMemoFile(const TableFacts& facts) {
-    const bool flagged = facts.format == TableFormat::Xbase &&
-                         ((facts.versionCode & 0x80) != 0 || facts.xbase->memo);
+    // dBASE II keeps no flags at all.
+    const bool flagged = facts.xbase && ((facts.versionCode & 0x80) != 0 || facts.xbase->memo);
     return flagged || std::ranges::any_of(facts.columns, [](const ColumnFacts& column) {
                return !column.system && isMemoKind(column.kind);
            });
