@@ -14,6 +14,8 @@ packages=(
   desktop-file-utils python3 time clang-tidy
   # the Debian package and the MIME types: build, check, query
   dpkg-dev lintian xdg-utils libfile-mimeinfo-perl shared-mime-info
+  # table facts: code page detection, JSON; the JSON Schema check and the SQL loads
+  libuchardet-dev nlohmann-json3-dev python3-jsonschema sqlite3 postgresql
 )
 
 missing=()
