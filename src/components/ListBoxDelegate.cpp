@@ -1,0 +1,42 @@
+// How the folder and file lists draw their entries: rows of one fixed height, an optional
+// indent, and the whole name as a tooltip on an entry too long to show in full.
+#include "ListBoxDelegate.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+
+ListBoxDelegate::ListBoxDelegate(int itemHeight, QObject* parent)
+    : QStyledItemDelegate(parent), m_itemHeight(itemHeight) {}
+
+QSize ListBoxDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    // The list takes a row height from the delegate only: an item's own hint needs a width.
+    const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+    return QSize(natural.width() + index.data(IndentRole).toInt(), m_itemHeight);
+}
+
+void ListBoxDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                      const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->rect.setLeft(option->rect.left() + index.data(IndentRole).toInt());
+}
+
+bool ListBoxDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QStyle* style = view->style();
+    // The style keeps this margin on each side of the text and elides what is left over.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+    if (item.fontMetrics.horizontalAdvance(item.text) > textRect.width() - 2 * margin)
+        QToolTip::showText(event->globalPos(), item.text, view->viewport(),
+                           view->visualRect(index));
+    else
+        QToolTip::hideText();
+    return true;
+}
