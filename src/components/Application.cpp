@@ -17,9 +17,20 @@ TApplication::ErrorSink& errorSink() {
     return sink;
 }
 
+// The window a failure belongs to: the active one or, while a dialog that has just closed
+// (a cancelled password prompt) still counts as active, the window that owns the dialog.
+QWidget* ownerWindow() {
+    QWidget* window = QApplication::activeWindow();
+    while (window != nullptr && !window->isVisible())
+        window = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+    return window;
+}
+
 void showMessageBox(const QString& text) {
     QMessageBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    ownerWindow());
+    // Messages carry file names: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

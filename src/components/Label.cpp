@@ -3,7 +3,9 @@
 
 #include <QEvent>
 
-TLabel::TLabel(QWidget* parent) : QLabel(parent) {}
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+}
 
 bool TLabel::event(QEvent* event) {
     // The designed size gives way to the caption's once the font is known.
