@@ -7,6 +7,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
+#include <algorithm>
+
 ListBoxDelegate::ListBoxDelegate(int itemHeight, QObject* parent)
     : QStyledItemDelegate(parent), m_itemHeight(itemHeight) {}
 
@@ -33,7 +35,11 @@ bool ListBoxDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     // The style keeps this margin on each side of the text and elides what is left over.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
-    if (item.fontMetrics.horizontalAdvance(item.text) > textRect.width() - 2 * margin)
+    // Cut off by the entry's width (elided) or by the view's edge (scrolled out of sight).
+    const int start = textRect.left() + margin;
+    const int end = start + item.fontMetrics.horizontalAdvance(item.text);
+    const int shownEnd = std::min(textRect.right() + 1 - margin, view->viewport()->width());
+    if (start < 0 || end > shownEnd)
         QToolTip::showText(event->globalPos(), item.text, view->viewport(),
                            view->visualRect(index));
     else
