@@ -92,19 +92,10 @@ private slots:
         const std::string folder = QFile::encodeName(m_path).toStdString();
         DbfBuilder().field("ODD", 'C', 3).writeTo(folder + "/" + name.toStdString());
         StartedProgram program;
-        ErrorRecorder errors;
         auto* files = program.find<TFileListBox>("FileList1");
         QListWidgetItem* entry = itemNamed(*files, shown);
         QVERIFY(entry != nullptr);
-        clickItem(*files, entry);
-        QCOMPARE(program.form1->Table1.TableName(), folder + "/" + name.toStdString());
-
-        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
-        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
-        const QString report = program.find<QPlainTextEdit>("RichEdit1")->toPlainText();
-        QCOMPARE(report.section('\n', 0, 0),
-                 "The fields of table " + m_path + "/" + shown + " are :");
-        QVERIFY(report.contains("+- Field name   = ODD"));
+        checkReport(program, entry, folder + "/" + name.toStdString(), m_path + "/" + shown);
     }
 
     // Folder names are bytes too: each of these is listed readably, entered, its tables
@@ -133,12 +124,8 @@ private slots:
         QCOMPARE(itemTexts(*folders).last(), shown);
         auto* files = program.find<TFileListBox>("FileList1");
         QCOMPARE(itemTexts(*files), QStringList{"INNER.DBF"});
-        clickItem(*files, files->item(0));
-        QCOMPARE(program.form1->Table1.TableName(), folder.toStdString() + "/INNER.DBF");
-        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
-        QCOMPARE(errors.messages, QStringList());
-        QCOMPARE(program.find<QPlainTextEdit>("RichEdit1")->toPlainText().section('\n', 0, 0),
-                 "The fields of table " + m_path + "/" + shown + "/INNER.DBF are :");
+        checkReport(program, files->item(0), folder.toStdString() + "/INNER.DBF",
+                    m_path + "/" + shown + "/INNER.DBF");
 
         doubleClickItem(*folders, itemNamed(*folders, m_path.section('/', -1)));
         QCOMPARE(currentFolderBytes(), QFile::encodeName(m_path));
@@ -309,6 +296,19 @@ private slots:
     }
 
 private:
+    // Selecting the entry names the table by its bytes; its report shows the path readably.
+    static void checkReport(StartedProgram& program, QListWidgetItem* entry,
+                            const std::string& path, const QString& shownPath) {
+        ErrorRecorder errors;
+        clickItem(*program.find<TFileListBox>("FileList1"), entry);
+        QCOMPARE(program.form1->Table1.TableName(), path);
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
+        const QString report = program.find<QPlainTextEdit>("RichEdit1")->toPlainText();
+        QCOMPARE(report.section('\n', 0, 0), "The fields of table " + shownPath + " are :");
+        QVERIFY(report.contains("+- Field name   = ODD"));
+    }
+
     static QByteArray currentFolderBytes() {
         char buffer[4096];
         return ::getcwd(buffer, sizeof buffer) != nullptr ? QByteArray(buffer) : QByteArray();
