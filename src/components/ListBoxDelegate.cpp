@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -40,8 +41,10 @@ bool ListBoxDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     const int end = start + item.fontMetrics.horizontalAdvance(item.text);
     const int shownEnd = std::min(textRect.right() + 1 - margin, view->viewport()->width());
     if (start < 0 || end > shownEnd)
-        QToolTip::showText(event->globalPos(), item.text, view->viewport(),
-                           view->visualRect(index));
+        // A tooltip reads markup; a name is shown as written.
+        QToolTip::showText(event->globalPos(),
+                           Qt::convertFromPlainText(item.text, Qt::WhiteSpaceNoWrap),
+                           view->viewport(), view->visualRect(index));
     else
         QToolTip::hideText();
     return true;

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
 
@@ -150,6 +151,7 @@ private slots:
         const QString longName = "a_table_name_far_too_long_for_the_list_";
         QTest::newRow("long file, once") << false << longName + "one.dbf" << true;
         QTest::newRow("long file, twice") << false << longName + "two.dbf" << true;
+        QTest::newRow("long file, markup") << false << "<b>" + longName + "<i>.dbf" << true;
         QTest::newRow("short file") << false << "ORDERS.DBF" << false;
         QTest::newRow("long folder") << true << longName + "folder" << true;
         QTest::newRow("short folder") << true << "box" << false;
@@ -175,7 +177,9 @@ private slots:
         QApplication::sendEvent(list->viewport(), &help);
         if (tooltip) {
             QTRY_VERIFY(QToolTip::isVisible());
-            QCOMPARE(QToolTip::text(), name);
+            QTextDocument shown;
+            shown.setHtml(QToolTip::text());
+            QCOMPARE(shown.toPlainText(), name);
         } else {
             QTest::qWait(50);
             QVERIFY(!QToolTip::isVisible());
