@@ -137,6 +137,27 @@ private slots:
             QVERIFY(program.form1->isVisible());
     }
 
+    void shortcutsWorkFromEveryControl_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("drives") << "DriveComboBox1";
+        QTest::newRow("folders") << "DirectoryListBox1";
+        QTest::newRow("tables") << "FileList1";
+    }
+    void shortcutsWorkFromEveryControl() {
+        QFETCH(QString, control);
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
+        auto* widget = program.find<QWidget>(qPrintable(control));
+        widget->setFocus();
+        ErrorRecorder errors;
+        QTest::keyClick(widget, Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(
+            program.find<QPlainTextEdit>("RichEdit1")->toPlainText().contains("/ORDERS.DBF are :"));
+        QCOMPARE(QApplication::focusWidget(), widget);
+        QCOMPARE(errors.messages, QStringList());
+    }
+
     void tooltipsNameTheShortcuts_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("shortcut");
