@@ -3,7 +3,6 @@
 #include "ListBoxDelegate.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QHelpEvent>
 #include <QTextDocument>
 #include <QToolTip>
@@ -40,12 +39,13 @@ bool ListBoxDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     const int start = textRect.left() + margin;
     const int end = start + item.fontMetrics.horizontalAdvance(item.text);
     const int shownEnd = std::min(textRect.right() + 1 - margin, view->viewport()->width());
-    if (start < 0 || end > shownEnd)
-        // A tooltip reads markup; a name is shown as written.
-        QToolTip::showText(event->globalPos(),
-                           Qt::convertFromPlainText(item.text, Qt::WhiteSpaceNoWrap),
-                           view->viewport(), view->visualRect(index));
-    else
+    if (start >= 0 && end <= shownEnd) {
         QToolTip::hideText();
+        return true;
+    }
+    // A tooltip reads markup; a name is shown as written.
+    QToolTip::showText(event->globalPos(),
+                       Qt::convertFromPlainText(item.text, Qt::WhiteSpaceNoWrap), view->viewport(),
+                       view->visualRect(index));
     return true;
 }

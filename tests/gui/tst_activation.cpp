@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
         return SkipStatus;
     }
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // No session bus: the user's own stays untouched, and none is started for the display.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder.filePath("no-bus")).toUtf8(), 1);
     TApplication app(argc, argv);
     ActivationTest test;
     return QTest::qExec(&test, argc, argv);
