@@ -299,7 +299,7 @@ private slots:
             boxIsMarkup = readAsMarkup(box->textFormat(), box->text());
             box->close();
         }});
-        TApplication::ShowException(std::runtime_error("<i>cannot</i> open\n/tmp/<b>x</b>.db"));
+        TApplication::ShowException(std::runtime_error("<i>cannot</i> open\ntables/<b>x</b>.db"));
         QCOMPARE(answerer.left(), 0);
         QVERIFY(!boxIsMarkup);
     }
