@@ -3,6 +3,8 @@
 
 #include <QMessageBox>
 
+#include <algorithm>
+
 #include "MessageText.h"
 
 namespace {
@@ -17,9 +19,27 @@ TApplication::ErrorSink& errorSink() {
     return sink;
 }
 
+// The window a failure belongs to, so that its box stands over it: the active window or, right
+// after a dialog closed (a cancelled password prompt), the window that owns the dialog, or, with
+// none active yet, the visible main window.
+QWidget* ownerWindow() {
+    QWidget* window = QApplication::activeWindow();
+    while (window != nullptr && !window->isVisible())
+        window = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+    if (window != nullptr)
+        return window;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto main = std::find_if(windows.begin(), windows.end(), [](const QWidget* candidate) {
+        return candidate->isVisible() && candidate->windowType() == Qt::Window;
+    });
+    return main != windows.end() ? *main : nullptr;
+}
+
 void showMessageBox(const QString& text) {
     QMessageBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    ownerWindow());
+    // Messages carry file names: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -1,41 +1,42 @@
 // The folder list: the path from the root down to the current folder, then its subfolders.
 #include "DirectoryListBox.h"
 
-#include <QDir>
 #include <QKeyEvent>
 #include <QStyle>
-#include <QStyledItemDelegate>
+
+#include <filesystem>
+#include <string>
 
 #include "FileListBox.h"
 #include "Folder.h"
+#include "FolderListing.h"
 #include "Guarded.h"
+#include "ListBoxDelegate.h"
 
 namespace {
 
-constexpr int PathRole = Qt::UserRole;
-constexpr int LevelRole = Qt::UserRole + 1;
-constexpr int IndentPerLevel = 7;  // pixels: the path reads as a small tree
+constexpr int PathRole = Qt::UserRole;  // bytes, as the file system spells them
+constexpr int IndentPerLevel = 7;       // pixels: the path reads as a small tree
 
-// Shifts each entry, picture and name, right by its depth.
-class IndentingDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem indented = option;
-        indented.rect.setLeft(option.rect.left() + index.data(LevelRole).toInt() * IndentPerLevel);
-        QStyledItemDelegate::paint(painter, indented, index);
-    }
-};
+// The folder made absolute against base and cleaned of ".", ".." and doubled slashes.
+QByteArray absoluteFolder(const QByteArray& base, const QByteArray& folder) {
+    std::filesystem::path path(folder.toStdString());
+    if (path.is_relative())
+        path = std::filesystem::path(base.toStdString()) / path;
+    std::string clean = path.lexically_normal().string();
+    if (clean.size() > 1 && clean.ends_with('/'))
+        clean.pop_back();
+    return QByteArray::fromStdString(clean);
+}
 
 }  // namespace
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
+TDirectoryListBox::TDirectoryListBox(QWidget* parent)
+    : QListWidget(parent), m_delegate(new ListBoxDelegate(m_itemHeight, this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(16, 16));
-    setItemDelegate(new IndentingDelegate(this));
-    m_directory = QDir::currentPath();
+    setItemDelegate(m_delegate);
+    m_directory = currentFolder();
     fill();
     // A single click only moves the highlight; opening takes a double click or Enter.
     connect(this, &QListWidget::itemDoubleClicked, this,
@@ -44,25 +45,26 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
 
 void TDirectoryListBox::setItemHeight(int height) {
     m_itemHeight = height;
-    fill();
+    m_delegate->setItemHeight(height);
+    doItemsLayout();
 }
 
 void TDirectoryListBox::setFileList(TFileListBox* fileList) {
     m_fileList = fileList;
     if (m_fileList != nullptr)
-        m_fileList->setDirectory(m_directory);
+        m_fileList->setNativeDirectory(m_directory);
 }
 
-void TDirectoryListBox::setDirectory(const QString& directory) {
-    const QString path = QDir::cleanPath(QDir(m_directory).absoluteFilePath(directory));
+void TDirectoryListBox::setNativeDirectory(const QByteArray& directory) {
+    const QByteArray path = absoluteFolder(m_directory, directory);
     if (path == m_directory)
         return;
     enterFolder(path);
     m_directory = path;
     fill();
     if (m_fileList != nullptr)
-        m_fileList->setDirectory(m_directory);
-    emit directoryChanged(m_directory);
+        m_fileList->setNativeDirectory(m_directory);
+    emit directoryChanged(Directory());
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
@@ -77,35 +79,34 @@ void TDirectoryListBox::fill() {
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    auto addEntry = [this](const QString& text, const QString& path, const QIcon& icon, int level) {
+    auto addEntry = [this](const QString& text, const QByteArray& path, const QIcon& icon,
+                           int level) {
         // Added once filled in: an item given its list at construction makes Qt 6.4 search
         // the whole list, which is quadratic in a folder with many subfolders.
         auto* entry = new QListWidgetItem(icon, text);
         entry->setData(PathRole, path);
-        entry->setData(LevelRole, level);
-        entry->setSizeHint(QSize(-1, m_itemHeight));
+        entry->setData(ListBoxDelegate::IndentRole, level * IndentPerLevel);
         addItem(entry);
     };
 
-    addEntry(QStringLiteral("/"), QStringLiteral("/"), openIcon, 0);
-    const QStringList parts = m_directory.split('/', Qt::SkipEmptyParts);
-    QString path;
-    for (int level = 0; level < parts.size(); ++level) {
-        path += '/' + parts[level];
-        addEntry(parts[level], path, openIcon, level + 1);
+    addEntry(QStringLiteral("/"), QByteArrayLiteral("/"), openIcon, 0);
+    QByteArray path;
+    int level = 0;
+    for (const QByteArray& part : m_directory.split('/')) {
+        if (part.isEmpty())
+            continue;
+        path += '/' + part;
+        addEntry(readableName(part), path, openIcon, ++level);
     }
     QListWidgetItem* current = item(count() - 1);
 
-    const QDir folder(m_directory);
-    const QStringList subfolders =
-        folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : subfolders)
-        addEntry(name, folder.absoluteFilePath(name), closedIcon, parts.size() + 1);
+    for (const FolderEntry& subfolder : listFolder(m_directory, EntryKind::Folder))
+        addEntry(subfolder.shown, childPath(m_directory, subfolder.name), closedIcon, level + 1);
 
     setCurrentItem(current);
 }
 
 void TDirectoryListBox::openItem(QListWidgetItem* entry) {
     if (entry != nullptr)
-        setDirectory(entry->data(PathRole).toString());
+        setNativeDirectory(entry->data(PathRole).toByteArray());
 }

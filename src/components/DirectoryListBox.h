@@ -1,9 +1,12 @@
 // The folder list: the path from the root down to the current folder, then its subfolders.
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QListWidget>
 #include <QString>
 
+class ListBoxDelegate;
 class TFileListBox;
 
 class TDirectoryListBox : public QListWidget {
@@ -19,11 +22,17 @@ public:
     // The file list that follows this list's current folder.
     void setFileList(TFileListBox* fileList);
 
-    QString Directory() const { return m_directory; }
+    // The current folder readably; NativeDirectory() spells it as the file system does.
+    QString Directory() const { return QFile::decodeName(m_directory); }
+    QByteArray NativeDirectory() const { return m_directory; }
     // Enters the folder, which also becomes the process's current folder. Opening the current
     // folder again changes nothing; a folder that cannot be entered throws EInOutError and
     // everything stays as it was.
-    void setDirectory(const QString& directory);
+    void setDirectory(const QString& directory) {
+        setNativeDirectory(QFile::encodeName(directory));
+    }
+    // The same for a folder given by its bytes, which need not be UTF-8.
+    void setNativeDirectory(const QByteArray& directory);
 
 signals:
     void directoryChanged(const QString& directory);
@@ -35,7 +44,8 @@ private:
     void fill();
     void openItem(QListWidgetItem* entry);
 
-    QString m_directory;
+    QByteArray m_directory;  // as the file system spells it
     TFileListBox* m_fileList = nullptr;
+    ListBoxDelegate* m_delegate;
     int m_itemHeight = 16;
 };

@@ -1,7 +1,7 @@
 // The drive list: on Linux the mounted volumes, each shown by its mount point and label.
 #include "DriveComboBox.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QStyle>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "DirectoryListBox.h"
+#include "Folder.h"
 #include "Guarded.h"
 
 namespace {
@@ -48,8 +49,9 @@ void TDriveComboBox::setDirList(TDirectoryListBox* dirList) {
     m_dirList = dirList;
     if (m_dirList == nullptr)
         return;
-    connect(m_dirList, &TDirectoryListBox::directoryChanged, this, &TDriveComboBox::followFolder);
-    followFolder(m_dirList->Directory());
+    connect(m_dirList, &TDirectoryListBox::directoryChanged, this,
+            [this] { followFolder(m_dirList->NativeDirectory()); });
+    followFolder(m_dirList->NativeDirectory());
 }
 
 QString TDriveComboBox::Drive() const {
@@ -71,7 +73,7 @@ void TDriveComboBox::fill() {
                                  : QStringLiteral("%1 [%2]").arg(volume.rootPath(), label);
         addItem(icon, text, volume.rootPath());
     }
-    followFolder(QDir::currentPath());
+    followFolder(currentFolder());
 }
 
 void TDriveComboBox::driveChosen(int index) {
@@ -79,15 +81,15 @@ void TDriveComboBox::driveChosen(int index) {
         return;
     const QString mountPoint = itemData(index).toString();
     // The combo keeps showing the chosen volume even when it cannot be entered.
-    m_dirList->setDirectory(m_lastFolder.value(mountPoint, mountPoint));
+    m_dirList->setNativeDirectory(m_lastFolder.value(mountPoint, QFile::encodeName(mountPoint)));
 }
 
-void TDriveComboBox::followFolder(const QString& folder) {
+void TDriveComboBox::followFolder(const QByteArray& folder) {
     // The volume of a folder is the listed one with the longest mount point above it.
     int best = -1;
     qsizetype bestLength = -1;
     for (int row = 0; row < count(); ++row) {
-        const QString mountPoint = itemData(row).toString();
+        const QByteArray mountPoint = QFile::encodeName(itemData(row).toString());
         const bool above =
             folder == mountPoint ||
             folder.startsWith(mountPoint.endsWith('/') ? mountPoint : mountPoint + '/');

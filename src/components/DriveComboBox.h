@@ -1,6 +1,7 @@
 // The drive list: on Linux the mounted volumes, each shown by its mount point and label.
 #pragma once
 
+#include <QByteArray>
 #include <QComboBox>
 #include <QHash>
 #include <QString>
@@ -23,8 +24,8 @@ public:
 private:
     void fill();
     void driveChosen(int index);
-    void followFolder(const QString& folder);
+    void followFolder(const QByteArray& folder);
 
     TDirectoryListBox* m_dirList = nullptr;
-    QHash<QString, QString> m_lastFolder;  // mount point -> folder last used on it
+    QHash<QString, QByteArray> m_lastFolder;  // mount point -> folder last used on it
 };

@@ -1,19 +1,24 @@
 // The list of a folder's files that match a mask, with at most one of them selected.
 #include "FileListBox.h"
 
-#include <QFile>
+#include <QKeyEvent>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <filesystem>
-#include <vector>
 
-#include "ReadableText.h"
+#include "FolderListing.h"
+#include "ListBoxDelegate.h"
 
-TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
+TFileListBox::TFileListBox(QWidget* parent)
+    : QListWidget(parent), m_delegate(new ListBoxDelegate(m_itemHeight, this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    setItemDelegate(m_delegate);
     connect(this, &QListWidget::itemSelectionChanged, this, &TFileListBox::selectionChanged);
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* entry) {
+        if (entry->isSelected())
+            emit chosen();
+    });
 }
 
 void TFileListBox::setMask(const QString& mask) {
@@ -24,10 +29,11 @@ void TFileListBox::setMask(const QString& mask) {
 
 void TFileListBox::setItemHeight(int height) {
     m_itemHeight = height;
-    for (int row = 0; row < count(); ++row) item(row)->setSizeHint(QSize(-1, m_itemHeight));
+    m_delegate->setItemHeight(height);
+    doItemsLayout();
 }
 
-void TFileListBox::setDirectory(const QString& directory) {
+void TFileListBox::setNativeDirectory(const QByteArray& directory) {
     m_directory = directory;
     refill();
 }
@@ -35,10 +41,16 @@ void TFileListBox::setDirectory(const QString& directory) {
 std::string TFileListBox::FileName() const {
     if (m_selectedName.empty())
         return {};
-    std::string path = QFile::encodeName(m_directory).toStdString();
-    if (!path.ends_with('/'))
-        path += '/';
-    return path + m_selectedName;
+    return childPath(m_directory, QByteArray::fromStdString(m_selectedName)).toStdString();
+}
+
+void TFileListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!m_selectedName.empty())
+            emit chosen();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 bool TFileListBox::selectFile(const std::string& name) {
@@ -64,36 +76,22 @@ bool TFileListBox::selectFile(const std::string& name) {
 void TFileListBox::refill() {
     m_refilling = true;
     clear();
-    // Listed through the C++ library rather than QDir, which passes over names that are not
-    // valid UTF-8; such a name is shown readably and kept as bytes to open it.
     QList<QRegularExpression> patterns;
     for (const QString& pattern : m_mask.split(';', Qt::SkipEmptyParts))
         patterns << QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
-    std::vector<std::pair<QString, std::string>> entries;
-    std::error_code error;
-    for (std::filesystem::directory_iterator
-             it(QFile::encodeName(m_directory).toStdString(), error),
-         end;
-         !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
-        std::error_code typeError;
-        if (name.starts_with('.') || !it->is_regular_file(typeError))
-            continue;
-        QString shown = QString::fromStdString(readableText(name));
-        if (std::any_of(patterns.begin(), patterns.end(),
-                        [&](const QRegularExpression& p) { return p.match(shown).hasMatch(); }))
-            entries.emplace_back(std::move(shown), std::move(name));
-    }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
-    });
+    // A name that is not UTF-8 is shown readably and kept as bytes to open it.
+    const std::vector<FolderEntry> entries =
+        listFolder(m_directory, EntryKind::File, [&](const QString& shown) {
+            return std::any_of(patterns.begin(), patterns.end(), [&](const QRegularExpression& p) {
+                return p.match(shown).hasMatch();
+            });
+        });
     setUpdatesEnabled(false);
-    for (auto& [shown, name] : entries) {
+    for (const FolderEntry& file : entries) {
         // Added after it is filled in: Qt 6.4 searches the whole list when an item given a
         // parent at construction gets its text, which makes filling a large folder quadratic.
-        auto* entry = new QListWidgetItem(shown);
-        entry->setData(Qt::UserRole, QByteArray::fromStdString(name));
-        entry->setSizeHint(QSize(-1, m_itemHeight));
+        auto* entry = new QListWidgetItem(file.shown);
+        entry->setData(Qt::UserRole, file.name);
         addItem(entry);
     }
     setUpdatesEnabled(true);

@@ -1,11 +1,14 @@
 // The list of a folder's files that match a mask, with at most one of them selected.
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QListWidget>
 #include <QString>
-#include <QStringList>
 
 #include <string>
+
+class ListBoxDelegate;
 
 class TFileListBox : public QListWidget {
     Q_OBJECT
@@ -20,9 +23,14 @@ public:
     int ItemHeight() const { return m_itemHeight; }
     void setItemHeight(int height);
 
-    QString Directory() const { return m_directory; }
+    // The folder listed, readably.
+    QString Directory() const { return QFile::decodeName(m_directory); }
     // Refills the list: nothing is selected afterwards, and OnChange fires.
-    void setDirectory(const QString& directory);
+    void setDirectory(const QString& directory) {
+        setNativeDirectory(QFile::encodeName(directory));
+    }
+    // The same for a folder given by its bytes, which need not be UTF-8.
+    void setNativeDirectory(const QByteArray& directory);
 
     // Full path of the selected file as the file system spells it (bytes, which need not be
     // UTF-8); empty when none is selected.
@@ -34,14 +42,20 @@ public:
 signals:
     // OnChange: after each refill, and whenever the selected entry changes.
     void changed();
+    // Enter or a double click on the selected file: its table is wanted.
+    void chosen();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refill();
     void selectionChanged();
 
     QString m_mask = QStringLiteral("*.*");
-    QString m_directory;
+    QByteArray m_directory;      // as the file system spells it
     std::string m_selectedName;  // as the file system spells it
+    ListBoxDelegate* m_delegate;
     int m_itemHeight = 13;
     bool m_refilling = false;
 };

@@ -1,23 +1,26 @@
-// Entering a folder: it becomes the process's current folder.
+// The process's current folder: where it is and entering another, by the folder's bytes.
 #include "Folder.h"
 
-#include <QFile>
-#include <QString>
-
 #include <cerrno>
+#include <filesystem>
 
 #include <dirent.h>
 #include <unistd.h>
 
 #include "InOutError.h"
 
-void enterFolder(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+QByteArray currentFolder() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::current_path(error);
+    return error ? QByteArrayLiteral("/") : QByteArray::fromStdString(path.string());
+}
+
+void enterFolder(const QByteArray& path) {
     // Listing it first: a folder we may enter but not read would show as empty.
-    DIR* folder = ::opendir(native.constData());
+    DIR* folder = ::opendir(path.constData());
     if (folder == nullptr)
         throw EInOutError(errno);
     ::closedir(folder);
-    if (::chdir(native.constData()) != 0)
+    if (::chdir(path.constData()) != 0)
         throw EInOutError(errno);
 }

@@ -1,9 +1,11 @@
-// A caption that sizes itself to its text.
+// A caption that sizes itself to its text, shown as plain text.
 #include "Label.h"
 
 #include <QEvent>
 
-TLabel::TLabel(QWidget* parent) : QLabel(parent) {}
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+}
 
 bool TLabel::event(QEvent* event) {
     // The designed size gives way to the caption's once the font is known.

@@ -1,4 +1,4 @@
-// A caption that sizes itself to its text.
+// A caption that sizes itself to its text, shown as plain text.
 #pragma once
 
 #include <QLabel>

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "ReadableText.h"
+
 PasswordDialog::PasswordDialog(QWidget* parent)
     : QDialog(parent),
       m_prompt(new QLabel(this)),
@@ -13,9 +15,13 @@ PasswordDialog::PasswordDialog(QWidget* parent)
       m_password(new QLineEdit(this)) {
     setWindowTitle(tr("Enter password"));
     setModal(true);
+    // The prompt shows a file name: text from outside is never read as markup.
+    m_prompt->setTextFormat(Qt::PlainText);
     m_prompt->setWordWrap(true);
+    m_retryNote->setTextFormat(Qt::PlainText);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setObjectName(QStringLiteral("password"));
+    m_password->setAccessibleName(tr("Password"));
     m_retryNote->setObjectName(QStringLiteral("retryNote"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -31,8 +37,10 @@ PasswordDialog::PasswordDialog(QWidget* parent)
 
 std::optional<std::string> PasswordDialog::ask(const std::string& tablePath, bool retry) {
     m_prompt->setText(tr("The table %1 is encrypted. Enter its password:")
-                          .arg(QString::fromStdString(tablePath)));
+                          .arg(QString::fromStdString(readableText(tablePath))));
     m_retryNote->setVisible(retry);
+    // Asked again, the dialog stays where it was; the first time it is centred on its window.
+    setAttribute(Qt::WA_Moved, retry);
     m_password->clear();
     m_password->setFocus();
     const bool accepted = exec() == QDialog::Accepted;

@@ -16,8 +16,8 @@ bool isTableName(const std::string& name) {
                                       shown.endsWith(QLatin1String(".db"), Qt::CaseInsensitive));
 }
 
-QString decoded(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+QByteArray bytes(const std::filesystem::path& path) {
+    return QByteArray::fromStdString(path.string());
 }
 
 }  // namespace
@@ -36,10 +36,10 @@ PathToOpen classifyPath(const std::string& path) {
     const fs::file_status status = fs::status(absolute, error);
     if (fs::is_directory(status)) {
         target.kind = PathToOpen::Kind::Folder;
-        target.folder = decoded(absolute);
+        target.folder = bytes(absolute);
     } else if (fs::is_regular_file(status) && isTableName(absolute.filename().string())) {
         target.kind = PathToOpen::Kind::Table;
-        target.folder = decoded(absolute.parent_path());
+        target.folder = bytes(absolute.parent_path());
         target.name = absolute.filename().string();
     }
     return target;

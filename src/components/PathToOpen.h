@@ -1,7 +1,7 @@
 // A path handed to the program from outside (its command line, a drop) and what it names.
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 #include <optional>
 #include <string>
@@ -17,7 +17,7 @@ struct PathToOpen {
 
     Kind kind = Kind::Other;
     std::string path;  // absolute, as the file system spells it
-    QString folder;    // the folder itself, or the one that holds the table
+    QByteArray folder;  // the folder itself, or the one that holds the table
     std::string name;  // the table's name in its folder, as the file system spells it
 };
 

@@ -1,6 +1,8 @@
 // The editable text area that holds the report: wraps at its width, takes tabs, prints.
 #include "RichEdit.h"
 
+#include <QKeyEvent>
+
 #include "Printer.h"
 
 TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent) {
@@ -12,4 +14,24 @@ TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent) {
 
 void TRichEdit::Print(const QString& title) {
     TPrinter::instance().print(*document(), title);
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    // Tab types a tab here, so Ctrl+Tab and Ctrl+Shift+Tab move on, as in text editors.
+    if (tab && modifiers.testFlag(Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || modifiers.testFlag(Qt::ShiftModifier);
+        // The text area's own override refuses to move while Tab types.
+        QAbstractScrollArea::focusNextPrevChild(!back);
+        return;
+    }
+    // Alt with a key is meant for a control's mnemonic; one no control took types nothing.
+    // Ctrl+Alt is left alone: some keyboards type characters with it (AltGr).
+    if (modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier) &&
+        !event->text().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }

@@ -17,6 +17,9 @@ public:
     // Prints the whole text, as it stands, as one job named title on the default printer.
     void Print(const QString& title);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     TRichEditLines m_lines{*this};
 };

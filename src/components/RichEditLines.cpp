@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -31,6 +32,10 @@ void TRichEditLines::Add(std::string_view line) {
         cursor.insertText(text + '\n');
         return;
     }
-    cursor.insertText(text.left(std::max(room, 0)));
+    qsizetype cut = std::max(room, 0);
+    // Never between the two halves of a surrogate pair: that would leave half a character.
+    if (cut > 0 && cut < text.size() && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    cursor.insertText(text.left(cut));
     throw std::runtime_error("RichEdit line insertion error");
 }

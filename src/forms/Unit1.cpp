@@ -23,6 +23,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
     DriveComboBox1->setDirList(DirectoryListBox1);
     connect(FileList1, &TFileListBox::changed, this, guarded([this] { FileList1Change(); }));
+    // Enter or a double click on a file does what "Get Structure" does.
+    connect(FileList1, &TFileListBox::chosen, this, guarded([this] { Button1Click(); }));
     DirectoryListBox1->setFileList(FileList1);
     connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { Button1Click(); }));
     connect(SpeedButton2, &QToolButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
@@ -62,11 +64,12 @@ void TForm1::FormCreate() {
 
 void TForm1::FormShow() {
     // At start the main window keeps the activation, with the About window standing above it.
-    if (m_aboutWindow != nullptr)
-        m_aboutWindow->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    showAboutWindow();
-    if (m_aboutWindow != nullptr)
-        m_aboutWindow->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (m_aboutWindow == nullptr)
+        return;
+    m_aboutWindow->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_aboutWindow->show();
+    m_aboutWindow->raise();
+    m_aboutWindow->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void TForm1::FileList1Change() {
@@ -82,7 +85,12 @@ void TForm1::SpeedButton2Click() {
 }
 
 void TForm1::SpeedButton4Click() {
-    showAboutWindow();
+    if (m_aboutWindow == nullptr)
+        return;
+    // Brought forward and given the keyboard, even when it is already shown.
+    m_aboutWindow->show();
+    m_aboutWindow->raise();
+    m_aboutWindow->activateWindow();
 }
 
 void TForm1::SpeedButton3Click() {
@@ -93,10 +101,10 @@ void TForm1::openPath(const std::string& path) {
     const PathToOpen target = classifyPath(path);
     switch (target.kind) {
         case PathToOpen::Kind::Folder:
-            DirectoryListBox1->setDirectory(target.folder);
+            DirectoryListBox1->setNativeDirectory(target.folder);
             break;
         case PathToOpen::Kind::Table:
-            DirectoryListBox1->setDirectory(target.folder);
+            DirectoryListBox1->setNativeDirectory(target.folder);
             if (FileList1->selectFile(target.name))
                 Button1Click();
             break;
@@ -113,11 +121,4 @@ void TForm1::openPath(const std::string& path) {
             break;
         }
     }
-}
-
-void TForm1::showAboutWindow() {
-    if (m_aboutWindow == nullptr)
-        return;
-    m_aboutWindow->show();
-    m_aboutWindow->raise();
 }

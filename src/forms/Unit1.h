@@ -43,8 +43,6 @@ private:
     void SpeedButton4Click();
     void SpeedButton3Click();
 
-    void showAboutWindow();
-
     TForm2* m_aboutWindow = nullptr;
     PasswordDialog m_passwordDialog{this};
     PathDrops m_drops{this,

@@ -118,6 +118,28 @@ private slots:
         checkLists(form1, folder, selected, report);
     }
 
+    // A folder name that is not UTF-8 cannot round-trip through a QString: the lists must be
+    // taken there by their bytes, or the table is never found.
+    void commandLineTableInAFolderNotUtf8() {
+        const std::string folder =
+            QFile::encodeName(m_root->filePath("tables")).toStdString() + "/d\xE9p";
+        std::filesystem::create_directory(folder);
+        DbfBuilder().field("AMOUNT", 'N', 10, 2).writeTo(folder + "/ORDERS.DBF");
+        QStringList errors;
+        TApplication::setErrorSink([&](const QString& text) { errors << text; });
+        TForm1 form1;
+        form1.openPathWhenShown(folder + "/ORDERS.DBF");
+        form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form1));
+        QTRY_COMPARE(form1.Table1.TableName(), folder + "/ORDERS.DBF");
+        auto* folders = form1.findChild<TDirectoryListBox*>(QStringLiteral("DirectoryListBox1"));
+        QCOMPARE(folders->NativeDirectory().toStdString(), folder);
+        QTRY_VERIFY(form1.findChild<QPlainTextEdit*>(QStringLiteral("RichEdit1"))
+                        ->toPlainText()
+                        .contains(QLatin1String("AMOUNT")));
+        QCOMPARE(errors, QStringList());
+    }
+
     // Each row: where the drag goes, what it carries, and what is then shown (an empty folder
     // means the drag is refused and nothing changes).
     void dropOpensTablesAndFoldersAndRefusesTheRest_data() {

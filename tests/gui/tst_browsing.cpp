@@ -4,8 +4,11 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "DbfBuilder.h"
@@ -90,19 +93,98 @@ private slots:
         const std::string folder = QFile::encodeName(m_path).toStdString();
         DbfBuilder().field("ODD", 'C', 3).writeTo(folder + "/" + name.toStdString());
         StartedProgram program;
-        ErrorRecorder errors;
         auto* files = program.find<TFileListBox>("FileList1");
         QListWidgetItem* entry = itemNamed(*files, shown);
         QVERIFY(entry != nullptr);
-        clickItem(*files, entry);
-        QCOMPARE(program.form1->Table1.TableName(), folder + "/" + name.toStdString());
+        checkReport(program, entry, folder + "/" + name.toStdString(), m_path + "/" + shown);
+    }
 
-        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
-        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
-        const QString report = program.find<QPlainTextEdit>("RichEdit1")->toPlainText();
-        QCOMPARE(report.section('\n', 0, 0),
-                 "The fields of table " + m_path + "/" + shown + " are :");
-        QVERIFY(report.contains("+- Field name   = ODD"));
+    // Folder names are bytes too: each of these is listed readably, entered, its tables
+    // listed and reported, and left again through the path.
+    void oddFolderNamesAreListedAndEntered_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("not UTF-8") << QByteArray("caf\xE9") << "caf\uFFFD";
+        QTest::newRow("line break") << QByteArray("two\nlines") << "two\uFFFDlines";
+    }
+    void oddFolderNamesAreListedAndEntered() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        const QByteArray folder = QFile::encodeName(m_path) + '/' + name;
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        DbfBuilder().field("ODD", 'C', 3).writeTo(folder.toStdString() + "/INNER.DBF");
+        StartedProgram program;
+        ErrorRecorder errors;
+        auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
+        QListWidgetItem* entry = itemNamed(*folders, shown);
+        QVERIFY(entry != nullptr);
+
+        doubleClickItem(*folders, entry);
+        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(currentFolderBytes(), folder);
+        QCOMPARE(itemTexts(*folders).last(), shown);
+        auto* files = program.find<TFileListBox>("FileList1");
+        QCOMPARE(itemTexts(*files), QStringList{"INNER.DBF"});
+        checkReport(program, files->item(0), folder.toStdString() + "/INNER.DBF",
+                    m_path + "/" + shown + "/INNER.DBF");
+
+        doubleClickItem(*folders, itemNamed(*folders, m_path.section('/', -1)));
+        QCOMPARE(currentFolderBytes(), QFile::encodeName(m_path));
+    }
+
+    // The designed heights, which decide how many entries each list shows.
+    void rowsHaveTheirDesignedHeight() {
+        StartedProgram program;
+        auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
+        auto* files = program.find<TFileListBox>("FileList1");
+        for (int row : {0, folders->count() - 1})
+            QCOMPARE(folders->visualItemRect(folders->item(row)).height(), 16);
+        for (int row : {0, files->count() - 1})
+            QCOMPARE(files->visualItemRect(files->item(row)).height(), 13);
+    }
+
+    // The whole name as a tooltip on an entry that does not fit, and none on one that does.
+    void longNamesShowWhole_data() {
+        QTest::addColumn<bool>("inFolderList");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tooltip");
+        const QString longName = "a_table_name_far_too_long_for_the_list_";
+        QTest::newRow("long file, once") << false << longName + "one.dbf" << true;
+        QTest::newRow("long file, twice") << false << longName + "two.dbf" << true;
+        QTest::newRow("long file, markup") << false << "<b>" + longName + "<i>.dbf" << true;
+        QTest::newRow("short file") << false << "ORDERS.DBF" << false;
+        QTest::newRow("long folder") << true << longName + "folder" << true;
+        QTest::newRow("short folder") << true << "box" << false;
+    }
+    void longNamesShowWhole() {
+        QFETCH(bool, inFolderList);
+        QFETCH(QString, name);
+        QFETCH(bool, tooltip);
+        if (inFolderList)
+            QVERIFY(QDir(m_path).mkdir(name));
+        else
+            writeFile(m_path + '/' + name);
+        StartedProgram program;
+        QListWidget* list =
+            inFolderList
+                ? static_cast<QListWidget*>(program.find<TDirectoryListBox>("DirectoryListBox1"))
+                : program.find<TFileListBox>("FileList1");
+        QListWidgetItem* entry = itemNamed(*list, name);
+        QVERIFY(entry != nullptr);
+        list->scrollToItem(entry);
+        const QPoint at = list->visualItemRect(entry).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        if (tooltip) {
+            QTRY_VERIFY(QToolTip::isVisible());
+            QTextDocument shown;
+            shown.setHtml(QToolTip::text());
+            QCOMPARE(shown.toPlainText(), name);
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!QToolTip::isVisible());
+        }
+        QToolTip::hideText();
     }
 
     void singleClickOnAFolderOnlyMovesTheHighlight() {
@@ -218,6 +300,24 @@ private slots:
     }
 
 private:
+    // Selecting the entry names the table by its bytes; its report shows the path readably.
+    static void checkReport(StartedProgram& program, QListWidgetItem* entry,
+                            const std::string& path, const QString& shownPath) {
+        ErrorRecorder errors;
+        clickItem(*program.find<TFileListBox>("FileList1"), entry);
+        QCOMPARE(program.form1->Table1.TableName(), path);
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n')));
+        const QString report = program.find<QPlainTextEdit>("RichEdit1")->toPlainText();
+        QCOMPARE(report.section('\n', 0, 0), "The fields of table " + shownPath + " are :");
+        QVERIFY(report.contains("+- Field name   = ODD"));
+    }
+
+    static QByteArray currentFolderBytes() {
+        char buffer[4096];
+        return ::getcwd(buffer, sizeof buffer) != nullptr ? QByteArray(buffer) : QByteArray();
+    }
+
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
 };

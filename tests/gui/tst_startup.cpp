@@ -9,6 +9,24 @@
 #include "BuildInfo.h"
 #include "GuiTestSupport.h"
 
+namespace {
+
+// Notes, for each showing of a window, whether it was asked to show without activation.
+class ShowRecorder : public QObject {
+public:
+    QList<bool> withoutActivating;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            withoutActivating << static_cast<QWidget*>(watched)->testAttribute(
+                Qt::WA_ShowWithoutActivating);
+        return false;
+    }
+};
+
+}  // namespace
+
 class StartupTest : public QObject {
     Q_OBJECT
 
@@ -97,6 +115,47 @@ private slots:
         QTest::mouseClick(about, Qt::LeftButton);
         QCOMPARE(program.form1->findChildren<TForm2*>().size(), 1);
         QVERIFY(program.form2->isVisible());
+    }
+
+    // At start the About window stands above the main window without taking the activation.
+    void aboutWindowIsShownWithoutActivationAtStart() {
+        TApplication::setTitle(QStringLiteral("Tabulix"));
+        TForm1 form1;
+        auto* form2 = new TForm2(&form1);
+        form1.setAboutWindow(form2);
+        ShowRecorder shows;
+        form2->installEventFilter(&shows);
+        form1.show();
+        QTRY_VERIFY(form2->isVisible());
+        QCOMPARE(shows.withoutActivating, QList<bool>{true});
+        // Only that first showing: "About" activates it later.
+        QVERIFY(!form2->testAttribute(Qt::WA_ShowWithoutActivating));
+    }
+
+    // "About" brings the About window forward and gives it the keyboard, whether it was still
+    // shown from the start or closed with OK.
+    void aboutActivatesTheAboutWindow_data() {
+        QTest::addColumn<bool>("closedFirst");
+        QTest::newRow("shown since the start") << false;
+        QTest::newRow("closed with OK") << true;
+    }
+    void aboutActivatesTheAboutWindow() {
+        QFETCH(bool, closedFirst);
+        StartedProgram program;
+        if (closedFirst) {
+            QTest::mouseClick(program.form2->findChild<QPushButton*>(QStringLiteral("Button1")),
+                              Qt::LeftButton);
+            QVERIFY(!program.form2->isVisible());
+            program.form1->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), program.form1.get());
+        }
+        QTest::mouseClick(program.find<QWidget>("SpeedButton4"), Qt::LeftButton);
+        QVERIFY(program.form2->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), program.form2);
+        // Alt+O now presses its OK; nothing is typed into the report.
+        QTest::keyClick(program.form2->focusWidget(), Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(!program.form2->isVisible());
+        QCOMPARE(program.find<QPlainTextEdit>("RichEdit1")->toPlainText(), QString());
     }
 
     void okHidesAndAboutShowsTheWindowWhereItWas() {

@@ -5,10 +5,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
+#include <stdexcept>
 
 #include "BuildInfo.h"
 #include "DbfBuilder.h"
@@ -41,6 +43,11 @@ private:
     QTimer m_timer;
     QList<std::function<void(QWidget*)>> m_handlers;
 };
+
+// Whether a label or message box with this text format shows the text as rich text.
+bool readAsMarkup(Qt::TextFormat format, const QString& text) {
+    return format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+}
 
 QString reportOf(const QString& path, const QStringList& blocks) {
     QString text = "The fields of table " + path + " are :\n\n";
@@ -174,6 +181,11 @@ private slots:
         QTest::newRow("break does not fit") << capacity - 4 << "abc" << false << capacity - 1;
         QTest::newRow("part of the line") << capacity - 2 << "abc" << false << capacity;
         QTest::newRow("full") << capacity << "" << false << capacity;
+        // A character outside the BMP takes two places; half of one is never written.
+        QTest::newRow("pair would be split")
+            << capacity - 2 << QStringLiteral("a\U0001F600") << false << capacity - 1;
+        QTest::newRow("pair fits, break does not")
+            << capacity - 4 << QStringLiteral("a\U0001F600") << false << capacity - 1;
     }
     void linesStopAtTheCapacity() {
         QFETCH(int, held);
@@ -199,15 +211,18 @@ private slots:
         }
         QCOMPARE(added, fits);
         QCOMPARE(edit.Lines().used(), heldAfter);
+        QVERIFY(!edit.toPlainText().back().isHighSurrogate());
     }
 
     void passwordIsAskedAgainAfterAWrongOne() {
         StartedProgram program;
         select(program, "SECRET.DB");
         QList<bool> notesShown;
+        QList<QPoint> places;
         auto answer = [&](const char* password) {
-            return [&notesShown, password](QWidget* modal) {
+            return [&notesShown, &places, password](QWidget* modal) {
                 QVERIFY(qobject_cast<PasswordDialog*>(modal) != nullptr);
+                places << modal->pos();
                 auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("password"));
                 QCOMPARE(edit->echoMode(), QLineEdit::Password);
                 notesShown << modal->findChild<QLabel*>(QStringLiteral("retryNote"))->isVisible();
@@ -220,7 +235,74 @@ private slots:
         QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
         QCOMPARE(errors.messages, QStringList());
         QCOMPARE(notesShown, (QList<bool>{false, true}));
+        // Asked again, the prompt stays where it stood.
+        QCOMPARE(places.size(), 2);
+        QCOMPARE(places[1], places[0]);
         QVERIFY(program.find<QPlainTextEdit>("RichEdit1")->toPlainText().contains("= Name\n"));
+    }
+
+    // The prompt and the error box after cancelling it stand centred over the main window.
+    void afterACancelledPasswordTheBoxStandsOverTheMainWindow() {
+        StartedProgram program;
+        select(program, "SECRET.DB");
+        QList<QPoint> centres;
+        QString boxText;
+        ModalAnswerer answerer({[&](QWidget* prompt) {
+                                    centres << prompt->geometry().center();
+                                    QTest::keyClick(prompt, Qt::Key_Escape);
+                                },
+                                [&](QWidget* modal) {
+                                    auto* box = qobject_cast<QMessageBox*>(modal);
+                                    QVERIFY(box != nullptr);
+                                    centres << box->geometry().center();
+                                    boxText = box->text();
+                                    box->close();
+                                }});
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QTRY_COMPARE(answerer.left(), 0);
+        QVERIFY(boxText.contains("password"));
+        const QPoint mainCentre = program.form1->geometry().center();
+        for (const QPoint& centre : centres)
+            QVERIFY2((centre - mainCentre).manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    }
+
+    // A file name is shown as written, never read as markup, in the prompt and in a message.
+    void namesAreNeverMarkup() {
+        const QByteArray name = "<b>SECRET<i>.DB";
+        QVERIFY(QFile::copy(m_path + "/SECRET.DB", m_path + "/" + name));
+        StartedProgram program;
+        select(program, QString::fromLatin1(name));
+        QString promptText;
+        bool promptIsMarkup = true;
+        ModalAnswerer answerer({[&](QWidget* prompt) {
+            for (auto* label : prompt->findChildren<QLabel*>()) {
+                if (label->text().contains(name)) {
+                    promptText = label->text();
+                    promptIsMarkup = readAsMarkup(label->textFormat(), label->text());
+                }
+            }
+            QTest::keyClick(prompt, Qt::Key_Escape);
+        }});
+        ErrorRecorder errors;
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(answerer.left(), 0);
+        QVERIFY2(promptText.contains(m_path + "/" + name), qPrintable(promptText));
+        QVERIFY(!promptIsMarkup);
+    }
+
+    void messagesAreNeverMarkup() {
+        StartedProgram program;
+        bool boxIsMarkup = true;
+        ModalAnswerer answerer({[&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            boxIsMarkup = readAsMarkup(box->textFormat(), box->text());
+            box->close();
+        }});
+        TApplication::ShowException(std::runtime_error("<i>cannot</i> open\ntables/<b>x</b>.db"));
+        QCOMPARE(answerer.left(), 0);
+        QVERIFY(!boxIsMarkup);
     }
 
     void cancellingThePasswordFailsTheOpen() {

@@ -1,0 +1,41 @@
+// A folder's entries listed by their bytes: names on Linux need not be valid UTF-8.
+#include "FolderListing.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "ReadableText.h"
+
+QString readableName(const QByteArray& name) {
+    return QString::fromStdString(readableText(std::string_view(name.constData(), name.size())));
+}
+
+QByteArray childPath(const QByteArray& folder, const QByteArray& name) {
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+std::vector<FolderEntry> listFolder(const QByteArray& folder, EntryKind kind,
+                                    const std::function<bool(const QString&)>& keep) {
+    // Listed through the C++ library rather than QDir, which passes over names that are not
+    // valid UTF-8.
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder.toStdString(), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        const bool wanted =
+            kind == EntryKind::File ? it->is_regular_file(typeError) : it->is_directory(typeError);
+        if (name.starts_with('.') || !wanted)
+            continue;
+        const QByteArray bytes = QByteArray::fromStdString(name);
+        QString shown = readableName(bytes);
+        if (!keep || keep(shown))
+            entries.push_back({std::move(shown), bytes});
+    }
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return QString::compare(a.shown, b.shown, Qt::CaseInsensitive) < 0;
+    });
+    return entries;
+}

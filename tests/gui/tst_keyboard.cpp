@@ -1,0 +1,310 @@
+// The main window by keyboard and screen reader: leaving the text area, getting a table's
+// structure and the other buttons' work by key, keys that must type nothing, accessible names.
+#include <QAccessible>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include "DbfBuilder.h"
+#include "FileListBox.h"
+#include "GuiTestSupport.h"
+
+namespace {
+
+// What a key does in the main window besides (not) typing.
+enum class Effect { Nothing, Report, PrintTried, Closed };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Effect)
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // Printing must find no printer rather than use the machine's own: a scheduler socket
+        // that does not exist.
+        QVERIFY(m_noScheduler.isValid());
+        qputenv("CUPS_SERVER", QFile::encodeName(m_noScheduler.filePath("no-cupsd.sock")));
+        qunsetenv("PRINTER");
+        qunsetenv("LPDEST");
+    }
+    void init() {
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+        const std::string folder = QFile::encodeName(m_folder->path()).toStdString();
+        DbfBuilder().field("COMPANY", 'C', 30).writeTo(folder + "/ORDERS.DBF");
+        DbfBuilder().field("PART", 'N', 6).writeTo(folder + "/PARTS.DBF");
+        QVERIFY(QDir(m_folder->path()).mkdir("sub"));
+        QVERIFY(QDir::setCurrent(m_folder->path()));
+        m_path = QDir::currentPath();
+    }
+    void cleanup() {
+        QDir::setCurrent(QDir::tempPath());
+        m_folder.reset();
+    }
+
+    void ctrlTabLeavesTheTextArea_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Ctrl+Tab: forward")
+            << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ControlModifier) << "DriveComboBox1"
+            << "";
+        // The key a keyboard sends for Ctrl+Shift+Tab, and the one some input methods send.
+        QTest::newRow("Ctrl+Shift+Tab: back")
+            << int(Qt::Key_Backtab) << (Qt::ControlModifier | Qt::ShiftModifier) << "FileList1"
+            << "";
+        QTest::newRow("Ctrl+Shift+Tab as Tab: back")
+            << int(Qt::Key_Tab) << (Qt::ControlModifier | Qt::ShiftModifier) << "FileList1"
+            << "";
+        QTest::newRow("Tab types a tab")
+            << int(Qt::Key_Tab) << Qt::KeyboardModifiers() << "RichEdit1"
+            << "\t";
+    }
+    void ctrlTabLeavesTheTextArea() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, focusOn);
+        QFETCH(QString, typed);
+        StartedProgram program;
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        QCOMPARE(QApplication::focusWidget(), richEdit);
+        QTest::keyClick(richEdit, Qt::Key(key), modifiers);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focusOn);
+        QCOMPARE(richEdit->toPlainText(), typed);
+    }
+
+    // Each key pressed in the text area, which holds typed text and the focus, with a table
+    // selected: what it does, and that it types nothing.
+    void keysInTheTextArea_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<Effect>("effect");
+        const Qt::KeyboardModifiers ctrl(Qt::ControlModifier);
+        const Qt::KeyboardModifiers alt(Qt::AltModifier);
+        QTest::newRow("Ctrl+G gets the structure") << int(Qt::Key_G) << ctrl << Effect::Report;
+        QTest::newRow("Ctrl+P prints") << int(Qt::Key_P) << ctrl << Effect::PrintTried;
+        QTest::newRow("Ctrl+Q leaves") << int(Qt::Key_Q) << ctrl << Effect::Closed;
+        QTest::newRow("F1 stays inert")
+            << int(Qt::Key_F1) << Qt::KeyboardModifiers() << Effect::Nothing;
+        QTest::newRow("Alt+O: no control's") << int(Qt::Key_O) << alt << Effect::Nothing;
+        QTest::newRow("Alt+Shift+X: no control's")
+            << int(Qt::Key_X) << (alt | Qt::ShiftModifier) << Effect::Nothing;
+        QTest::newRow("Alt+5: no control's") << int(Qt::Key_5) << alt << Effect::Nothing;
+    }
+    void keysInTheTextArea() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(Effect, effect);
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        richEdit->setFocus();
+        QTest::keyClicks(richEdit, "notes");
+        ErrorRecorder errors;
+
+        QTest::keyClick(richEdit, Qt::Key(key), modifiers);
+        switch (effect) {
+            case Effect::Report:
+                QTRY_VERIFY(richEdit->toPlainText().startsWith("The fields of table "));
+                checkItIsTheButtonsReport(program);
+                break;
+            case Effect::PrintTried:
+                // No printer is found here: the message shows that printing was asked for.
+                QTRY_COMPARE(errors.messages.size(), 1);
+                QVERIFY2(errors.messages[0].contains("printer"), qPrintable(errors.messages[0]));
+                break;
+            case Effect::Closed:
+                QTRY_VERIFY(!program.form1->isVisible());
+                break;
+            case Effect::Nothing:
+                // Long enough for a button pressed by a shortcut to have acted.
+                QTest::qWait(300);
+                break;
+        }
+        if (effect != Effect::Report)
+            QCOMPARE(richEdit->toPlainText(), QStringLiteral("notes"));
+        if (effect != Effect::PrintTried)
+            QCOMPARE(errors.messages, QStringList());
+        if (effect != Effect::Closed)
+            QVERIFY(program.form1->isVisible());
+    }
+
+    void shortcutsWorkFromEveryControl_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("drives") << "DriveComboBox1";
+        QTest::newRow("folders") << "DirectoryListBox1";
+        QTest::newRow("tables") << "FileList1";
+    }
+    void shortcutsWorkFromEveryControl() {
+        QFETCH(QString, control);
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
+        auto* widget = program.find<QWidget>(qPrintable(control));
+        widget->setFocus();
+        ErrorRecorder errors;
+        QTest::keyClick(widget, Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(
+            program.find<QPlainTextEdit>("RichEdit1")->toPlainText().contains("/ORDERS.DBF are :"));
+        QCOMPARE(QApplication::focusWidget(), widget);
+        QCOMPARE(errors.messages, QStringList());
+    }
+
+    void tooltipsNameTheShortcuts_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("shortcut");
+        QTest::newRow("Get Structure") << "SpeedButton1"
+                                       << "Ctrl+G";
+        QTest::newRow("Print structure") << "SpeedButton2"
+                                         << "Ctrl+P";
+        QTest::newRow("Exit") << "SpeedButton3"
+                              << "Ctrl+Q";
+    }
+    void tooltipsNameTheShortcuts() {
+        QFETCH(QString, button);
+        QFETCH(QString, shortcut);
+        StartedProgram program;
+        auto* speedButton = program.find<QToolButton>(qPrintable(button));
+        QVERIFY(speedButton->toolTip().contains(shortcut));
+        QCOMPARE(speedButton->shortcut(), QKeySequence(shortcut));
+        // The buttons stay out of the focus chain, their captions unchanged.
+        QCOMPARE(speedButton->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!speedButton->text().contains('&'));
+    }
+
+    void enterOrDoubleClickOnAFileGetsItsStructure_data() {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("Enter") << false;
+        QTest::newRow("double click") << true;
+    }
+    void enterOrDoubleClickOnAFileGetsItsStructure() {
+        QFETCH(bool, doubleClick);
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        ErrorRecorder errors;
+        if (doubleClick) {
+            doubleClickItem(*files, itemNamed(*files, "PARTS.DBF"));
+        } else {
+            clickItem(*files, itemNamed(*files, "PARTS.DBF"));
+            QTest::keyClick(files, Qt::Key_Return);
+        }
+        QCOMPARE(errors.messages, QStringList());
+        QVERIFY(richEdit->toPlainText().contains("/PARTS.DBF are :"));
+        checkItIsTheButtonsReport(program);
+    }
+
+    void enterWithNoFileSelectedDoesNothing() {
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        richEdit->setPlainText("kept");
+        ErrorRecorder errors;
+        files->setFocus();
+        QTest::keyClick(files, Qt::Key_Return);
+        QCOMPARE(richEdit->toPlainText(), QStringLiteral("kept"));
+        QCOMPARE(errors.messages, QStringList());
+    }
+
+    // Start, leave the text area, reach the file list, choose a table, get its report, print
+    // it and leave: keys only, through the real event loop.
+    void theWholePathByKeyboard() {
+        StartedProgram program;
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        ErrorRecorder errors;
+        auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        };
+        QCOMPARE(QApplication::focusWidget(), richEdit);
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), program.find<QWidget>("FileList1"));
+        press(Qt::Key_Down);
+        const std::string table = program.form1->Table1.TableName();
+        QVERIFY(!table.empty());
+        press(Qt::Key_Return);
+        QCOMPARE(richEdit->toPlainText().section('\n', 0, 0),
+                 "The fields of table " + QString::fromStdString(table) + " are :");
+
+        press(Qt::Key_P, Qt::ControlModifier);
+        QTRY_COMPARE(errors.messages.size(), 1);
+        QVERIFY2(errors.messages[0].contains("printer"), qPrintable(errors.messages[0]));
+
+        QTimer::singleShot(0, [&] { press(Qt::Key_Q, Qt::ControlModifier); });
+        QTimer::singleShot(5000, [] { QApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!program.form1->isVisible());
+    }
+
+    void everyControlHasAnAccessibleName_data() {
+        QTest::addColumn<bool>("aboutWindow");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::newRow("drives") << false << "DriveComboBox1"
+                                << "Drives" << QAccessible::ComboBox;
+        QTest::newRow("folders") << false << "DirectoryListBox1"
+                                 << "Folders" << QAccessible::List;
+        QTest::newRow("tables") << false << "FileList1"
+                                << "Tables" << QAccessible::List;
+        QTest::newRow("report") << false << "RichEdit1"
+                                << "Structure report" << QAccessible::EditableText;
+        QTest::newRow("Get Structure") << false << "SpeedButton1"
+                                       << "Get Structure" << QAccessible::Button;
+        QTest::newRow("Print structure") << false << "SpeedButton2"
+                                         << "Print structure" << QAccessible::Button;
+        QTest::newRow("About") << false << "SpeedButton4"
+                               << "About" << QAccessible::Button;
+        QTest::newRow("Exit") << false << "SpeedButton3"
+                              << "Exit" << QAccessible::Button;
+        QTest::newRow("About text") << true << "Memo1"
+                                    << "About Tabulix" << QAccessible::EditableText;
+        QTest::newRow("OK") << true << "Button1"
+                            << "OK" << QAccessible::Button;
+    }
+    void everyControlHasAnAccessibleName() {
+        QFETCH(bool, aboutWindow);
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QAccessible::Role, role);
+        StartedProgram program;
+        QWidget* window = aboutWindow ? static_cast<QWidget*>(program.form2) : program.form1.get();
+        auto* widget = window->findChild<QWidget*>(control);
+        QVERIFY(widget != nullptr);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(widget->accessibleName(), name);
+        // On Linux Qt names a drop-down list by what it shows, as the desktop's readers expect.
+        if (role == QAccessible::ComboBox)
+            QCOMPARE(accessible->text(QAccessible::Name), accessible->text(QAccessible::Value));
+        else
+            QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(accessible->role(), role);
+        QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
+    }
+
+private:
+    // The text area holds exactly what "Get Structure" writes for the selected table.
+    static void checkItIsTheButtonsReport(StartedProgram& program) {
+        auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
+        const QString shown = richEdit->toPlainText();
+        QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(shown, richEdit->toPlainText());
+    }
+
+    QTemporaryDir m_noScheduler;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
+};
+
+QTEST_MAIN(KeyboardTest)
+#include "tst_keyboard.moc"
