@@ -33,6 +33,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 [[ $depends == *libqt6widgets6* && $depends == *libc6* ]] ||
   fail "Depends was not computed from the programs' libraries"
+[[ $depends == *qt6-qpa-plugins* ]] || fail "Depends misses the display plugins the window needs"
 [[ $depends != *test* && $depends != *gtest* && $depends != *benchmark* && $depends != *-dev* ]] ||
   fail "Depends holds a build or test package"
 
