@@ -176,6 +176,9 @@ private slots:
         QTest::newRow("overlong") << QByteArray("\xC0\xAF") << "\uFFFD\uFFFD";
         QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << "\uFFFD\uFFFD\uFFFD";
         QTest::newRow("tab and delete") << QByteArray("a\tb\x7F") << "a\uFFFDb\uFFFD";
+        QTest::newRow("escape sequence") << QByteArray("a\x1B[2Jb") << "a\uFFFD[2Jb";
+        QTest::newRow("c1 csi") << QByteArray("a\xC2\x9B" "2Jb") << "a\uFFFD2Jb";
+        QTest::newRow("no-break space kept") << QByteArray("a\xC2\xA0") << "a\u00A0";
     }
     void readableTextReplacesWhatCannotBeShown() {
         QFETCH(QByteArray, bytes);
