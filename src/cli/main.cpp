@@ -1,83 +1,47 @@
-// tabulix-report: prints the structure report of each table named on the command line.
-#include <cstring>
-#include <filesystem>
-#include <iostream>
+// tabulix-report: prints the structure of each table named on the command line or found in
+// the folders named.
 #include <string>
 #include <vector>
 
 #include "BuildInfo.h"
-#include "MessageText.h"
-#include "StreamLines.h"
-#include "StructureReport.h"
-#include "Table.h"
-#include "TerminalPassword.h"
+#include "Options.h"
+#include "PasswordSource.h"
+#include "ReportRun.h"
+#include "StandardStreams.h"
 
 namespace {
-
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
-
-constexpr std::string_view Usage =
-    "Usage: tabulix-report [--help] [--version] [--] TABLE...\n"
-    "Prints the structure of each dBASE/FoxPro (.dbf) or Paradox (.db) table: number, name,\n"
-    "size, kind and precision of every column.\n"
-    "\n"
-    "An encrypted Paradox table asks for its password on the terminal.\n"
-    "Exit status: 0 when every table was reported, 1 when any failed, 2 for a usage error.\n";
-
-std::string absolutePath(const std::string& argument) {
-    std::error_code error;
-    const auto path = std::filesystem::absolute(argument, error);
-    return error ? argument : path.string();
-}
-
-// Reports one table on standard output; on failure writes the message to standard error.
-bool reportTable(const std::string& argument) {
-    TTable table;
-    table.setPasswordPrompt(askPasswordOnTerminal);
-    StreamLines lines;
-    try {
-        const std::string path = absolutePath(argument);
-        table.setTableName(path);
-        writeStructureReport(path, table, lines);
-    } catch (const std::exception& error) {
-        std::cerr << "tabulix-report: " << withFullStop(error.what()) << '\n';
-        return false;
-    }
-    std::cout << lines.text() << std::flush;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    std::vector<std::string> tables;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            tables.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            std::cout << Usage;
-            return ExitOk;
-        } else if (argument == "--version") {
-            std::cout << "tabulix-report " << BuildInfo::Version << '\n';
-            return ExitOk;
-        } else {
-            std::cerr << "tabulix-report: unknown option " << argument << '\n' << Usage;
-            return ExitUsage;
+    StandardStreams streams;
+    const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    try {
+        switch (parsed.action) {
+            case ParsedOptions::Action::Help:
+                streams.writeOutput(UsageText);
+                return ExitOk;
+            case ParsedOptions::Action::Version:
+                streams.writeOutput("tabulix-report " + std::string(BuildInfo::Version) + "\n");
+                return ExitOk;
+            case ParsedOptions::Action::UsageError:
+                streams.writeMessage(parsed.usageError);
+                streams.writeError(UsageText);
+                return ExitUsage;
+            case ParsedOptions::Action::Run:
+                break;
         }
+        const Options& options = parsed.options;
+        PasswordSource passwords = options.passwordFile
+                                       ? PasswordSource::fromFile(*options.passwordFile)
+                                       : PasswordSource::fromTerminal();
+        ReportRun run(options, std::move(passwords), streams);
+        run.run();
+        return run.anyFailed() ? ExitFailed : ExitOk;
+    } catch (const std::exception& error) {
+        streams.writeMessage(error.what());
+        return ExitFailed;
     }
-    if (tables.empty()) {
-        std::cerr << "tabulix-report: no table given\n" << Usage;
-        return ExitUsage;
-    }
-
-    bool allReported = true;
-    for (const std::string& table : tables)
-        allReported = reportTable(table) && allReported;
-    return allReported ? ExitOk : ExitFailed;
 }
