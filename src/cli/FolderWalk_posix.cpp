@@ -40,7 +40,7 @@ public:
     void walk(const std::string& path, const struct stat& status) {
         const FolderId id{status.st_dev, status.st_ino};
         if (std::find(m_ancestors.begin(), m_ancestors.end(), id) != m_ancestors.end()) {
-            m_visitor.folderFailed(path, "symbolic link loop: the folder is one it lies in");
+            m_visitor.folderFailed(path, "symbolic link loop: it leads back to a folder above it");
             return;
         }
         m_visitor.enterFolder(path);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <stdexcept>
 
 #include "EngineError.h"
 #include "TerminalPassword.h"
@@ -33,13 +32,13 @@ PasswordSource PasswordSource::fromFile(const std::string& file) {
     if (file == "-") {
         source.m_password = firstLine(std::cin);
         if (std::cin.bad())
-            throw std::runtime_error("cannot read the password from standard input");
+            throw EngineError("cannot read the password from standard input");
         return source;
     }
     std::ifstream input(file, std::ios::binary);
     if (!input)
-        throw std::runtime_error(std::string("cannot read the password file: ") +
-                                 std::strerror(errno) + "\n" + file);
+        throw EngineError(std::string("cannot read the password file: ") + std::strerror(errno),
+                          file);
     source.m_password = firstLine(input);
     return source;
 }

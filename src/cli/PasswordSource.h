@@ -9,8 +9,8 @@
 
 class PasswordSource {
 public:
-    // Reads the first line of the file ("-": standard input) now; throws std::runtime_error
-    // with a readable message when it cannot.
+    // Reads the first line of the file ("-": standard input) now; throws EngineError when it
+    // cannot.
     static PasswordSource fromFile(const std::string& file);
     static PasswordSource fromTerminal();
 

@@ -68,7 +68,7 @@ void ReportRun::reportTable(const std::string& argument) {
         writeStructureReport(path, table, lines);
     } catch (const EngineError& error) {
         ++m_failed;
-        m_streams.writeMessage(error.what());
+        m_streams.writeMessage(error.fault(), error.tablePath());
         return;
     }
     m_streams.writeOutput(lines.text());

@@ -24,8 +24,9 @@ public:
 
     // Throws OutputFailed.
     void writeOutput(std::string_view text);
-    // "tabulix-report: " then the message, each line made readable, the full-stop rule applied.
-    void writeMessage(std::string_view message);
+    // "tabulix-report: " then the fault and, on a line of its own, the path it concerns, both
+    // made readable, the full-stop rule applied to the last.
+    void writeMessage(std::string_view fault, std::string_view path = {});
     void writeError(std::string_view text);
 
 private:
@@ -37,6 +38,3 @@ private:
 
 // Writes every byte, going on after interruptions; 0, or the errno of the failure.
 int writeAll(int fd, std::string_view text);
-
-// Every line of an error message made readable; the lines may name paths from outside.
-std::string messageText(std::string_view message);

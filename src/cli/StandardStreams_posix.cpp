@@ -46,8 +46,11 @@ void StandardStreams::writeOutput(std::string_view text) {
         throw OutputFailed(m_outputError);
 }
 
-void StandardStreams::writeMessage(std::string_view message) {
-    writeError("tabulix-report: " + withFullStop(messageText(message)) + "\n");
+void StandardStreams::writeMessage(std::string_view fault, std::string_view path) {
+    std::string message = readableLines(fault);
+    if (!path.empty())
+        message += "\n" + readableText(path);
+    writeError("tabulix-report: " + withFullStop(message) + "\n");
 }
 
 void StandardStreams::writeError(std::string_view text) {
@@ -58,16 +61,4 @@ void StandardStreams::writeError(std::string_view text) {
 void StandardStreams::clearProgress() {
     if (m_progress != nullptr)
         m_progress->clear();
-}
-
-std::string messageText(std::string_view message) {
-    std::string text;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = message.find('\n', start);
-        text += readableText(message.substr(start, end - start));
-        if (end == std::string_view::npos)
-            return text;
-        text += '\n';
-        start = end + 1;
-    }
 }

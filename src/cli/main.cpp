@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BuildInfo.h"
+#include "EngineError.h"
 #include "Options.h"
 #include "PasswordSource.h"
 #include "ReportRun.h"
@@ -40,6 +41,9 @@ int main(int argc, char* argv[]) {
         ReportRun run(options, std::move(passwords), streams);
         run.run();
         return run.anyFailed() ? ExitFailed : ExitOk;
+    } catch (const EngineError& error) {
+        streams.writeMessage(error.fault(), error.tablePath());
+        return ExitFailed;
     } catch (const std::exception& error) {
         streams.writeMessage(error.what());
         return ExitFailed;

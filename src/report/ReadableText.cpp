@@ -69,3 +69,15 @@ std::string readableText(std::string_view bytes) {
     }
     return text;
 }
+
+std::string readableLines(std::string_view text) {
+    std::string lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        lines += readableText(text.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return lines;
+        lines += '\n';
+        start = end + 1;
+    }
+}
