@@ -12,6 +12,8 @@ packages=(
   cups cups-client cups-bsd cups-filters poppler-utils
   # checks
   desktop-file-utils python3 time
+  # table facts: code page detection, JSON; the JSON Schema check and the SQL loads
+  libuchardet-dev nlohmann-json3-dev python3-jsonschema sqlite3 postgresql
 )
 
 missing=()

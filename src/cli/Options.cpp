@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "CodePage.h"
 #include "ReadableText.h"
 
 const char* const UsageText =
@@ -16,7 +17,12 @@ const char* const UsageText =
     "      --password-file FILE\n"
     "                        the password of encrypted Paradox tables is the first line of\n"
     "                        FILE (- for standard input); else it is asked for on the terminal\n"
-    "      --encoding NAME   read column names in the code page NAME (an iconv name)\n"
+    "      --facts           after each report, everything the header states, and warnings\n"
+    "      --json            the facts as JSON, one object per table and line\n"
+    "      --sql=postgresql|sqlite\n"
+    "                        a CREATE TABLE statement per table\n"
+    "      --encoding NAME   read column names in the code page NAME (an iconv name, such as\n"
+    "                        cp866 or cp1251)\n"
     "  -h, --help            show this help\n"
     "      --version         show the version\n"
     "\n"
@@ -42,12 +48,26 @@ bool takeValue(const std::vector<std::string>& arguments, std::size_t& i, std::s
     return true;
 }
 
+std::optional<std::pair<OutputForm, SqlDialect>> outputForm(const std::string& argument) {
+    if (argument == "--json")
+        return std::pair(OutputForm::Json, SqlDialect::PostgreSql);
+    if (argument == "--facts")
+        return std::pair(OutputForm::ReportAndFacts, SqlDialect::PostgreSql);
+    if (argument == "--sql=postgresql")
+        return std::pair(OutputForm::Sql, SqlDialect::PostgreSql);
+    if (argument == "--sql=sqlite")
+        return std::pair(OutputForm::Sql, SqlDialect::Sqlite);
+    return std::nullopt;
+}
+
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
     Options& options = parsed.options;
     bool optionsEnded = false;
+    bool formChosen = false;
+    std::optional<std::string> encoding;
     for (std::size_t i = 0; i < arguments.size() && parsed.usageError.empty(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || !argument.starts_with('-') || argument == "-") {
@@ -68,7 +88,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.summary = true;
         } else if (takeValue(arguments, i, "--password-file", options.passwordFile,
                              parsed.usageError) ||
-                   takeValue(arguments, i, "--encoding", options.encoding, parsed.usageError)) {
+                   takeValue(arguments, i, "--encoding", encoding, parsed.usageError)) {
+        } else if (const auto form = outputForm(argument)) {
+            if (formChosen)
+                parsed.usageError = "--json, --sql and --facts exclude each other";
+            formChosen = true;
+            options.form = form->first;
+            options.dialect = form->second;
         } else {
             // Only the name: what follows '=' may be a secret typed in the wrong place.
             parsed.usageError =
@@ -79,6 +105,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         parsed.usageError = options.recursive ? "no folder given" : "no table given";
     if (parsed.usageError.empty() && options.passwordFile && options.passwordFile->empty())
         parsed.usageError = "option --password-file needs a file name";
+    if (parsed.usageError.empty() && encoding) {
+        if (isKnownEncoding(*encoding))
+            options.encoding = *encoding;
+        else
+            parsed.usageError = "unknown encoding " + readableText(*encoding);
+    }
     if (!parsed.usageError.empty())
         parsed.action = ParsedOptions::Action::UsageError;
     return parsed;

@@ -5,13 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "CreateTableSql.h"
+
+enum class OutputForm { Report, ReportAndFacts, Json, Sql };
+
 struct Options {
     std::vector<std::string> operands;  // tables, or folders with recursive
     bool recursive = false;
     bool follow = false;
     bool summary = false;
     std::optional<std::string> passwordFile;  // "-" is standard input
-    std::optional<std::string> encoding;
+    std::string encoding;                     // iconv name; empty: each table decides
+    OutputForm form = OutputForm::Report;
+    SqlDialect dialect = SqlDialect::PostgreSql;
 };
 
 // What the command line asks for: a run, or one of the answers that end it at once.

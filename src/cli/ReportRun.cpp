@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "EngineError.h"
-#include "StreamLines.h"
-#include "StructureReport.h"
+#include "MessageText.h"
 #include "Table.h"
+#include "TableOutput.h"
 
 namespace {
 
@@ -34,49 +34,56 @@ void ReportRun::run() {
     }
     m_progress.clear();
     if (m_options.summary)
-        writeSummary();
+        m_streams.writeError(m_summary.text());
 }
 
 void ReportRun::enterFolder(const std::string& path) {
     m_folder = path;
-    m_progress.update(m_found, m_folder);
+    m_progress.update(m_summary.tablesSeen(), m_folder);
 }
 
 void ReportRun::table(const std::string& path) {
-    m_progress.update(m_found, m_folder);
+    m_progress.update(m_summary.tablesSeen(), m_folder);
     reportTable(path);
 }
 
 void ReportRun::folderFailed(const std::string& path, const std::string& message) {
-    ++m_folderFailures;
-    m_streams.writeMessage(message + "\n" + path);
+    m_summary.folderFailed();
+    writeFailure(path, message);
 }
 
 void ReportRun::reportTable(const std::string& argument) {
-    ++m_found;
     if (argument.empty()) {
-        ++m_failed;
-        m_streams.writeMessage("no table given: the name is empty");
+        m_summary.failed(false);
+        writeFailure(argument, "no table given: the name is empty");
         return;
     }
+    const std::string path = absolutePath(argument);
+    bool encrypted = false;
     TTable table;
-    table.setPasswordPrompt(m_passwords.prompt());
-    StreamLines lines;
+    table.setPasswordPrompt(
+        [&encrypted, prompt = m_passwords.prompt()](const std::string& tablePath, bool retry) {
+            encrypted = true;
+            return prompt(tablePath, retry);
+        });
+    table.setEncoding(m_options.encoding);
+    std::string output;
     try {
-        const std::string path = absolutePath(argument);
         table.setTableName(path);
-        writeStructureReport(path, table, lines);
+        output = tableOutput(path, table, m_options);
     } catch (const EngineError& error) {
-        ++m_failed;
-        m_streams.writeMessage(error.fault(), error.tablePath());
+        m_summary.failed(encrypted);
+        writeFailure(path, error.fault());
         return;
     }
-    m_streams.writeOutput(lines.text());
-    ++m_reported;
+    m_streams.writeOutput(output);
+    m_summary.reported(table.Facts(), encrypted);
 }
 
-void ReportRun::writeSummary() {
-    m_streams.writeError("Tables found: " + std::to_string(m_found) +
-                         ", reported: " + std::to_string(m_reported) +
-                         ", failed: " + std::to_string(m_failed) + "\n");
+void ReportRun::writeFailure(const std::string& path, const std::string& fault) {
+    m_streams.writeMessage(fault, path);
+    // The JSON object carries the message as standard error shows it.
+    const std::string message = withFullStop(path.empty() ? fault : fault + "\n" + path);
+    if (const std::string output = failureOutput(path, message, m_options); !output.empty())
+        m_streams.writeOutput(output);
 }

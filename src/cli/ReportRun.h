@@ -1,4 +1,4 @@
-// One run of the companion: every table named or found, reported in the chosen form, each
+// One run of the companion: every table named or found, written in the chosen form, each
 // failure on standard error, and the exit status they add up to.
 #pragma once
 
@@ -8,15 +8,16 @@
 #include "Options.h"
 #include "PasswordSource.h"
 #include "Progress.h"
+#include "RunSummary.h"
 #include "StandardStreams.h"
 
 class ReportRun final : private FolderVisitor {
 public:
     ReportRun(const Options& options, PasswordSource passwords, StandardStreams& streams);
 
-    // Throws OutputFailed when standard output cannot take a report; the run stops then.
+    // Throws OutputFailed when standard output cannot take a table's output; the run stops.
     void run();
-    bool anyFailed() const { return m_failed != 0 || m_folderFailures != 0; }
+    bool anyFailed() const { return m_summary.anyFailed(); }
 
 private:
     void enterFolder(const std::string& path) override;
@@ -24,15 +25,12 @@ private:
     void folderFailed(const std::string& path, const std::string& message) override;
 
     void reportTable(const std::string& argument);
-    void writeSummary();
+    void writeFailure(const std::string& path, const std::string& fault);
 
     const Options& m_options;
     PasswordSource m_passwords;
     StandardStreams& m_streams;
     Progress m_progress;
+    RunSummary m_summary;
     std::string m_folder;
-    std::size_t m_found = 0;
-    std::size_t m_reported = 0;
-    std::size_t m_failed = 0;
-    std::size_t m_folderFailures = 0;
 };

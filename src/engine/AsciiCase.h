@@ -13,3 +13,12 @@ inline std::string lowerAscii(std::string_view text) {
     }
     return lower;
 }
+
+inline std::string upperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}

@@ -2,25 +2,23 @@
 
 #include <algorithm>
 
-std::span<const std::uint8_t> ByteReader::bytes(std::uint64_t offset, std::uint64_t count) {
-    if (!contains(offset, count)) {
-        m_ok = false;
+std::span<const std::uint8_t> ByteReader::bytes(std::uint64_t offset, std::uint64_t count) const {
+    if (!contains(offset, count))
         return {};
-    }
     return m_bytes.subspan(offset, count);
 }
 
-std::uint8_t ByteReader::u8(std::uint64_t offset) {
+std::uint8_t ByteReader::u8(std::uint64_t offset) const {
     const auto b = bytes(offset, 1);
     return b.empty() ? 0 : b[0];
 }
 
-std::uint16_t ByteReader::u16(std::uint64_t offset) {
+std::uint16_t ByteReader::u16(std::uint64_t offset) const {
     const auto b = bytes(offset, 2);
     return b.empty() ? 0 : static_cast<std::uint16_t>(b[0] | b[1] << 8);
 }
 
-std::uint32_t ByteReader::u32(std::uint64_t offset) {
+std::uint32_t ByteReader::u32(std::uint64_t offset) const {
     const auto b = bytes(offset, 4);
     if (b.empty())
         return 0;
@@ -28,7 +26,7 @@ std::uint32_t ByteReader::u32(std::uint64_t offset) {
            std::uint32_t{b[3]} << 24;
 }
 
-std::string ByteReader::cString(std::uint64_t offset, std::uint64_t count) {
+std::string ByteReader::cString(std::uint64_t offset, std::uint64_t count) const {
     const auto b = bytes(offset, count);
     const auto end = std::find(b.begin(), b.end(), std::uint8_t{0});
     return std::string(b.begin(), end);

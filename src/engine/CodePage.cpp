@@ -1,8 +1,14 @@
 #include "CodePage.h"
 
+#include <uchardet.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <memory>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "ReadableText.h"
 
 namespace {
@@ -62,6 +68,89 @@ iconv_t openConverter(const char* to, CodePageNumber codePage, bool toCodePage) 
     return toCodePage ? iconv_open(name->c_str(), to) : iconv_open(to, name->c_str());
 }
 
+// The converter from the chosen code page; none for the fallback, which goes name by name.
+iconv_t openDecoder(const CodePageFacts& codePage) {
+    if (codePage.source == CodePageSource::Fallback || codePage.name.empty())
+        return NoConverter;
+    return iconv_open("UTF-8", codePage.name.c_str());
+}
+
+bool isAscii(std::string_view bytes) {
+    return std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// What uchardet makes of all the names together, one per line; empty when it has no answer.
+std::string detectCharset(const std::vector<std::string>& names) {
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(
+        uchardet_new(), &uchardet_delete);
+    if (!detector)
+        return {};
+    for (const std::string& name : names) {
+        if (uchardet_handle_data(detector.get(), name.data(), name.size()) != 0)
+            return {};
+        uchardet_handle_data(detector.get(), "\n", 1);
+    }
+    uchardet_data_end(detector.get());
+    const char* charset = uchardet_get_charset(detector.get());
+    return charset ? std::string(charset) : std::string();
+}
+
+// A byte that Windows-1252 reads as a Latin letter with a mark (À to ÿ, Š, Œ, Ž, Ÿ ...).
+bool isWesternAccentedLetter(unsigned char byte) {
+    switch (byte) {
+        case 0x8A:
+        case 0x8C:
+        case 0x8E:
+        case 0x9A:
+        case 0x9C:
+        case 0x9E:
+        case 0x9F:
+            return true;
+        default:
+            return byte >= 0xC0 && byte != 0xD7 && byte != 0xF7;
+    }
+}
+
+// Short Western names fool the detector ("Marié" comes back as Mac Central European), so
+// names that read as Western words in Windows-1252 stay there: each name with bytes above
+// ASCII holds only accented letters there, and fewer of them than plain ASCII letters.
+bool readsAsWesternText(const std::vector<std::string>& names) {
+    return std::ranges::all_of(names, [](const std::string& name) {
+        std::size_t plain = 0;
+        std::size_t accented = 0;
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80) {
+                plain += (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+            } else if (isWesternAccentedLetter(byte)) {
+                ++accented;
+            } else {
+                return false;
+            }
+        }
+        return accented == 0 || accented < plain;
+    });
+}
+
+// Western answers gain nothing over the Windows-1252 fallback, which also reads them right.
+bool isWestern(const std::string& charset) {
+    const std::string lower = lowerAscii(charset);
+    return lower.empty() || lower == "ascii" || lower == "iso-8859-1" || lower == "iso-8859-15" ||
+           lower == "windows-1252" || lower == "utf-8";
+}
+
+bool decodesCleanly(const std::string& charset, const std::vector<std::string>& names) {
+    const iconv_t converter = iconv_open("UTF-8", charset.c_str());
+    if (converter == NoConverter)
+        return false;
+    const bool clean = std::ranges::all_of(names, [&](const std::string& name) {
+        const auto text = convert(converter, name, false);
+        return text && readableText(*text) == *text;
+    });
+    iconv_close(converter);
+    return clean;
+}
+
 void closeConverter(iconv_t converter) {
     if (converter != NoConverter)
         iconv_close(converter);
@@ -77,7 +166,40 @@ std::optional<std::string> iconvName(CodePageNumber codePage) {
     return candidateName(codePage);
 }
 
+bool isKnownEncoding(const std::string& name) {
+    if (name.empty())
+        return false;
+    const iconv_t probe = iconv_open("UTF-8", name.c_str());
+    if (probe == NoConverter)
+        return false;
+    iconv_close(probe);
+    return true;
+}
+
+CodePageFacts chooseCodePage(const std::string& option, std::span<const CodePageMark> marks,
+                             const std::vector<std::string>& names) {
+    if (!option.empty())
+        return {option, CodePageSource::Option};
+    for (const CodePageMark& mark : marks) {
+        if (auto name = iconvName(mark.codePage))
+            return {std::move(*name), mark.source};
+    }
+    const bool allAscii = std::ranges::all_of(names, isAscii);
+    if (!allAscii && std::ranges::all_of(names, isValidUtf8))
+        return {"UTF-8", CodePageSource::Utf8};
+    if (!allAscii && !readsAsWesternText(names)) {
+        const std::string charset = detectCharset(names);
+        if (!isWestern(charset) && decodesCleanly(charset, names))
+            return {charset, CodePageSource::Detected};
+    }
+    return {"CP1252", CodePageSource::Fallback};
+}
+
 // Without a usable code page the Windows-1252 converter is opened once for the whole table.
+NameDecoder::NameDecoder(const CodePageFacts& codePage)
+    : m_converter(openDecoder(codePage)),
+      m_fallback(m_converter == NoConverter ? openConverter("UTF-8", 1252, false) : NoConverter) {}
+
 NameDecoder::NameDecoder(CodePageNumber codePage)
     : m_converter(openConverter("UTF-8", codePage, false)),
       m_fallback(m_converter == NoConverter ? openConverter("UTF-8", 1252, false) : NoConverter) {}
@@ -87,19 +209,70 @@ NameDecoder::~NameDecoder() {
     closeConverter(m_fallback);
 }
 
-std::string NameDecoder::toUtf8(std::string_view bytes) const {
+std::string NameDecoder::toUtf8(std::string_view bytes, bool* clean) const {
+    std::string text;
     if (m_converter != NoConverter)
-        return readableText(*convert(m_converter, bytes, true));
-    if (isValidUtf8(bytes) || m_fallback == NoConverter)
-        return readableText(bytes);
-    return readableText(*convert(m_fallback, bytes, true));
+        text = *convert(m_converter, bytes, true);
+    else if (isValidUtf8(bytes) || m_fallback == NoConverter)
+        text = std::string(bytes);
+    else
+        text = *convert(m_fallback, bytes, true);
+    std::string readable = readableText(text);
+    if (clean && (readable != text || text.find(ReplacementCharacter) != std::string::npos))
+        *clean = false;
+    return readable;
 }
 
-std::optional<std::string> encodeFromUtf8(std::string_view text, CodePageNumber codePage) {
-    const iconv_t converter = openConverter("UTF-8", codePage, true);
+namespace {
+
+std::optional<std::string> encodeWith(iconv_t converter, std::string_view text) {
     if (converter == NoConverter)
         return std::string(text);
     auto encoded = convert(converter, text, false);
     closeConverter(converter);
     return encoded;
+}
+
+}  // namespace
+
+std::optional<std::string> encodeFromUtf8(std::string_view text, CodePageNumber codePage) {
+    return encodeWith(openConverter("UTF-8", codePage, true), text);
+}
+
+std::optional<std::string> encodeFromUtf8(std::string_view text, const CodePageFacts& codePage) {
+    const bool chosen = codePage.source != CodePageSource::Fallback && !codePage.name.empty();
+    return encodeWith(chosen ? iconv_open(codePage.name.c_str(), "UTF-8") : NoConverter, text);
+}
+
+CodePageNumber codePageFromCpgText(std::string_view text) {
+    // Byte order mark, surrounding blanks and line ends are not part of the name.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(ByteOrderMark))
+        text.remove_prefix(ByteOrderMark.size());
+    const auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
+    };
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+
+    const std::string name = lowerAscii(text);
+    if (name == "utf-8" || name == "utf8")
+        return Utf8CodePage;
+    // "1252", "ANSI 1251", "CP866", "Windows-1250", "OEM 437"
+    std::string_view digits(name);
+    for (const std::string_view prefix : {"ansi", "windows", "cp", "oem", "ibm"}) {
+        if (digits.starts_with(prefix)) {
+            digits.remove_prefix(prefix.size());
+            if (!digits.empty() &&
+                (digits.front() == ' ' || digits.front() == '-' || digits.front() == '_'))
+                digits.remove_prefix(1);
+            break;
+        }
+    }
+    CodePageNumber codePage = UnknownCodePage;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), codePage);
+    if (error != std::errc() || end != digits.data() + digits.size() || codePage <= 0)
+        return UnknownCodePage;
+    return codePage;
 }

@@ -2,14 +2,14 @@
 #include "DbfHeader.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <optional>
 #include <string>
 
 #include "ByteReader.h"
 #include "DbfLanguageDriver.h"
 #include "EngineError.h"
+#include "HeaderBytes.h"
+#include "ReadableText.h"
 
 // Layouts, all integers little-endian; the version byte (offset 0) picks one:
 //   dBASE III/IV/5, FoxPro 2.x, Visual FoxPro: a 32-byte main header (header length at 8,
@@ -26,14 +26,20 @@
 
 namespace {
 
-// Only the first 64 KiB can hold a header: its length is kept in 16 bits.
-constexpr std::uint64_t MaxHeaderBytes = std::uint64_t{64} * 1024;
-
 constexpr std::uint64_t VersionOffset = 0;
+constexpr std::uint64_t DateOffset = 1;  // year since 1900, month, day
+constexpr std::uint64_t RecordCountOffset = 4;
 constexpr std::uint64_t HeaderLengthOffset = 8;
 constexpr std::uint64_t RecordLengthOffset = 10;
+constexpr std::uint64_t EncryptionOffset = 15;  // dBASE IV
+constexpr std::uint64_t TableFlagsOffset = 28;
 constexpr std::uint64_t LanguageDriverOffset = 29;
 constexpr std::uint64_t MainHeaderSize = 32;
+
+// Table flags: a structural index in every family; memo and database only in FoxPro's.
+constexpr std::uint8_t StructuralIndexFlag = 0x01;
+constexpr std::uint8_t MemoFlag = 0x02;
+constexpr std::uint8_t DatabaseFlag = 0x04;
 
 constexpr std::uint64_t BacklinkSize = 263;
 
@@ -42,6 +48,8 @@ constexpr std::uint64_t DriverNameSize = 32;
 constexpr std::uint64_t Level7MainHeaderSize = 68;
 
 constexpr std::uint64_t DBase2HeaderSize = 521;
+constexpr std::uint64_t DBase2RecordCountOffset = 1;
+constexpr std::uint64_t DBase2DateOffset = 3;  // month, day, year since 1900
 constexpr std::uint64_t DBase2RecordLengthOffset = 6;
 constexpr std::uint64_t DBase2MaxFields = 32;
 
@@ -49,7 +57,18 @@ constexpr std::uint8_t Terminator = 0x0D;
 
 // Visual FoxPro field flags (descriptor byte 18); other writers leave junk there.
 constexpr std::uint8_t SystemColumnFlag = 0x01;
+constexpr std::uint8_t NullableFlag = 0x02;
+constexpr std::uint8_t BinaryFlag = 0x04;
 constexpr std::uint8_t AutoIncrementFlags = 0x0C;
+// Visual FoxPro autoincrement, within a descriptor: next value (u32) and step (u8).
+constexpr std::uint64_t AutoIncrementNextOffset = 19;
+constexpr std::uint64_t AutoIncrementStepOffset = 23;
+// dBASE IV and level 7 mark a column with a production index tag; level 7 keeps an
+// autoincrement column's next value (u32).
+constexpr std::uint64_t IndexFlagOffset = 31;
+constexpr std::uint64_t Level7IndexFlagOffset = 37;
+constexpr std::uint64_t Level7AutoIncrementOffset = 40;
+constexpr std::uint8_t IndexedFlag = 0x01;
 // Visual FoxPro's hidden _NullFlags column; never a column of its own in any layout.
 constexpr std::uint8_t NullFlagsType = '0';
 
@@ -99,11 +118,6 @@ struct RawField {
     std::uint8_t decimals;
     std::uint8_t flags;
 };
-
-std::string hexByte(std::uint8_t value) {
-    constexpr char Digits[] = "0123456789ABCDEF";
-    return std::string("0x") + Digits[value >> 4] + Digits[value & 0x0F];
-}
 
 DbfLayout layoutOf(std::uint8_t version) {
     switch (version) {
@@ -276,31 +290,244 @@ TFieldDef kindOf(const RawField& field, DbfFamily family, bool wideCharacters) {
     }
 }
 
-bool isDecodable(CodePageNumber codePage) {
-    return codePage != UnknownCodePage && iconvName(codePage).has_value();
-}
-
-// A .cpg file first, then a level 7 driver name, then byte 29; else unknown.
-CodePageNumber namesCodePage(ByteReader& reader, DbfLayout layout, const DbfOptions& options) {
-    if (isDecodable(options.cpgCodePage))
-        return options.cpgCodePage;
+// The code pages the table names, in the order they count: a .cpg file, a level 7 driver
+// name, byte 29.
+std::vector<CodePageMark> codePageMarks(const ByteReader& reader, DbfLayout layout,
+                                        const DbfOptions& options) {
+    std::vector<CodePageMark> marks{{options.cpgCodePage, CodePageSource::Cpg}};
     if (layout == DbfLayout::DBase2)
-        return UnknownCodePage;
+        return marks;
     if (layout == DbfLayout::Level7) {
         std::string driverName = reader.cString(DriverNameOffset, DriverNameSize);
         trimTrailingBlanks(driverName);
-        const CodePageNumber codePage = codePageOfDriverName(driverName);
-        if (isDecodable(codePage))
-            return codePage;
+        marks.push_back({codePageOfDriverName(driverName), CodePageSource::DriverName});
     }
-    const CodePageNumber codePage = codePageOfLanguageDriver(reader.u8(LanguageDriverOffset));
-    return isDecodable(codePage) ? codePage : UnknownCodePage;
+    marks.push_back({codePageOfLanguageDriver(reader.u8(LanguageDriverOffset)),
+                     CodePageSource::LanguageDriver});
+    return marks;
+}
+
+std::string versionName(std::uint8_t version, DbfFamily family) {
+    switch (version) {
+        case 0x02:
+            return "dBASE II";
+        case 0x03:
+            return family == DbfFamily::FoxPro ? "FoxPro 2.x" : "dBASE III";
+        case 0x83:
+            return family == DbfFamily::FoxPro ? "FoxBASE+ with memo" : "dBASE III with memo";
+        case 0x43:
+            return "dBASE IV SQL table";
+        case 0x63:
+            return "dBASE IV SQL system file";
+        case 0x8B:
+            return "dBASE IV with memo";
+        case 0xCB:
+            return "dBASE IV SQL table with memo";
+        case 0x04:
+            return "dBASE level 7";
+        case 0x8C:
+            return "dBASE level 7 with memo";
+        case 0xF5:
+            return "FoxPro 2.x with memo";
+        case 0xFB:
+            return "FoxBASE";
+        case 0x30:
+            return "Visual FoxPro";
+        case 0x31:
+            return "Visual FoxPro with autoincrement";
+        default:  // 0x32
+            return "Visual FoxPro with varchar and varbinary";
+    }
+}
+
+std::string familyName(DbfLayout layout, DbfFamily family) {
+    if (layout == DbfLayout::DBase2)
+        return "dBASE II";
+    switch (family) {
+        case DbfFamily::FoxPro:
+            return "FoxPro";
+        case DbfFamily::VisualFoxPro:
+            return "Visual FoxPro";
+        case DbfFamily::DBase:
+            break;
+    }
+    return "dBASE";
+}
+
+std::string nativeTypeName(std::uint8_t type, DbfFamily family) {
+    const bool visualFoxPro = family == DbfFamily::VisualFoxPro;
+    switch (type) {
+        case 'C':
+            return "Character";
+        case 'N':
+            return "Numeric";
+        case 'F':
+            return "Float";
+        case 'D':
+            return "Date";
+        case 'L':
+            return "Logical";
+        case 'M':
+            return "Memo";
+        case 'G':
+            return "General (OLE)";
+        case 'B':
+            return visualFoxPro ? "Double" : "Binary";
+        case 'P':
+            return "Picture";
+        case 'I':
+            return visualFoxPro ? "Integer" : "Long";
+        case '+':
+            return "Autoincrement";
+        case 'O':
+            return "Double";
+        case '@':
+            return "Timestamp";
+        case 'T':
+            return "DateTime";
+        case 'Y':
+            return "Currency";
+        case 'V':
+            return "Varchar";
+        case 'Q':
+            return "Varbinary";
+        case 'W':
+            return "Blob";
+        case NullFlagsType:
+            return "Null flags";
+        default:
+            return "unknown";
+    }
+}
+
+// "YYYY-MM-DD" when the stored year, month and day make a real date. The year counts from
+// 1900, but many writers since 2000 keep only its last two digits: below 80 it is 20xx.
+std::optional<std::string> storedDate(unsigned year, unsigned month, unsigned day) {
+    constexpr unsigned TwoDigitPivot = 80;
+    return isoDate((year < TwoDigitPivot ? 2000 : 1900) + static_cast<int>(year), month, day);
+}
+
+std::string quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+// A type letter as a message shows it: the letter when printable, else its byte value.
+std::string typeLetterText(std::uint8_t type) {
+    if (type > ' ' && type < 0x7F)
+        return std::string("'") + static_cast<char>(type) + "'";
+    return hexByte(type);
+}
+
+bool isKnownType(std::uint8_t type) {
+    return std::string_view("CNFDLMGBPI+O@TYVQW0").find(static_cast<char>(type)) !=
+               std::string_view::npos &&
+           type != 0;
+}
+
+void readTableFacts(const ByteReader& reader, std::uint8_t version, DbfLayout layout,
+                    DbfFamily family, std::uint64_t fileSize, TableFacts& facts) {
+    facts.format = TableFormat::Xbase;
+    facts.family = familyName(layout, family);
+    facts.version = versionName(version, family);
+    facts.versionCode = version;
+    facts.fileSize = fileSize;
+    if (layout == DbfLayout::DBase2) {
+        facts.headerLength = DBase2HeaderSize;
+        facts.recordLength = reader.u16(DBase2RecordLengthOffset);
+        facts.recordCount = reader.u16(DBase2RecordCountOffset);
+        facts.lastUpdate = storedDate(reader.u8(DBase2DateOffset + 2), reader.u8(DBase2DateOffset),
+                                      reader.u8(DBase2DateOffset + 1));
+        return;
+    }
+    facts.headerLength = reader.u16(HeaderLengthOffset);
+    facts.recordLength = reader.u16(RecordLengthOffset);
+    facts.recordCount = reader.u32(RecordCountOffset);
+    facts.lastUpdate =
+        storedDate(reader.u8(DateOffset), reader.u8(DateOffset + 1), reader.u8(DateOffset + 2));
+    const bool foxPro = family != DbfFamily::DBase;
+    facts.encrypted = !foxPro && reader.u8(EncryptionOffset) != 0;
+    const std::uint8_t flags = reader.u8(TableFlagsOffset);
+    XbaseFacts& xbase = facts.xbase.emplace();
+    xbase.structuralIndex = (flags & StructuralIndexFlag) != 0;
+    xbase.memo = foxPro && (flags & MemoFlag) != 0;
+    xbase.databaseContainer = foxPro && (flags & DatabaseFlag) != 0;
+}
+
+// Record and header lengths against what the descriptors say, and the file size against both.
+void checkLengths(const ByteReader& reader, DbfLayout layout, std::uint64_t areaEnd,
+                  std::uint64_t columnBytes, const std::vector<RawField>& rawFields,
+                  TableFacts& facts) {
+    const bool dBase2 = layout == DbfLayout::DBase2;
+    const bool terminated =
+        dBase2 ? rawFields.size() < DBase2MaxFields ||
+                     reader.u8(DBase2Descriptor.first + DBase2MaxFields * DBase2Descriptor.size) ==
+                         Terminator
+               : areaEnd < facts.headerLength && reader.u8(areaEnd) == Terminator;
+    if (!terminated)
+        facts.warn(WarningCode::NoTerminator,
+                   "no 0x0D ends the field descriptors; they are read up to the header length");
+    if (columnBytes != facts.recordLength)
+        facts.warn(WarningCode::RecordLengthMismatch,
+                   "record length " + std::to_string(facts.recordLength) + " differs from the " +
+                       std::to_string(columnBytes) +
+                       " bytes the columns take with the deletion flag");
+
+    // After the terminator: nothing, one pad byte, or a Visual FoxPro backlink. Level 7 keeps
+    // field properties of any size there.
+    if (terminated && !dBase2 && layout != DbfLayout::Level7) {
+        const std::uint64_t needed = areaEnd + 1;
+        const std::uint64_t extra = facts.headerLength - needed;
+        if (layout == DbfLayout::VisualFoxPro || extra == BacklinkSize) {
+            std::string backlink = reader.cString(needed, std::min(extra, BacklinkSize));
+            facts.xbase->backlink = readableText(backlink);
+        }
+        if (extra != 0 && extra != 1 && extra != BacklinkSize)
+            facts.warn(WarningCode::HeaderLengthMismatch,
+                       "header length " + std::to_string(facts.headerLength) +
+                           " differs from the " + std::to_string(needed) + " bytes the " +
+                           std::to_string(rawFields.size()) + " field descriptors need" +
+                           (layout == DbfLayout::VisualFoxPro ? " with the backlink" : ""));
+    }
+
+    // One end-of-file mark may follow the records.
+    checkFileSize(facts, facts.recordCount, facts.recordLength, "records", 1);
+}
+
+ColumnFacts columnFacts(const ByteReader& reader, const RawField& field, DbfLayout layout,
+                        DbfFamily family, const TFieldDef& def) {
+    ColumnFacts column;
+    column.number = static_cast<std::uint32_t>(field.number);
+    column.kind = def.DataType;
+    column.size = def.Size;
+    column.precision = def.Precision;
+    column.nativeType = field.type;
+    column.nativeTypeName = nativeTypeName(field.type, family);
+    column.length = field.length;
+    column.decimals = field.decimals;
+    if (family == DbfFamily::VisualFoxPro) {
+        column.nullable = (field.flags & NullableFlag) != 0;
+        column.binary = (field.flags & BinaryFlag) != 0;
+        column.system = (field.flags & SystemColumnFlag) != 0;
+        if (def.DataType == ftAutoInc)
+            column.autoIncrement =
+                AutoIncrementFacts{reader.u32(field.offset + AutoIncrementNextOffset),
+                                   reader.u8(field.offset + AutoIncrementStepOffset)};
+    } else if (layout == DbfLayout::Level7) {
+        column.indexed = reader.u8(field.offset + Level7IndexFlagOffset) == IndexedFlag;
+        if (field.type == '+')
+            column.autoIncrement =
+                AutoIncrementFacts{reader.u32(field.offset + Level7AutoIncrementOffset), 1};
+    } else if (layout == DbfLayout::DBase) {
+        column.indexed = reader.u8(field.offset + IndexFlagOffset) == IndexedFlag;
+    }
+    column.system = column.system || field.type == NullFlagsType;
+    return column;
 }
 
 }  // namespace
 
 std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize,
-                                     const DbfOptions& options) {
+                                     const DbfOptions& options, TableFacts* facts) {
     ByteReader reader(head.first(std::min<std::uint64_t>(head.size(), MaxHeaderBytes)));
     const std::uint64_t available = std::min(reader.size(), fileSize);
     if (available < MainHeaderSize) {
@@ -319,6 +546,8 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
 
     const std::uint64_t areaEnd = descriptorAreaEnd(reader, fileSize, layout, descriptor);
     std::vector<RawField> rawFields = readDescriptors(reader, areaEnd, layout, descriptor);
+    std::vector<std::string> names;
+    names.reserve(rawFields.size());
     for (RawField& field : rawFields) {
         trimTrailingBlanks(field.name);
         if (field.name.empty()) {
@@ -326,62 +555,49 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
                               " has an empty name (descriptor at offset " +
                               std::to_string(field.offset) + ")");
         }
+        names.push_back(field.name);
     }
 
     const DbfFamily family = familyOf(version, layout, options);
     const std::uint64_t recordLength =
         reader.u16(layout == DbfLayout::DBase2 ? DBase2RecordLengthOffset : RecordLengthOffset);
     const bool wideCharacters = characterWidthsUseDecimalByte(rawFields, recordLength);
-    const NameDecoder decoder(namesCodePage(reader, layout, options));
+
+    TableFacts ignored;
+    TableFacts& out = facts ? *facts : ignored;
+    out = {};
+    readTableFacts(reader, version, layout, family, fileSize, out);
+    out.codePage = chooseCodePage(options.encoding, codePageMarks(reader, layout, options), names);
+    const NameDecoder decoder(out.codePage);
 
     std::vector<TFieldDef> fields;
     fields.reserve(rawFields.size());
+    std::uint64_t columnBytes = 1;  // the deletion flag
     for (const RawField& field : rawFields) {
-        const bool systemColumn =
-            family == DbfFamily::VisualFoxPro && (field.flags & SystemColumnFlag) != 0;
-        if (field.type == NullFlagsType || systemColumn)
-            continue;
         TFieldDef def = kindOf(field, family, wideCharacters);
         const bool widthKind =
             def.DataType == ftString || def.DataType == ftBytes || def.DataType == ftVarBytes;
         if (widthKind && def.Size == 0)
             def = {{}, ftUnknown, 0, 0};
-        def.Name = decoder.toUtf8(field.name);
-        fields.push_back(std::move(def));
+        columnBytes += field.length;
+        if (wideCharacters && field.type == 'C')
+            columnBytes += std::uint64_t{field.decimals} << 8;
+
+        bool clean = true;
+        def.Name = decoder.toUtf8(field.name, &clean);
+        ColumnFacts column = columnFacts(reader, field, layout, family, def);
+        column.name = def.Name;
+        const std::string where = "column " + std::to_string(field.number) + " " + quoted(def.Name);
+        if (!clean)
+            out.warn(WarningCode::InvalidNameBytes,
+                     where + ": its name holds bytes that are not valid in " + out.codePage.name);
+        if (!isKnownType(field.type))
+            out.warn(WarningCode::UnknownType,
+                     where + " has the unknown type letter " + typeLetterText(field.type));
+        if (!column.system)
+            fields.push_back(std::move(def));
+        out.columns.push_back(std::move(column));
     }
+    checkLengths(reader, layout, areaEnd, columnBytes, rawFields, out);
     return fields;
-}
-
-CodePageNumber codePageFromCpgText(std::string_view text) {
-    // Byte order mark, surrounding blanks and line ends are not part of the name.
-    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    if (text.starts_with(ByteOrderMark))
-        text.remove_prefix(ByteOrderMark.size());
-    const auto isBlank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
-    };
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-
-    std::string name(text);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (name == "UTF-8" || name == "UTF8")
-        return Utf8CodePage;
-    // "1252", "ANSI 1251", "CP866", "Windows-1250", "OEM 437"
-    std::string_view digits(name);
-    for (const std::string_view prefix : {"ANSI", "WINDOWS", "CP", "OEM", "IBM"}) {
-        if (digits.starts_with(prefix)) {
-            digits.remove_prefix(prefix.size());
-            if (!digits.empty() &&
-                (digits.front() == ' ' || digits.front() == '-' || digits.front() == '_'))
-                digits.remove_prefix(1);
-            break;
-        }
-    }
-    CodePageNumber codePage = UnknownCodePage;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), codePage);
-    if (error != std::errc() || end != digits.data() + digits.size() || codePage <= 0)
-        return UnknownCodePage;
-    return codePage;
 }

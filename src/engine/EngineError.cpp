@@ -7,4 +7,6 @@ std::string composeMessage(const std::string& fault, const std::string& tablePat
 }  // namespace
 
 EngineError::EngineError(const std::string& fault, const std::string& tablePath)
-    : std::runtime_error(composeMessage(fault, tablePath)), m_fault(fault), m_tablePath(tablePath) {}
+    : std::runtime_error(composeMessage(fault, tablePath)),
+      m_fault(fault),
+      m_tablePath(tablePath) {}

@@ -9,23 +9,36 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "ByteReader.h"
 #include "EngineError.h"
+#include "HeaderBytes.h"
+#include "ReadableText.h"
 
 namespace {
 
 // Fixed part.
-constexpr std::uint64_t HeaderSizeOffset = 0x02;   // u16: bytes before the first data block
-constexpr std::uint64_t FileTypeOffset = 0x04;     // u8
-constexpr std::uint64_t FieldCountOffset = 0x21;   // i16
-constexpr std::uint64_t OldChecksumOffset = 0x25;  // u32: the password checksum in 3.x
-constexpr std::uint64_t VersionOffset = 0x39;      // u8
+constexpr std::uint64_t RecordSizeOffset = 0x00;      // u16
+constexpr std::uint64_t HeaderSizeOffset = 0x02;      // u16: bytes before the first data block
+constexpr std::uint64_t FileTypeOffset = 0x04;        // u8
+constexpr std::uint64_t BlockSizeOffset = 0x05;       // u8: KiB per data block
+constexpr std::uint64_t RecordCountOffset = 0x06;     // u32
+constexpr std::uint64_t FileBlocksOffset = 0x0C;      // u16: data blocks in the file
+constexpr std::uint64_t FieldCountOffset = 0x21;      // i16
+constexpr std::uint64_t KeyFieldCountOffset = 0x23;   // i16
+constexpr std::uint64_t OldChecksumOffset = 0x25;     // u32: the password checksum in 3.x
+constexpr std::uint64_t SortOrderOffset = 0x29;       // u8
+constexpr std::uint64_t WriteProtectedOffset = 0x38;  // u8
+constexpr std::uint64_t VersionOffset = 0x39;         // u8
+constexpr std::uint64_t AutoIncrementOffset = 0x49;   // i32: next value of "+" fields
 constexpr std::uint64_t FixedHeaderSize = 0x58;
 // Extension of version 4 and later tables.
-constexpr std::uint64_t ChecksumOffset = 0x5C;  // u32
-constexpr std::uint64_t CodePageOffset = 0x6A;  // u16
+constexpr std::uint64_t ChecksumOffset = 0x5C;    // u32
+constexpr std::uint64_t UpdateTimeOffset = 0x60;  // u32: seconds since 1970 (UTC), 0 if none
+constexpr std::uint64_t CodePageOffset = 0x6A;    // u16
 constexpr std::uint64_t ExtendedHeaderSize = 0x78;
 
 // Stands at OldChecksumOffset when the checksum has moved to the extension.
@@ -36,7 +49,7 @@ constexpr std::uint8_t FirstExtendedVersion = 0x05;  // 4.0
 constexpr std::uint8_t Version7 = 0x0C;              // the last format there is
 
 constexpr std::uint8_t KeyedTable = 0;
-constexpr std::uint8_t Table = 2;
+constexpr std::uint8_t PlainTable = 2;
 constexpr std::uint8_t LastFileType = 8;  // types 1 and 3 to 8 are index files
 
 constexpr std::uint64_t FieldInfoSize = 2;  // type code, length byte
@@ -47,17 +60,15 @@ constexpr std::uint64_t TableNameAreaSize7 = 261;
 
 // A blob field's length counts the 10 bytes that locate the blob after its leader.
 constexpr std::uint8_t BlobReferenceSize = 10;
-// BCD fields always hold 32 digits; the length byte gives those after the point.
+// BCD fields always hold 32 digits in 17 bytes; the length byte gives those after the point.
+constexpr std::uint8_t BcdCode = 0x17;
 constexpr std::int32_t BcdDigits = 32;
+constexpr std::uint64_t BcdWidth = 17;
+constexpr std::uint8_t AutoIncrementCode = 0x16;
 
 // Memo files start with a header block of type 0 and these bytes from offset 5.
 constexpr std::uint64_t MemoSignatureOffset = 5;
 constexpr std::array<std::uint8_t, 5> MemoSignature = {0x82, 0x73, 0x02, 0x00, 0x29};
-
-std::string hexByte(std::uint8_t value) {
-    constexpr char Digits[] = "0123456789ABCDEF";
-    return std::string("0x") + Digits[value >> 4] + Digits[value & 0x0F];
-}
 
 bool looksLikeMemoFile(ByteReader& reader) {
     const auto signature = reader.bytes(MemoSignatureOffset, MemoSignature.size());
@@ -110,9 +121,124 @@ TFieldDef fieldDef(std::uint8_t typeCode, std::uint8_t length) {
     }
 }
 
+std::string nativeTypeName(std::uint8_t typeCode) {
+    switch (typeCode) {
+        case 0x01:
+            return "Alpha";
+        case 0x02:
+            return "Date";
+        case 0x03:
+            return "Short";
+        case 0x04:
+            return "Long";
+        case 0x05:
+            return "Money";
+        case 0x06:
+            return "Number";
+        case 0x09:
+            return "Logical";
+        case 0x0C:
+            return "Memo";
+        case 0x0D:
+            return "Binary";
+        case 0x0E:
+            return "Formatted memo";
+        case 0x0F:
+            return "OLE";
+        case 0x10:
+            return "Graphic";
+        case 0x14:
+            return "Time";
+        case 0x15:
+            return "Timestamp";
+        case AutoIncrementCode:
+            return "Autoincrement";
+        case BcdCode:
+            return "BCD";
+        case 0x18:
+            return "Bytes";
+        default:
+            return "unknown";
+    }
+}
+
+std::string versionName(std::uint8_t version) {
+    if (version == 0x03)
+        return "Paradox 3.0";
+    if (version == 0x04)
+        return "Paradox 3.5";
+    if (version < 0x0A)
+        return "Paradox 4.x";
+    if (version < Version7)
+        return "Paradox 5.0";
+    return "Paradox 7";
+}
+
+// "YYYY-MM-DD" of a time stamp in seconds since 1970; nothing for 0.
+std::optional<std::string> dateOfTimeStamp(std::uint32_t seconds) {
+    if (seconds == 0)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(
+        std::chrono::sys_seconds(std::chrono::seconds(seconds)))};
+    return ::isoDate(static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()));
+}
+
+void readTableFacts(const ByteReader& reader, std::uint64_t fileSize, std::uint8_t version,
+                    std::uint8_t fileType, TableFacts& facts) {
+    facts.format = TableFormat::Paradox;
+    facts.family = "Paradox";
+    facts.version = versionName(version);
+    facts.versionCode = version;
+    facts.fileSize = fileSize;
+    facts.headerLength = reader.u16(HeaderSizeOffset);
+    facts.recordLength = reader.u16(RecordSizeOffset);
+    facts.recordCount = reader.u32(RecordCountOffset);
+    if (version >= FirstExtendedVersion)
+        facts.lastUpdate = dateOfTimeStamp(reader.u32(UpdateTimeOffset));
+    ParadoxFacts& paradox = facts.paradox.emplace();
+    paradox.fileType = fileType;
+    paradox.blockSize = std::uint32_t{reader.u8(BlockSizeOffset)} * 1024;
+    paradox.blocksUsed = reader.u16(FileBlocksOffset);
+    paradox.keyFieldCount = static_cast<std::uint32_t>(std::max<std::int16_t>(
+        0, fileType == KeyedTable ? reader.i16(KeyFieldCountOffset) : std::int16_t{0}));
+    paradox.sortOrderCode = reader.u8(SortOrderOffset);
+    paradox.autoIncrementNext = reader.i32(AutoIncrementOffset);
+    paradox.writeProtected = reader.u8(WriteProtectedOffset) != 0;
+}
+
+ColumnFacts columnFacts(std::uint64_t index, std::uint8_t typeCode, std::uint8_t length,
+                        const TFieldDef& def, const TableFacts& facts) {
+    ColumnFacts column;
+    column.number = static_cast<std::uint32_t>(index + 1);
+    column.kind = def.DataType;
+    column.size = def.Size;
+    column.precision = def.Precision;
+    column.nativeType = typeCode;
+    column.nativeTypeName = nativeTypeName(typeCode);
+    column.length = length;
+    column.decimals = typeCode == BcdCode ? length : 0;
+    // The key fields come first in a keyed table.
+    column.key = index < facts.paradox->keyFieldCount;
+    if (typeCode == AutoIncrementCode)
+        column.autoIncrement = AutoIncrementFacts{facts.paradox->autoIncrementNext, 1};
+    return column;
+}
+
+// The record size against the fields, and the file size against the blocks it should hold.
+void checkLengths(std::uint64_t recordBytes, TableFacts& facts) {
+    if (recordBytes != facts.recordLength)
+        facts.warn(WarningCode::RecordLengthMismatch,
+                   "record size " + std::to_string(facts.recordLength) + " differs from the " +
+                       std::to_string(recordBytes) + " bytes the fields take");
+    checkFileSize(facts, facts.paradox->blocksUsed, facts.paradox->blockSize, "data blocks", 0);
+}
+
 }  // namespace
 
-ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
+ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                                const std::string& encoding) {
+    const std::uint64_t wholeFileSize = fileSize;
     // Only what was read of the file counts, whatever its size on disk.
     fileSize = std::min<std::uint64_t>(fileSize, head.size());
     if (fileSize < FixedHeaderSize)
@@ -130,7 +256,7 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
     const std::uint8_t fileType = fixed.u8(FileTypeOffset);
     if (fileType > LastFileType)
         throw EngineError("unknown file type " + std::to_string(fileType));
-    if (fileType != KeyedTable && fileType != Table)
+    if (fileType != KeyedTable && fileType != PlainTable)
         throw EngineError("this is a Paradox index file, not a table (file type " +
                           std::to_string(fileType) + ")");
 
@@ -169,20 +295,58 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
     header.passwordChecksum =
         extended && oldChecksum == ChecksumMoved ? reader.u32(ChecksumOffset) : oldChecksum;
 
-    const NameDecoder decoder(header.codePage);
-    std::uint64_t name = descriptors + count * (FieldInfoSize + FieldNamePointerSize) +
-                         TableNamePointerSize +
-                         (version == Version7 ? TableNameAreaSize7 : TableNameAreaSize);
-    header.fields.reserve(count);
+    const std::uint64_t tableName =
+        descriptors + count * FieldInfoSize + TableNamePointerSize + count * FieldNamePointerSize;
+    const std::uint64_t namesStart =
+        tableName + (version == Version7 ? TableNameAreaSize7 : TableNameAreaSize);
+    std::uint64_t name = namesStart;
+    std::vector<std::string> names;
+    names.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t end = reader.find(0, name, headerSize);
         if (name >= headerSize || end == headerSize)
             throw EngineError("name of field " + std::to_string(i + 1) + " runs past the header");
-        const std::uint64_t descriptor = descriptors + i * FieldInfoSize;
-        TFieldDef field = fieldDef(reader.u8(descriptor), reader.u8(descriptor + 1));
-        field.Name = decoder.toUtf8(reader.cString(name, end - name));
-        header.fields.push_back(std::move(field));
+        names.push_back(reader.cString(name, end - name));
         name = end + 1;
     }
+
+    TableFacts& facts = header.facts;
+    readTableFacts(reader, wholeFileSize, version, fileType, facts);
+    facts.encrypted = header.passwordChecksum != 0;
+    const CodePageMark mark{header.codePage, CodePageSource::ParadoxCodePage};
+    facts.codePage = chooseCodePage(encoding, {&mark, 1}, names);
+    const NameDecoder decoder(facts.codePage);
+    facts.paradox->tableName = decoder.toUtf8(reader.cString(tableName, namesStart - tableName));
+    // Version 4 and later keep the field numbers after the names, then the sort order's name.
+    if (extended) {
+        const std::uint64_t sortOrder = std::min(name + count * 2, headerSize);
+        facts.paradox->sortOrder = readableText(reader.cString(sortOrder, headerSize - sortOrder));
+    }
+
+    header.fields.reserve(count);
+    std::uint64_t recordBytes = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t descriptor = descriptors + i * FieldInfoSize;
+        const std::uint8_t typeCode = reader.u8(descriptor);
+        const std::uint8_t length = reader.u8(descriptor + 1);
+        TFieldDef field = fieldDef(typeCode, length);
+        bool clean = true;
+        field.Name = decoder.toUtf8(names[i], &clean);
+        recordBytes += typeCode == BcdCode ? BcdWidth : length;
+
+        ColumnFacts column = columnFacts(i, typeCode, length, field, facts);
+        column.name = field.Name;
+        const std::string where = "column " + std::to_string(i + 1) + " \"" + field.Name + "\"";
+        if (!clean)
+            facts.warn(
+                WarningCode::InvalidNameBytes,
+                where + ": its name holds bytes that are not valid in " + facts.codePage.name);
+        if (column.nativeTypeName == "unknown")
+            facts.warn(WarningCode::UnknownType,
+                       where + " has the unknown type code " + hexByte(typeCode));
+        facts.columns.push_back(std::move(column));
+        header.fields.push_back(std::move(field));
+    }
+    checkLengths(recordBytes, facts);
     return header;
 }

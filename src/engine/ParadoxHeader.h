@@ -3,17 +3,22 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "CodePage.h"
 #include "FieldDef.h"
+#include "TableFacts.h"
 
 struct ParadoxHeader {
-    std::vector<TFieldDef> fields;        // in order, names decoded (duplicates not yet renamed)
-    std::uint32_t passwordChecksum = 0;   // 0 when the table is not encrypted
-    CodePageNumber codePage = UnknownCodePage;
+    std::vector<TFieldDef> fields;       // in order, names decoded (duplicates not yet renamed)
+    std::uint32_t passwordChecksum = 0;  // 0 when the table is not encrypted
+    CodePageNumber codePage = UnknownCodePage;  // the header's code page word; 0 if none
+    TableFacts facts;                           // everything else the header states
 };
 
-// head: the first bytes of the file (at most 64 KiB); fileSize: the whole file's size.
+// head: the first bytes of the file (at most 64 KiB); fileSize: the whole file's size;
+// encoding: the user's choice of code page for the names (iconv name), empty for none.
 // Throws EngineError (without the path) when the header cannot be read.
-ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize);
+ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                                const std::string& encoding = {});

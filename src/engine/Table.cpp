@@ -1,31 +1,111 @@
 #include "Table.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "AsciiCase.h"
 #include "DbfHeader.h"
 #include "EngineError.h"
 #include "FieldNames.h"
 #include "ForeignFile.h"
+#include "HeaderBytes.h"
 #include "ParadoxHeader.h"
 #include "ParadoxPassword.h"
 #include "TableFile.h"
 
 namespace {
 
-// Both formats keep the header length in 16 bits, so no header reaches past 64 KiB.
-constexpr std::size_t MaxHeaderBytes = std::size_t{64} * 1024;
 constexpr std::size_t MaxCpgBytes = 64;
-
-enum class TableFormat { Dbf, Paradox };
 
 TableFormat formatOf(const std::string& path) {
     const std::string extension = lowerAscii(std::filesystem::path(path).extension().string());
     if (extension == ".dbf")
-        return TableFormat::Dbf;
+        return TableFormat::Xbase;
     if (extension == ".db")
         return TableFormat::Paradox;
     throw EngineError("unknown table type: the file name must end in .dbf or .db");
+}
+
+// Kinds whose values live in a memo file beside the table.
+bool isMemoKind(TFieldType kind) {
+    return kind == ftMemo || kind == ftBlob || kind == ftGraphic || kind == ftFmtMemo ||
+           kind == ftParadoxOle || kind == ftDBaseOle || kind == ftTypedBinary;
+}
+
+// The memo file the header asks for: a memo version byte or table flag, or a memo column.
+bool needsMemoFile(const TableFacts& facts) {
+    const bool flagged = facts.format == TableFormat::Xbase &&
+                         ((facts.versionCode & 0x80) != 0 || facts.xbase->memo);
+    return flagged || std::ranges::any_of(facts.columns, [](const ColumnFacts& column) {
+               return !column.system && isMemoKind(column.kind);
+           });
+}
+
+bool isIndexExtension(const std::string& extension, TableFormat format) {
+    if (format == TableFormat::Xbase)
+        return extension == ".cdx" || extension == ".mdx" || extension == ".ndx";
+    // .px, then .xnn/.ynn (and .xgn/.ygn) secondary indexes.
+    if (extension == ".px")
+        return true;
+    return extension.size() == 4 && (extension[1] == 'x' || extension[1] == 'y') &&
+           std::isxdigit(static_cast<unsigned char>(extension[3])) &&
+           (std::isxdigit(static_cast<unsigned char>(extension[2])) || extension[2] == 'g');
+}
+
+std::string fileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// Memo, index, .cpg and .val files beside the table, from the one folder pass.
+void addCompanionFacts(const std::string& tablePath,
+                       const std::map<std::string, std::string>& companions, TableFacts& facts) {
+    const bool xbase = facts.format == TableFormat::Xbase;
+    if (needsMemoFile(facts)) {
+        const std::string extension = !xbase                                             ? ".mb"
+                                      : facts.family.find("FoxPro") != std::string::npos ? ".fpt"
+                                                                                         : ".dbt";
+        const auto memo = companions.find(extension);
+        if (memo != companions.end()) {
+            facts.files.memo = MemoFileFacts{fileName(memo->second), true};
+        } else {
+            // Named as the table is: TABLE.DBF asks for TABLE.DBT.
+            const std::filesystem::path table(tablePath);
+            const bool upper = std::ranges::any_of(table.extension().string(),
+                                                   [](char c) { return c >= 'A' && c <= 'Z'; });
+            facts.files.memo = MemoFileFacts{
+                table.stem().string() + (upper ? upperAscii(extension) : extension), false};
+            facts.warn(WarningCode::MemoMissing, "the header asks for a memo file, but no " +
+                                                     extension + " file stands beside the table");
+        }
+    }
+    for (const auto& [extension, path] : companions) {
+        if (isIndexExtension(extension, facts.format))
+            facts.files.indexes.push_back(fileName(path));
+        else if (xbase && extension == ".cpg")
+            facts.files.cpg = fileName(path);
+        else if (!xbase && extension == ".val")
+            facts.files.val = fileName(path);
+    }
+}
+
+// Puts the delivered names into the facts, with a warning for each one renamed.
+void addDeliveredNames(const std::vector<TFieldDef>& fields, TableFacts& facts) {
+    auto field = fields.begin();
+    std::vector<TableWarning> renamed;
+    for (ColumnFacts& column : facts.columns) {
+        if (column.system || field == fields.end())
+            continue;
+        if (field->Name != column.name)
+            renamed.push_back({std::string(WarningCode::DuplicateName),
+                               "column " + std::to_string(column.number) + " \"" + column.name +
+                                   "\" repeats an earlier name and is shown as \"" + field->Name +
+                                   "\""});
+        column.name = field->Name;
+        ++field;
+    }
+    facts.warnings.insert(facts.warnings.end(), renamed.begin(), renamed.end());
 }
 
 }  // namespace
@@ -44,23 +124,25 @@ void TTable::setActive(bool active) {
         m_fieldDefs.clear();
         return;
     }
+    TableFacts facts;
     try {
-        m_fieldDefs = readFieldDefs();
+        m_fieldDefs = readFieldDefs(facts);
     } catch (const EngineError& error) {
         m_fieldDefs.clear();
         throw EngineError(error.fault(), m_tableName);
     }
+    m_facts = std::move(facts);
     m_active = true;
 }
 
-std::vector<TFieldDef> TTable::readFieldDefs() const {
+std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
     if (m_tableName.empty())
         throw EngineError("no table name given");
     const TableFormat format = formatOf(m_tableName);
     const TableFileHead head = readTableHead(m_tableName, MaxHeaderBytes);
     std::vector<TFieldDef> fields;
     try {
-        fields = format == TableFormat::Dbf ? readDbf(head) : readParadox(head);
+        fields = format == TableFormat::Xbase ? readDbf(head, facts) : readParadox(head, facts);
     } catch (const EngineError&) {
         // Say what the file really is when it is something well known, not a damaged table.
         if (const auto foreign = describeForeignFile(head.bytes))
@@ -68,22 +150,29 @@ std::vector<TFieldDef> TTable::readFieldDefs() const {
         throw;
     }
     renameDuplicateFields(fields);
+    addDeliveredNames(fields, facts);
+    facts.path = m_tableName;
     return fields;
 }
 
-std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head) const {
+std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& facts) const {
     DbfOptions options;
+    options.encoding = m_encoding;
     const auto companions = findCompanionFiles(m_tableName);
     options.foxPro = companions.contains(".fpt") || companions.contains(".cdx");
     if (const auto cpg = companions.find(".cpg"); cpg != companions.end()) {
         if (const auto text = readSmallFile(cpg->second, MaxCpgBytes))
             options.cpgCodePage = codePageFromCpgText(*text);
     }
-    return readDbfHeader(head.bytes, head.fileSize, options);
+    auto fields = readDbfHeader(head.bytes, head.fileSize, options, &facts);
+    addCompanionFacts(m_tableName, companions, facts);
+    return fields;
 }
 
-std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head) const {
-    ParadoxHeader header = readParadoxHeader(head.bytes, head.fileSize);
+std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head, TableFacts& facts) const {
+    ParadoxHeader header = readParadoxHeader(head.bytes, head.fileSize, m_encoding);
+    facts = std::move(header.facts);
+    addCompanionFacts(m_tableName, findCompanionFiles(m_tableName), facts);
     if (header.passwordChecksum == 0)
         return std::move(header.fields);
 
@@ -92,7 +181,7 @@ std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head) const {
             m_passwordPrompt ? m_passwordPrompt(m_tableName, retry) : std::nullopt;
         if (!password)
             throw EngineError("the table is protected by a password and none was given");
-        const auto encoded = encodeFromUtf8(*password, header.codePage);
+        const auto encoded = encodeFromUtf8(*password, facts.codePage);
         if (encoded && !encoded->empty() &&
             paradoxPasswordChecksum(*encoded) == header.passwordChecksum)
             return std::move(header.fields);

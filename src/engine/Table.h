@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TableFacts.h"
 #include "TableStructure.h"
 
 struct TableFileHead;
@@ -28,15 +29,23 @@ public:
 
     const std::vector<TFieldDef>& FieldDefs() const override { return m_fieldDefs; }
 
+    // Everything the header states, from the last successful open; still there once the table
+    // is closed again.
+    const TableFacts& Facts() const { return m_facts; }
+
     void setPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
+    // The code page of the names as iconv knows it ("CP866"); empty means the table decides.
+    void setEncoding(std::string iconvName) { m_encoding = std::move(iconvName); }
 
 private:
-    std::vector<TFieldDef> readFieldDefs() const;
-    std::vector<TFieldDef> readDbf(const TableFileHead& head) const;
-    std::vector<TFieldDef> readParadox(const TableFileHead& head) const;
+    std::vector<TFieldDef> readFieldDefs(TableFacts& facts) const;
+    std::vector<TFieldDef> readDbf(const TableFileHead& head, TableFacts& facts) const;
+    std::vector<TFieldDef> readParadox(const TableFileHead& head, TableFacts& facts) const;
 
     std::string m_tableName;
     bool m_active = false;
     std::vector<TFieldDef> m_fieldDefs;
+    TableFacts m_facts;
+    std::string m_encoding;
     PasswordPrompt m_passwordPrompt;
 };

@@ -204,6 +204,54 @@ private slots:
         }
     }
 
+    // Column names read in the code page given, whatever the table says; a name iconv does not
+    // know is a usage error.
+    void encodingOption_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right code page") << QStringList{"--encoding", "cp866"} << 0 << "Имя";
+        QTest::newRow("other spelling") << QStringList{"--encoding=IBM866"} << 0 << "Имя";
+        QTest::newRow("wrong code page") << QStringList{"--encoding", "cp1251"} << 0 << "€¬п";
+        QTest::newRow("over the table's mark")
+            << QStringList{"--encoding", "cp866", "--", "marked.dbf"} << 0 << "Имя";
+        QTest::newRow("unknown name")
+            << QStringList{"--encoding", "no-such-page"} << 2 << "unknown encoding no-such-page";
+        QTest::newRow("no name") << QStringList{"t.dbf", "--encoding"} << 2
+                                 << "option --encoding needs a value";
+    }
+    void encodingOption() {
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QString, shown);
+        QTemporaryDir folder;
+        DbfBuilder().field("\x88\xAC\xEF", 'C', 10).writeTo(folder.filePath("t.dbf").toStdString());
+        DbfBuilder()
+            .languageDriver(0x57)  // Windows-1252
+            .field("\x88\xAC\xEF", 'C', 10)
+            .writeTo(folder.filePath("marked.dbf").toStdString());
+        if (!options.contains("--") && !options.contains("t.dbf"))
+            options << "t.dbf";
+        const Run run = runReport(options, RunSetup().in(folder.path()));
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0)
+            QVERIFY2(run.out.contains("+- Field name   = " + shown.toUtf8() + "\n"), run.out);
+        else
+            QVERIFY2(run.err.startsWith("tabulix-report: " + shown.toUtf8() + ".\n"), run.err);
+    }
+
+    // The JSON facts say which code page was used and that the option chose it.
+    void encodingOptionInTheFacts() {
+        QTemporaryDir folder;
+        DbfBuilder().field("\x88\xAC\xEF", 'C', 10).writeTo(folder.filePath("t.dbf").toStdString());
+        const Run run =
+            runReport({"--json", "--encoding", "cp866", "t.dbf"}, RunSetup().in(folder.path()));
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject facts = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(facts["codePage"].toObject()["source"].toString(), "option");
+        QCOMPARE(facts["fields"].toArray()[0].toObject()["name"].toString(), "Имя");
+    }
+
     void unreadablePasswordFileIsAFailure() {
         QTemporaryDir folder;
         const Run run =

@@ -10,6 +10,7 @@
 
 #include "CliRun.h"
 #include "DbfBuilder.h"
+#include "FactsJson.h"
 #include "ParadoxBuilder.h"
 #include "ParadoxPassword.h"
 #include "ReadableText.h"
@@ -58,7 +59,12 @@ public:
         std::filesystem::permissions(folder, std::filesystem::perms::all);
         ::chmod((r + "/locked").c_str(), 0);
     }
-    ~Tree() { ::chmod((m_root + "/locked").c_str(), 0700); }
+    // QTemporaryDir cannot remove what it cannot name: names that are not UTF-8.
+    ~Tree() {
+        ::chmod((m_root + "/locked").c_str(), 0700);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
 
@@ -74,8 +80,9 @@ public:
             const std::string path = m_root + table;
             QString given = QString::fromStdString(path);
             if (!isValidUtf8(path)) {
-                const std::string link = m_folder.path().toStdString() + "/aside/t" +
-                                         std::filesystem::path(path).extension().string();
+                const std::string link =
+                    m_folder.path().toStdString() + "/aside/" +
+                    readableText(std::filesystem::path(path).filename().string());
                 std::filesystem::remove(link);
                 std::filesystem::create_hard_link(path, link);
                 given = QString::fromStdString(link);
@@ -102,40 +109,92 @@ class WalkTest : public QObject {
 private slots:
     // Byte order of names, upper case first, a subfolder at its name's place; the folder named
     // like a table walked, not opened; hidden entries, other files and the link to a folder
-    // left out, a link to a table kept; each failure reported and the walk goes on.
+    // left out, a link to a table kept; each failure reported, in JSON as an error object on
+    // the same stream, and the walk goes on. Every output form walks the same way: the whole
+    // output is what the tables give one by one, with the folders' failures at their place.
     void walksTheTreeInByteOrder_data() {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<bool>("withPassword");
-        QTest::newRow("default") << QStringList{"-r"} << false;
-        QTest::newRow("password file") << QStringList{"--recursive", "--password-file"} << true;
-        QTest::newRow("follow") << QStringList{"-r", "--follow"} << false;
+        QTest::newRow("default") << QStringList{"-r"};
+        QTest::newRow("password file") << QStringList{"--recursive", "--password-file", "PW"};
+        QTest::newRow("follow") << QStringList{"-r", "--follow"};
+        QTest::newRow("json") << QStringList{"-r", "--json"};
+        QTest::newRow("json, follow") << QStringList{"-r", "--follow", "--json"};
+        QTest::newRow("sql") << QStringList{"-r", "--sql=sqlite"};
+        QTest::newRow("facts") << QStringList{"-r", "--facts"};
     }
     void walksTheTreeInByteOrder() {
         QFETCH(QStringList, options);
-        QFETCH(bool, withPassword);
         const Tree tree;
-        if (withPassword)
-            options << tree.passwordFile();
-        const bool follow = options.contains("--follow");
-        std::vector<std::string> reported = {"/A.DBF", "/b.Db", "/caf\xE9.dbf",
-                                             "/sub/d\xFF"
-                                             "eep/c.DBF"};
-        if (withPassword)
-            reported.push_back("/sub/enc.db");
-        reported.insert(reported.end(), {"/sub/link.dbf", "/x.dbf/inner.dbf"});
-        std::vector<std::string> failing = {"/sub/damaged.dbf"};
-        if (!withPassword)
-            failing.push_back("/sub/enc.db");
+        options.replaceInStrings("PW", tree.passwordFile());
+        const bool json = options.contains("--json");
+        QList<std::pair<QByteArray, QByteArray>> folderFailures = {
+            {"/locked", "cannot read the folder: Permission denied"}};
+        if (options.contains("--follow"))
+            folderFailures.append(std::pair<QByteArray, QByteArray>{
+                "/loop", "symbolic link loop: it leads back to a folder above it"});
+        QByteArray err;
+        QByteArray jsonErrors;
+        for (const auto& [folder, fault] : folderFailures) {
+            const QByteArray path = tree.root().toUtf8() + folder;
+            err += "tabulix-report: " + fault + "\n" + path + ".\n";
+            if (json)
+                jsonErrors +=
+                    errorJson(path.toStdString(), (fault + "\n" + path + ".").toStdString()) + "\n";
+        }
 
         const Run run = runReport(options + QStringList{tree.root()}, RunSetup().asNobody());
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.out, tree.single(reported, options.mid(1)).out);
-        QByteArray err = "tabulix-report: cannot read the folder: Permission denied\n" +
-                         tree.root().toUtf8() + "/locked.\n";
-        if (follow)
-            err += "tabulix-report: symbolic link loop: it leads back to a folder above it\n" +
-                   tree.root().toUtf8() + "/loop.\n";
-        QCOMPARE(run.err, err + tree.single(failing).err);
+        const QStringList tableOptions = options.mid(1).filter(QRegularExpression("^(?!--follow)"));
+        const Run above = tree.single({"/A.DBF", "/b.Db", "/caf\xE9.dbf"}, tableOptions);
+        const Run below = tree.single({"/sub/damaged.dbf",
+                                       "/sub/d\xFF"
+                                       "eep/c.DBF",
+                                       "/sub/enc.db", "/sub/link.dbf", "/x.dbf/inner.dbf"},
+                                      tableOptions);
+        if (run.out != above.out + jsonErrors + below.out) {
+            QFile a("/tmp/cli-a.txt");
+            a.open(QIODevice::WriteOnly);
+            a.write(run.out);
+            QFile b("/tmp/cli-b.txt");
+            b.open(QIODevice::WriteOnly);
+            b.write(above.out + jsonErrors + below.out);
+        }
+        QCOMPARE(run.out, above.out + jsonErrors + below.out);
+        QCOMPARE(run.err, err + below.err);
+        QCOMPARE(run.out.count("The fields of table ") + run.out.count("CREATE TABLE") +
+                     run.out.count("\"fields\""),
+                 options.contains(tree.passwordFile()) ? 7 : 6);
+    }
+
+    // At the end, on standard error after the failures: what was found, reported and failed,
+    // encrypted tables counted whether reported or not, the reported ones by version.
+    void summaryCountsTheRun_data() {
+        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<QByteArray>("summary");
+        QTest::newRow("encrypted table failed")
+            << false
+            << QByteArray(
+                   "Tables found: 8\nReported: 6\nFailed: 2\nWith warnings: 0\n"
+                   "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
+                   "  Paradox 7: 1\n  dBASE III: 5\n");
+        QTest::newRow("encrypted table reported")
+            << true
+            << QByteArray(
+                   "Tables found: 8\nReported: 7\nFailed: 1\nWith warnings: 0\n"
+                   "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
+                   "  Paradox 7: 2\n  dBASE III: 5\n");
+    }
+    void summaryCountsTheRun() {
+        QFETCH(bool, withPassword);
+        QFETCH(QByteArray, summary);
+        const Tree tree;
+        QStringList arguments = {"-r", "--json", "--summary", tree.root()};
+        if (withPassword)
+            arguments << "--password-file" << tree.passwordFile();
+        const Run run = runReport(arguments, RunSetup().asNobody());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.endsWith(".\n" + summary), run.err);
+        QCOMPARE(run.out.count('\n'), 9);  // every table and the folder, summary not among them
     }
 
     // A table named among the folders is reported; a missing folder fails and the rest goes on.

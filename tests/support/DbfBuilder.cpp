@@ -13,6 +13,7 @@ constexpr std::size_t DateOffset = 1;
 constexpr std::size_t RecordCountOffset = 4;
 constexpr std::size_t HeaderLengthOffset = 8;
 constexpr std::size_t RecordLengthOffset = 10;
+constexpr std::size_t TableFlagsOffset = 28;
 constexpr std::size_t LanguageDriverOffset = 29;
 constexpr std::size_t MainHeaderSize = 32;
 
@@ -49,10 +50,6 @@ constexpr std::size_t DBase2MaxFields = 32;
 constexpr std::uint8_t Terminator = 0x0D;
 constexpr std::uint8_t EndOfFile = 0x1A;
 constexpr char LiveRecord = ' ';
-// 2024-01-01, so built files are the same on every run.
-constexpr std::uint8_t Year = 124;
-constexpr std::uint8_t Month = 1;
-constexpr std::uint8_t Day = 1;
 
 void put16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value) {
     bytes[offset] = static_cast<std::uint8_t>(value);
@@ -88,7 +85,7 @@ DbfBuilder& DbfBuilder::driverName(std::string name) {
 
 DbfBuilder& DbfBuilder::field(std::string name, char type, std::uint8_t length,
                               std::uint8_t decimals, std::uint8_t flags) {
-    m_fields.push_back({std::move(name), type, length, decimals, flags});
+    m_fields.push_back({std::move(name), type, length, decimals, flags, {}});
     return *this;
 }
 
@@ -119,6 +116,35 @@ DbfBuilder& DbfBuilder::recordLength(std::uint16_t length) {
 
 DbfBuilder& DbfBuilder::recordCount(std::uint32_t count) {
     m_recordCount = count;
+    return *this;
+}
+
+DbfBuilder& DbfBuilder::tableFlags(std::uint8_t flags) {
+    m_tableFlags = flags;
+    return *this;
+}
+
+DbfBuilder& DbfBuilder::lastUpdate(std::uint8_t year, std::uint8_t month, std::uint8_t day) {
+    m_year = year;
+    m_month = month;
+    m_day = day;
+    return *this;
+}
+
+DbfBuilder& DbfBuilder::database(std::string name) {
+    m_database = std::move(name);
+    return *this;
+}
+
+DbfBuilder& DbfBuilder::descriptorBytes(std::size_t offset, std::vector<std::uint8_t> bytes) {
+    if (m_fields.empty() || offset + bytes.size() > descriptorSize())
+        throw std::logic_error("descriptorBytes needs a field and must stay inside its descriptor");
+    m_fields.back().extra.emplace_back(offset, std::move(bytes));
+    return *this;
+}
+
+DbfBuilder& DbfBuilder::trailer(std::vector<std::uint8_t> bytes) {
+    m_trailer = std::move(bytes);
     return *this;
 }
 
@@ -184,9 +210,9 @@ void DbfBuilder::writeDBase2Header(std::vector<std::uint8_t>& bytes) const {
         throw std::logic_error("a dBASE II header holds at most 32 fields");
     put16(bytes, DBase2RecordCountOffset,
           static_cast<std::uint16_t>(m_recordCount.value_or(m_records.size())));
-    bytes[DBase2DateOffset] = Month;
-    bytes[DBase2DateOffset + 1] = Day;
-    bytes[DBase2DateOffset + 2] = Year % 100;
+    bytes[DBase2DateOffset] = m_month;
+    bytes[DBase2DateOffset + 1] = m_day;
+    bytes[DBase2DateOffset + 2] = m_year % 100;
     put16(bytes, DBase2RecordLengthOffset, storedRecordLength());
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         const Field& field = m_fields[i];
@@ -201,9 +227,10 @@ void DbfBuilder::writeDBase2Header(std::vector<std::uint8_t>& bytes) const {
 }
 
 void DbfBuilder::writeHeader(std::vector<std::uint8_t>& bytes) const {
-    bytes[DateOffset] = Year;
-    bytes[DateOffset + 1] = Month;
-    bytes[DateOffset + 2] = Day;
+    bytes[DateOffset] = m_year;
+    bytes[DateOffset + 1] = m_month;
+    bytes[DateOffset + 2] = m_day;
+    bytes[TableFlagsOffset] = m_tableFlags;
     put32(bytes, RecordCountOffset,
           m_recordCount.value_or(static_cast<std::uint32_t>(m_records.size())));
     put16(bytes, HeaderLengthOffset,
@@ -231,13 +258,17 @@ void DbfBuilder::writeHeader(std::vector<std::uint8_t>& bytes) const {
             bytes[at + DecimalsOffset] = field.decimals;
             bytes[at + FlagsOffset] = field.flags;
         }
+        for (const auto& [offset, extra] : field.extra)
+            std::copy(extra.begin(), extra.end(), bytes.begin() + at + offset);
         displacement += field.length;
     }
     std::size_t at = descriptorOffset(m_fields.size());
     if (m_terminator)
         bytes[at++] = Terminator;
-    if (hasBacklink())
-        at += BacklinkSize;  // a free table: the backlink stays NUL-filled
+    if (hasBacklink()) {
+        putText(bytes, at, m_database, BacklinkSize);  // NUL-filled for a free table
+        at += BacklinkSize;
+    }
     std::copy(m_headerTail.begin(), m_headerTail.end(), bytes.begin() + at);
 }
 
@@ -257,6 +288,7 @@ std::vector<std::uint8_t> DbfBuilder::build() const {
         bytes.insert(bytes.end(), values.begin(), values.end());
     }
     bytes.push_back(EndOfFile);
+    bytes.insert(bytes.end(), m_trailer.begin(), m_trailer.end());
     return bytes;
 }
 

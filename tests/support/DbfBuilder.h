@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Builds a well-formed dBASE III table with no fields by default; every setter changes one fact,
@@ -55,6 +56,17 @@ public:
     DbfBuilder& recordLength(std::uint16_t length);
     // Overrides the stored record count; by default the number of records added.
     DbfBuilder& recordCount(std::uint32_t count);
+    // Header byte 28: 0x01 structural/production index, 0x02 memo, 0x04 database (FoxPro).
+    DbfBuilder& tableFlags(std::uint8_t flags);
+    // The date of last update as stored: year since 1900 (dBASE II: two digits), month, day.
+    DbfBuilder& lastUpdate(std::uint8_t year, std::uint8_t month, std::uint8_t day);
+    // The Visual FoxPro backlink's text: the database the table belongs to.
+    DbfBuilder& database(std::string name);
+    // Bytes written over the last field's descriptor from offset (autoincrement counters,
+    // index flags); the descriptor's own fields stay as field() wrote them otherwise.
+    DbfBuilder& descriptorBytes(std::size_t offset, std::vector<std::uint8_t> bytes);
+    // Bytes after the end-of-file mark.
+    DbfBuilder& trailer(std::vector<std::uint8_t> bytes);
     // A live record: its values as stored, blank-padded or cut to the record length.
     DbfBuilder& addRecord(std::string_view values);
 
@@ -76,6 +88,7 @@ private:
         std::uint8_t length;
         std::uint8_t decimals;
         std::uint8_t flags;
+        std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> extra;
     };
     enum class Layout { DBase2, DBase, Level7 };
 
@@ -96,4 +109,10 @@ private:
     std::optional<std::uint16_t> m_recordLength;
     std::optional<std::uint32_t> m_recordCount;
     std::vector<std::string> m_records;
+    std::uint8_t m_tableFlags = 0;
+    std::uint8_t m_year = 124;  // 2024-01-01, so built files are the same on every run
+    std::uint8_t m_month = 1;
+    std::uint8_t m_day = 1;
+    std::string m_database;
+    std::vector<std::uint8_t> m_trailer;
 };

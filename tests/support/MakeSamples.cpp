@@ -26,8 +26,7 @@ struct Sample {
 
 std::vector<Sample> dbfSamples() {
     std::vector<Sample> samples;
-    samples.push_back({"CUSTOMER.DBF", D()
-                                           .version(D::DBase3Memo)
+    samples.push_back({"CUSTOMER.DBF", D().version(D::DBase3Memo)
                                            .languageDriver(0x57)
                                            .field("CUSTNO", 'N', 6)
                                            .field("COMPANY", 'C', 30)
@@ -37,8 +36,7 @@ std::vector<Sample> dbfSamples() {
                                            .field("NOTES", 'M', 10)
                                            .addRecord("     1Tabulix Tools")
                                            .build()});
-    samples.push_back({"foxpro2.dbf", D()
-                                          .version(D::FoxPro2Memo)
+    samples.push_back({"foxpro2.dbf", D().version(D::FoxPro2Memo)
                                           .languageDriver(0x03)
                                           .field("ITEM", 'C', 20)
                                           .field("PRICE", 'F', 10, 2)
@@ -47,8 +45,7 @@ std::vector<Sample> dbfSamples() {
                                           .field("REMARKS", 'M', 10)
                                           .build()});
     samples.push_back({"foxpro2.fpt", std::vector<std::uint8_t>(512, 0)});
-    samples.push_back({"visualfox.dbf", D()
-                                            .version(D::VisualFoxProVarchar)
+    samples.push_back({"visualfox.dbf", D().version(D::VisualFoxProVarchar)
                                             .languageDriver(0x03)
                                             .field("ID", 'I', 4, 0, D::AutoIncrement)
                                             .field("NAME", 'V', 40, 0, D::Nullable)
@@ -60,8 +57,7 @@ std::vector<Sample> dbfSamples() {
                                             .field("MEMO", 'M', 4)
                                             .field("_NullFlags", '0', 1, 0, D::SystemColumn)
                                             .build()});
-    samples.push_back({"dbase7.dbf", D()
-                                         .version(D::Level7Memo)
+    samples.push_back({"dbase7.dbf", D().version(D::Level7Memo)
                                          .driverName("DBWINUS0")
                                          .field("Order ID", '+', 4)
                                          .field("Quantity", 'I', 4)
@@ -70,21 +66,18 @@ std::vector<Sample> dbfSamples() {
                                          .field("Contract", 'B', 10)
                                          .field("Logo", 'G', 10)
                                          .build()});
-    samples.push_back({"dbase2.dbf", D()
-                                         .version(D::DBase2)
+    samples.push_back({"dbase2.dbf", D().version(D::DBase2)
                                          .field("EMP:NMBR", 'N', 5)
                                          .field("NAME", 'C', 25)
                                          .field("ACTIVE", 'L', 1)
                                          .build()});
-    samples.push_back({"odd duplicates.dbf", D()
-                                                 .field("CODE", 'C', 4)
+    samples.push_back({"odd duplicates.dbf", D().field("CODE", 'C', 4)
                                                  .field("CODE", 'C', 4)
                                                  .field("Code", 'C', 4)
                                                  .field("EMPTY", 'C', 0)
                                                  .field("WHAT", '7', 3)
                                                  .build()});
-    samples.push_back({"cyrillic.dbf", D()
-                                           .languageDriver(0xC9)  // Windows-1251
+    samples.push_back({"cyrillic.dbf", D().languageDriver(0xC9)  // Windows-1251
                                            .field("\xC8\xEC\xFF", 'C', 20)
                                            .field("\xD6\xE5\xED\xE0", 'N', 10, 2)
                                            .build()});
@@ -98,9 +91,9 @@ std::vector<Sample> dbfSamples() {
 
 std::vector<Sample> paradoxSamples() {
     std::vector<Sample> samples;
-    samples.push_back({"ORDERS.DB", P().field(P::Alpha, 30, "Company").field(P::Number, 8, "Amount").build()});
-    samples.push_back({"allkinds.db", P()
-                                          .version(P::Version7)
+    samples.push_back(
+        {"ORDERS.DB", P().field(P::Alpha, 30, "Company").field(P::Number, 8, "Amount").build()});
+    samples.push_back({"allkinds.db", P().version(P::Version7)
                                           .field(P::Alpha, 40, "Name")
                                           .field(P::Date, 4, "Born")
                                           .field(P::Short, 2, "Shoe size")
@@ -119,38 +112,38 @@ std::vector<Sample> paradoxSamples() {
                                           .field(P::Bcd, 2, "Exact")
                                           .field(P::Bytes, 16, "Checksum")
                                           .build()});
-    samples.push_back({"legacy30.db", P()
-                                          .version(P::Version30)
+    samples.push_back({"legacy30.db", P().version(P::Version30)
                                           .field(P::Alpha, 20, "CITY")
                                           .field(P::Short, 2, "ZONE")
                                           .field(P::Money, 8, "FARE")
                                           .build()});
-    samples.push_back({"russian866.db", P()
-                                            .version(P::Version5)
+    samples.push_back({"russian866.db", P().version(P::Version5)
                                             .codePage(866)
                                             .field(P::Alpha, 20, "\x88\xAC\xEF")
                                             .field(P::Number, 8, "\x96\xA5\xAD\xA0")
                                             .build()});
-    samples.push_back({"encrypted.db", P()
-                                           .version(P::Version5)
-                                           .passwordChecksum(paradoxPasswordChecksum(SamplePassword))
-                                           .field(P::Alpha, 10, "Secret")
-                                           .field(P::Date, 4, "Since")
-                                           .build()});
-    samples.push_back({"index.db", P().fileType(P::PrimaryIndex).field(P::Alpha, 10, "Key").build()});
+    samples.push_back(
+        {"encrypted.db", P().version(P::Version5)
+                             .passwordChecksum(paradoxPasswordChecksum(SamplePassword))
+                             .field(P::Alpha, 10, "Secret")
+                             .field(P::Date, 4, "Since")
+                             .build()});
+    samples.push_back(
+        {"index.db", P().fileType(P::PrimaryIndex).field(P::Alpha, 10, "Key").build()});
     return samples;
 }
 
 void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     if (!file)
         throw std::runtime_error("cannot write " + path.string());
 }
 
 // Seeds for the open-and-report target start with a byte that picks the format.
-void writeSeeds(const fs::path& seeds, const std::vector<Sample>& samples, const std::string& target,
-                std::uint8_t formatByte) {
+void writeSeeds(const fs::path& seeds, const std::vector<Sample>& samples,
+                const std::string& target, std::uint8_t formatByte) {
     fs::create_directories(seeds / target);
     fs::create_directories(seeds / "fuzz_open_report");
     for (const Sample& sample : samples) {
@@ -174,8 +167,7 @@ int main(int argc, char* argv[]) {
         const auto dbf = dbfSamples();
         const auto paradox = paradoxSamples();
         for (const auto* samples : {&dbf, &paradox}) {
-            for (const Sample& sample : *samples)
-                write(folder / sample.name, sample.bytes);
+            for (const Sample& sample : *samples) write(folder / sample.name, sample.bytes);
         }
         writeSeeds(argv[2], dbf, "fuzz_dbf", 0);
         writeSeeds(argv[2], paradox, "fuzz_paradox", 1);

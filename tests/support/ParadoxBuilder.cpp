@@ -11,17 +11,22 @@ constexpr std::size_t RecordSizeOffset = 0x00;
 constexpr std::size_t HeaderSizeOffset = 0x02;
 constexpr std::size_t FileTypeOffset = 0x04;
 constexpr std::size_t MaxTableSizeOffset = 0x05;
+constexpr std::size_t RecordCountOffset = 0x06;
 constexpr std::size_t FileBlocksOffset = 0x0C;
 constexpr std::size_t FirstBlockOffset = 0x0E;
 constexpr std::size_t LastBlockOffset = 0x10;
 constexpr std::size_t FieldCountOffset = 0x21;
+constexpr std::size_t KeyFieldCountOffset = 0x23;
 constexpr std::size_t OldChecksumOffset = 0x25;
 constexpr std::size_t SortOrderOffset = 0x29;
+constexpr std::size_t WriteProtectedOffset = 0x38;
 constexpr std::size_t VersionOffset = 0x39;
+constexpr std::size_t AutoIncrementOffset = 0x49;
 constexpr std::size_t RealHeaderSizeOffset = 0x51;
 constexpr std::size_t FixedHeaderSize = 0x58;
 constexpr std::size_t VersionWordsOffset = 0x58;
 constexpr std::size_t ChecksumOffset = 0x5C;
+constexpr std::size_t UpdateTimeOffset = 0x60;
 constexpr std::size_t HighFieldIdOffset = 0x64;
 constexpr std::size_t FieldNumbersOffsetOffset = 0x66;
 constexpr std::size_t CodePageOffset = 0x6A;
@@ -97,6 +102,31 @@ ParadoxBuilder& ParadoxBuilder::passwordChecksum(std::uint32_t checksum) {
     return *this;
 }
 
+ParadoxBuilder& ParadoxBuilder::recordCount(std::uint32_t count) {
+    m_recordCount = count;
+    return *this;
+}
+
+ParadoxBuilder& ParadoxBuilder::keyFieldCount(std::int16_t count) {
+    m_keyFieldCount = count;
+    return *this;
+}
+
+ParadoxBuilder& ParadoxBuilder::autoIncrement(std::int32_t next) {
+    m_autoIncrement = next;
+    return *this;
+}
+
+ParadoxBuilder& ParadoxBuilder::writeProtected(bool on) {
+    m_writeProtected = on;
+    return *this;
+}
+
+ParadoxBuilder& ParadoxBuilder::updateTime(std::uint32_t seconds) {
+    m_updateTime = seconds;
+    return *this;
+}
+
 ParadoxBuilder& ParadoxBuilder::dataBlocks(std::uint16_t count, std::uint8_t blockKiB) {
     m_dataBlocks = count;
     m_blockKiB = blockKiB;
@@ -158,6 +188,10 @@ std::vector<std::uint8_t> ParadoxBuilder::build() const {
     put16(bytes, FieldCountOffset, static_cast<std::uint16_t>(m_fieldCount.value_or(count)));
     put8(bytes, SortOrderOffset, AsciiSortOrder);
     put8(bytes, VersionOffset, m_version);
+    put32(bytes, RecordCountOffset, m_recordCount);
+    put16(bytes, KeyFieldCountOffset, static_cast<std::uint16_t>(m_keyFieldCount));
+    put8(bytes, WriteProtectedOffset, m_writeProtected ? 1 : 0);
+    put32(bytes, AutoIncrementOffset, static_cast<std::uint32_t>(m_autoIncrement));
 
     if (hasExtension()) {
         put32(bytes, OldChecksumOffset, ChecksumMoved);
@@ -166,6 +200,7 @@ std::vector<std::uint8_t> ParadoxBuilder::build() const {
         put16(bytes, VersionWordsOffset + 2, static_cast<std::uint16_t>(0x0100 + m_version));
         put16(bytes, HighFieldIdOffset, static_cast<std::uint16_t>(count + 1));
         put16(bytes, CodePageOffset, m_codePage);
+        put32(bytes, UpdateTimeOffset, m_updateTime);
     } else {
         put32(bytes, OldChecksumOffset, m_passwordChecksum);
     }

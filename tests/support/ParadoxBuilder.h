@@ -56,6 +56,13 @@ public:
     ParadoxBuilder& recordSize(std::uint16_t size);
     // 0 means not encrypted. Stored at 0x25 in 3.x, else at 0x5C with the marker at 0x25.
     ParadoxBuilder& passwordChecksum(std::uint32_t checksum);
+    // Header facts that change no column: stored as given.
+    ParadoxBuilder& recordCount(std::uint32_t count);
+    ParadoxBuilder& keyFieldCount(std::int16_t count);
+    ParadoxBuilder& autoIncrement(std::int32_t next);
+    ParadoxBuilder& writeProtected(bool on);
+    // Seconds since 1970; written only in version 4 and later tables.
+    ParadoxBuilder& updateTime(std::uint32_t seconds);
     // Empty data blocks after the header, each blockKiB KiB.
     ParadoxBuilder& dataBlocks(std::uint16_t count, std::uint8_t blockKiB = 2);
 
@@ -91,4 +98,9 @@ private:
     std::uint32_t m_passwordChecksum = 0;
     std::uint16_t m_dataBlocks = 0;
     std::uint8_t m_blockKiB = 2;
+    std::uint32_t m_recordCount = 0;
+    std::int16_t m_keyFieldCount = 0;
+    std::int32_t m_autoIncrement = 0;
+    bool m_writeProtected = false;
+    std::uint32_t m_updateTime = 0;
 };

@@ -1,0 +1,140 @@
+// Everything a table's header states, beside the column list the report reads: format and
+// version, counts, code page, flags, per-column details, companion files and the
+// inconsistencies the readers tolerate. Filled by the same reader pass as the column list.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FieldType.h"
+
+enum class TableFormat { Xbase, Paradox };
+
+// Where the code page of the names came from, in the order the engine asks.
+enum class CodePageSource {
+    Option,           // given by the user (--encoding)
+    Cpg,              // a .cpg file beside the table
+    DriverName,       // dBASE level 7 language driver name
+    LanguageDriver,   // xBase header byte 29
+    ParadoxCodePage,  // Paradox header word 0x6A
+    Utf8,             // no mark; every name is valid UTF-8
+    Detected,         // no mark; detected from the name bytes
+    Fallback,         // no mark; each name as UTF-8 if valid, else Windows-1252
+};
+
+// "cpg", "driverName", ...: the stable spelling scripts see.
+std::string_view codePageSourceName(CodePageSource source);
+
+struct CodePageFacts {
+    std::string name;  // as iconv spells it ("CP1252", "BIG5"); for Fallback "CP1252"
+    CodePageSource source = CodePageSource::Fallback;
+};
+
+// Stable warning codes.
+namespace WarningCode {
+inline constexpr std::string_view RecordLengthMismatch = "record-length-mismatch";
+inline constexpr std::string_view HeaderLengthMismatch = "header-length-mismatch";
+inline constexpr std::string_view NoTerminator = "no-terminator";
+inline constexpr std::string_view DuplicateName = "duplicate-name";
+inline constexpr std::string_view UnknownType = "unknown-type";
+inline constexpr std::string_view InvalidNameBytes = "invalid-name-bytes";
+inline constexpr std::string_view MemoMissing = "memo-missing";
+inline constexpr std::string_view FileTruncated = "file-truncated";
+inline constexpr std::string_view FileTooLong = "file-too-long";
+}  // namespace WarningCode
+
+// Something the header gets wrong that the engine reads past. Never an error.
+struct TableWarning {
+    std::string code;     // one of WarningCode
+    std::string message;  // plain words, lower case, UTF-8 and readable (no control bytes)
+
+    friend bool operator==(const TableWarning&, const TableWarning&) = default;
+};
+
+struct AutoIncrementFacts {
+    std::int64_t next = 0;
+    std::int64_t step = 1;
+
+    friend bool operator==(const AutoIncrementFacts&, const AutoIncrementFacts&) = default;
+};
+
+struct ColumnFacts {
+    std::uint32_t number = 0;  // 1-based position among the header's descriptors
+    std::string name;          // UTF-8 and readable, duplicates renamed as the report shows them
+    TFieldType kind = ftUnknown;
+    std::uint16_t size = 0;
+    std::int32_t precision = 0;
+    std::uint8_t nativeType = 0;   // the xBase type letter or the Paradox type code
+    std::string nativeTypeName;    // "Character", "Alpha", ...; "unknown" for anything else
+    std::uint16_t length = 0;      // the length byte as stored
+    std::uint8_t decimals = 0;     // the decimal byte as stored (xBase only)
+    std::optional<bool> nullable;  // only Visual FoxPro says; nothing elsewhere
+    bool binary = false;           // Visual FoxPro: no code-page translation
+    bool system = false;           // Visual FoxPro hidden column (_NullFlags); not in the report
+    bool indexed = false;          // dBASE IV/7 production index tag
+    bool key = false;              // part of the Paradox primary key
+    std::optional<AutoIncrementFacts> autoIncrement;
+};
+
+struct XbaseFacts {
+    bool structuralIndex = false;         // byte 28 bit 0: .cdx (FoxPro) or production .mdx (dBASE)
+    bool memo = false;                    // byte 28 bit 1 (FoxPro family only)
+    bool databaseContainer = false;       // byte 28 bit 2 (FoxPro family only)
+    std::optional<std::string> backlink;  // Visual FoxPro: its database (.dbc), empty if free
+};
+
+struct ParadoxFacts {
+    std::uint8_t fileType = 0;     // 0 keyed table, 2 table without key
+    std::uint32_t blockSize = 0;   // bytes
+    std::uint32_t blocksUsed = 0;  // data blocks in the file
+    std::uint32_t keyFieldCount = 0;
+    std::uint8_t sortOrderCode = 0;
+    std::string sortOrder;  // the name stored after the field numbers (4.x and later), if any
+    std::int64_t autoIncrementNext = 0;
+    bool writeProtected = false;
+    std::string tableName;  // as stored in the header, readable; often a temporary name
+};
+
+struct MemoFileFacts {
+    std::string name;  // the file found, or the name it would have; bytes as on disk
+    bool found = false;
+};
+
+struct CompanionFacts {
+    std::optional<MemoFileFacts> memo;  // only when the header says the table has a memo file
+    std::vector<std::string> indexes;   // index files found (.cdx .mdx .ndx .px .xnn .ynn ...)
+    std::optional<std::string> cpg;     // file names as on disk (not yet made readable)
+    std::optional<std::string> val;
+};
+
+struct TableFacts {
+    std::string path;  // the table file as opened; bytes as given, not yet made readable
+    TableFormat format = TableFormat::Xbase;
+    std::string family;             // "dBASE", "dBASE II", "FoxPro", "Visual FoxPro", "Paradox"
+    std::string version;            // plain name: "dBASE IV with memo", "Paradox 5.0"
+    std::uint32_t versionCode = 0;  // xBase version byte; Paradox file version byte
+    std::uint64_t fileSize = 0;
+    std::uint64_t headerLength = 0;
+    std::uint64_t recordLength = 0;
+    std::uint64_t recordCount = 0;          // as the header states it
+    std::optional<std::string> lastUpdate;  // "YYYY-MM-DD"; nothing when not a real date
+    CodePageFacts codePage;
+    bool encrypted = false;
+    std::optional<XbaseFacts> xbase;
+    std::optional<ParadoxFacts> paradox;
+    std::vector<ColumnFacts> columns;  // every descriptor, system columns included
+    CompanionFacts files;
+    std::vector<TableWarning> warnings;
+
+    void warn(std::string_view code, std::string message) {
+        warnings.push_back({std::string(code), std::move(message)});
+    }
+};
+
+// Warns when the file is shorter than the header and its units (records or blocks) need, or
+// longer by more than slack bytes.
+void checkFileSize(TableFacts& facts, std::uint64_t units, std::uint64_t unitSize,
+                   std::string_view unitName, std::uint64_t slack);

@@ -1,0 +1,12 @@
+// A CREATE TABLE statement that takes a table's columns into a relational database.
+#pragma once
+
+#include <string>
+
+#include "TableFacts.h"
+
+enum class SqlDialect { PostgreSql, Sqlite };
+
+// The table is named after the file's base name; every name is quoted as an identifier.
+// One statement ending with ";" and a line break.
+std::string createTableSql(const TableFacts& facts, SqlDialect dialect);

@@ -1,0 +1,106 @@
+#include "FactsText.h"
+
+#include "ReadableText.h"
+
+namespace {
+
+std::string line(std::string_view label, const std::string& value) {
+    std::string text(label);
+    text.resize(std::max<std::size_t>(text.size(), 16), ' ');
+    return text + ": " + value + "\n";
+}
+
+std::string yesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+// "C(10,2)" or "Alpha 20": the native type as its format writes it.
+std::string nativeType(const ColumnFacts& column, TableFormat format) {
+    if (format == TableFormat::Paradox)
+        return column.nativeTypeName + " " + std::to_string(column.length);
+    const char letter = static_cast<char>(column.nativeType);
+    const std::string shown =
+        letter > ' ' && letter < 0x7F ? std::string(1, letter) : std::to_string(column.nativeType);
+    return shown + "(" + std::to_string(column.length) +
+           (column.decimals ? "," + std::to_string(column.decimals) : "") + ") " +
+           column.nativeTypeName;
+}
+
+std::string columnLine(const ColumnFacts& column, TableFormat format) {
+    std::string text = "  " + std::to_string(column.number) + " " + column.name + ": " +
+                       nativeType(column, format) + ", " + std::string(fieldTypeName(column.kind));
+    if (column.nullable.value_or(false))
+        text += ", nullable";
+    if (column.binary)
+        text += ", binary";
+    if (column.system)
+        text += ", system column (not in the report)";
+    if (column.indexed)
+        text += ", indexed";
+    if (column.key)
+        text += ", key";
+    if (column.autoIncrement)
+        text += ", autoincrement (next " + std::to_string(column.autoIncrement->next) + ", step " +
+                std::to_string(column.autoIncrement->step) + ")";
+    return text + "\n";
+}
+
+std::string tableFlags(const XbaseFacts& xbase) {
+    std::string flags;
+    const auto add = [&flags](bool set, const char* name) {
+        if (set)
+            flags += (flags.empty() ? "" : ", ") + std::string(name);
+    };
+    add(xbase.structuralIndex, "structural index");
+    add(xbase.memo, "memo");
+    add(xbase.databaseContainer, "database container");
+    return flags.empty() ? "none" : flags;
+}
+
+}  // namespace
+
+std::string factsText(const TableFacts& facts) {
+    std::string text = "Table facts\n";
+    text += line("Format", facts.version + " (" + facts.family + ", version " +
+                               std::to_string(facts.versionCode) + ")");
+    text += line("Records", std::to_string(facts.recordCount) + " of " +
+                                std::to_string(facts.recordLength) + " bytes");
+    text += line("Header", std::to_string(facts.headerLength) + " bytes");
+    text += line("File", std::to_string(facts.fileSize) + " bytes");
+    text += line("Last update", facts.lastUpdate.value_or("unknown"));
+    text += line("Code page", readableText(facts.codePage.name) + " (" +
+                                  std::string(codePageSourceName(facts.codePage.source)) + ")");
+    text += line("Encrypted", yesNo(facts.encrypted));
+    if (facts.xbase) {
+        text += line("Table flags", tableFlags(*facts.xbase));
+        if (facts.xbase->backlink && !facts.xbase->backlink->empty())
+            text += line("Database", *facts.xbase->backlink);
+    }
+    if (const auto& paradox = facts.paradox) {
+        text += line("File type", paradox->fileType == 0 ? "keyed table" : "table without key");
+        text += line("Blocks", std::to_string(paradox->blocksUsed) + " of " +
+                                   std::to_string(paradox->blockSize) + " bytes");
+        text += line("Key fields", std::to_string(paradox->keyFieldCount));
+        text +=
+            line("Sort order", paradox->sortOrder.empty() ? std::to_string(paradox->sortOrderCode)
+                                                          : paradox->sortOrder);
+        text += line("Next autoincrement", std::to_string(paradox->autoIncrementNext));
+        text += line("Write protected", yesNo(paradox->writeProtected));
+        text += line("Stored name", paradox->tableName);
+    }
+    if (facts.files.memo)
+        text += line("Memo file", readableText(facts.files.memo->name) +
+                                      (facts.files.memo->found ? " (found)" : " (missing)"));
+    for (const std::string& index : facts.files.indexes)
+        text += line("Index file", readableText(index));
+    if (facts.files.cpg)
+        text += line("Code page file", readableText(*facts.files.cpg));
+    if (facts.files.val)
+        text += line("Validity file", readableText(*facts.files.val));
+    text += "Columns\n";
+    for (const ColumnFacts& column : facts.columns) text += columnLine(column, facts.format);
+    text += facts.warnings.empty() ? "No warnings\n" : "Warnings\n";
+    for (const TableWarning& warning : facts.warnings)
+        text += "  " + warning.code + ": " + warning.message + "\n";
+    return text;
+}

@@ -1,0 +1,244 @@
+// The writers over the facts model: JSON keys and values, CREATE TABLE per native type and
+// dialect, and the readable text.
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "CreateTableSql.h"
+#include "FactsJson.h"
+#include "FactsText.h"
+
+namespace {
+
+ColumnFacts column(std::string name, std::uint8_t nativeType, TFieldType kind,
+                   std::uint16_t length = 0, std::uint8_t decimals = 0) {
+    ColumnFacts facts;
+    facts.number = 1;
+    facts.name = std::move(name);
+    facts.nativeType = nativeType;
+    facts.kind = kind;
+    facts.length = length;
+    facts.decimals = decimals;
+    facts.size = kind == ftString ? length : 0;
+    facts.nativeTypeName = "Some type";
+    return facts;
+}
+
+TableFacts tableWith(TableFormat format, std::vector<ColumnFacts> columns) {
+    TableFacts facts;
+    facts.path = "/data/CUSTOMER.DBF";
+    facts.format = format;
+    facts.columns = std::move(columns);
+    return facts;
+}
+
+QJsonObject parsed(const std::string& line) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("not JSON: %s", line.c_str());
+    return document.object();
+}
+
+// The one column line of a CREATE TABLE statement, without its indentation.
+QString columnLine(const TableFacts& facts, SqlDialect dialect) {
+    const QString statement = QString::fromStdString(createTableSql(facts, dialect));
+    return statement.section('\n', 1, 1).trimmed();
+}
+
+}  // namespace
+
+class ExportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesOneJsonObjectPerTable() {
+        TableFacts facts = tableWith(TableFormat::Xbase, {column("ID", 'I', ftAutoInc, 4)});
+        facts.columns[0].autoIncrement = AutoIncrementFacts{42, 2};
+        facts.columns[0].nullable = false;
+        facts.codePage = {"CP1252", CodePageSource::LanguageDriver};
+        facts.files.memo = MemoFileFacts{"CUSTOMER.FPT", false};
+        facts.files.indexes = {"CUSTOMER.CDX"};
+        facts.warn(WarningCode::MemoMissing, "no memo");
+        const std::string line = factsJson("/data/Kund\xE9n\n.dbf", facts);
+        QVERIFY(line.find('\n') == std::string::npos);
+        const QJsonObject table = parsed(line);
+        QCOMPARE(table["path"].toString(), "/data/Kund\uFFFDn\uFFFD.dbf");
+        QCOMPARE(table["format"].toString(), "xbase");
+        QVERIFY(table["lastUpdate"].isNull());
+        QVERIFY(table["paradox"].isNull());
+        QCOMPARE(table["codePage"].toObject()["source"].toString(), "languageDriver");
+        const QJsonObject field = table["fields"].toArray()[0].toObject();
+        QCOMPARE(field["nativeType"].toString(), "I");
+        QCOMPARE(field["kind"].toString(), "ftAutoInc");
+        QCOMPARE(field["kindText"].toString(), "Auto-incrementing 32-bit integer counter field");
+        QCOMPARE(field["nullable"].toBool(true), false);
+        QCOMPARE(field["autoIncrement"].toObject()["next"].toInt(), 42);
+        QCOMPARE(field["autoIncrement"].toObject()["step"].toInt(), 2);
+        const QJsonObject memo = table["files"].toObject()["memo"].toObject();
+        QCOMPARE(memo["name"].toString(), "CUSTOMER.FPT");
+        QCOMPARE(memo["found"].toBool(true), false);
+        QCOMPARE(table["warnings"].toArray()[0].toObject()["code"].toString(), "memo-missing");
+    }
+
+    void writesParadoxTypesAsNumbersAndUnknownNullableAsNull() {
+        TableFacts facts = tableWith(TableFormat::Paradox, {column("Name", 0x01, ftString, 20)});
+        facts.paradox.emplace();
+        facts.lastUpdate = "2020-06-23";
+        const QJsonObject table = parsed(factsJson("T.DB", facts));
+        const QJsonObject field = table["fields"].toArray()[0].toObject();
+        QCOMPARE(field["nativeType"].toInt(), 1);
+        QVERIFY(field["nullable"].isNull());
+        QVERIFY(field["autoIncrement"].isNull());
+        QCOMPARE(table["lastUpdate"].toString(), "2020-06-23");
+        QVERIFY(table["paradox"].isObject());
+    }
+
+    void writesErrorsWithTheirLinesKept() {
+        const QJsonObject error =
+            parsed(errorJson("/t/\x1B[2Jx.dbf", "the table file does not exist\n/t/\x1B[2Jx.dbf"));
+        QCOMPARE(error.keys(), (QStringList{"error", "path"}));
+        QCOMPARE(error["path"].toString(), "/t/\uFFFD[2Jx.dbf");
+        QCOMPARE(error["error"].toString(), "the table file does not exist\n/t/\uFFFD[2Jx.dbf");
+    }
+
+    void mapsNativeTypesToSql_data() {
+        QTest::addColumn<bool>("paradox");
+        QTest::addColumn<int>("nativeType");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("postgres");
+        QTest::addColumn<QString>("sqlite");
+        const auto xbase = [](const char* title, char letter, TFieldType kind, int length,
+                              int decimals, const char* postgres, const char* sqlite) {
+            QTest::newRow(title) << false << int(letter) << int(kind) << length << decimals
+                                 << postgres << sqlite;
+        };
+        const auto paradox = [](const char* title, int code, TFieldType kind, int length,
+                                const char* postgres, const char* sqlite) {
+            QTest::newRow(title) << true << code << int(kind) << length << 0 << postgres << sqlite;
+        };
+        xbase("C", 'C', ftString, 30, 0, "varchar(30)", "VARCHAR(30)");
+        xbase("C of width 0", 'C', ftUnknown, 0, 0, "bytea", "BLOB");
+        xbase("N keeps width and decimals", 'N', ftBCD, 12, 2, "numeric(12,2)", "NUMERIC(12,2)");
+        xbase("N of width 0", 'N', ftBCD, 0, 5, "numeric", "NUMERIC");
+        xbase("F is digits too", 'F', ftFloat, 20, 4, "numeric(20,4)", "NUMERIC(20,4)");
+        xbase("D", 'D', ftDate, 8, 0, "date", "DATE");
+        xbase("L", 'L', ftBoolean, 1, 0, "boolean", "BOOLEAN");
+        xbase("M", 'M', ftMemo, 10, 0, "text", "TEXT");
+        xbase("G", 'G', ftDBaseOle, 10, 0, "bytea", "BLOB");
+        xbase("B dBASE", 'B', ftBlob, 10, 0, "bytea", "BLOB");
+        xbase("B Visual FoxPro", 'B', ftFloat, 8, 4, "double precision", "REAL");
+        xbase("P", 'P', ftGraphic, 10, 0, "bytea", "BLOB");
+        xbase("I", 'I', ftInteger, 4, 0, "integer", "INTEGER");
+        xbase("O", 'O', ftFloat, 8, 0, "double precision", "REAL");
+        xbase("@", '@', ftDateTime, 8, 0, "timestamp", "TIMESTAMP");
+        xbase("T", 'T', ftDateTime, 8, 0, "timestamp", "TIMESTAMP");
+        xbase("Y", 'Y', ftCurrency, 8, 4, "numeric(19,4)", "NUMERIC(19,4)");
+        xbase("V", 'V', ftString, 40, 0, "varchar(40)", "VARCHAR(40)");
+        xbase("Q", 'Q', ftVarBytes, 40, 0, "bytea", "BLOB");
+        xbase("W", 'W', ftBlob, 4, 0, "bytea", "BLOB");
+        xbase("unknown letter", '7', ftUnknown, 4, 0, "bytea", "BLOB");
+        paradox("Alpha", 0x01, ftString, 25, "varchar(25)", "VARCHAR(25)");
+        paradox("Date", 0x02, ftDate, 4, "date", "DATE");
+        paradox("Short", 0x03, ftSmallint, 2, "smallint", "SMALLINT");
+        paradox("Long", 0x04, ftInteger, 4, "integer", "INTEGER");
+        paradox("Money", 0x05, ftCurrency, 8, "numeric", "NUMERIC");
+        paradox("Number", 0x06, ftFloat, 8, "double precision", "REAL");
+        paradox("Logical", 0x09, ftBoolean, 1, "boolean", "BOOLEAN");
+        paradox("Memo", 0x0C, ftMemo, 20, "text", "TEXT");
+        paradox("Binary", 0x0D, ftBlob, 20, "bytea", "BLOB");
+        paradox("Formatted memo", 0x0E, ftFmtMemo, 20, "bytea", "BLOB");
+        paradox("OLE", 0x0F, ftParadoxOle, 20, "bytea", "BLOB");
+        paradox("Graphic", 0x10, ftGraphic, 20, "bytea", "BLOB");
+        paradox("Time", 0x14, ftTime, 4, "time", "TIME");
+        paradox("Timestamp", 0x15, ftDateTime, 8, "timestamp", "TIMESTAMP");
+        paradox("Bytes", 0x18, ftBytes, 16, "bytea", "BLOB");
+        paradox("unknown code", 0x07, ftUnknown, 4, "bytea", "BLOB");
+    }
+    void mapsNativeTypesToSql() {
+        QFETCH(bool, paradox);
+        QFETCH(int, nativeType);
+        QFETCH(int, kind);
+        QFETCH(int, length);
+        QFETCH(int, decimals);
+        QFETCH(QString, postgres);
+        QFETCH(QString, sqlite);
+        const TableFacts facts = tableWith(
+            paradox ? TableFormat::Paradox : TableFormat::Xbase,
+            {column("C", static_cast<std::uint8_t>(nativeType), static_cast<TFieldType>(kind),
+                    static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(decimals))});
+        QCOMPARE(columnLine(facts, SqlDialect::PostgreSql), "\"C\" " + postgres);
+        QCOMPARE(columnLine(facts, SqlDialect::Sqlite), "\"C\" " + sqlite);
+    }
+
+    void mapsBcdBinaryAndCountersByTheirDetails() {
+        ColumnFacts bcd = column("Amount", 0x17, ftBCD, 2, 2);
+        QCOMPARE(columnLine(tableWith(TableFormat::Paradox, {bcd}), SqlDialect::PostgreSql),
+                 "\"Amount\" numeric(32,2)");
+        ColumnFacts binary = column("RAW", 'C', ftString, 10);
+        binary.binary = true;
+        QCOMPARE(columnLine(tableWith(TableFormat::Xbase, {binary}), SqlDialect::Sqlite),
+                 "\"RAW\" BLOB");
+        ColumnFacts counter = column("ID", 'I', ftAutoInc, 4);
+        counter.autoIncrement = AutoIncrementFacts{78, 1};
+        const TableFacts counted = tableWith(TableFormat::Xbase, {counter});
+        QCOMPARE(columnLine(counted, SqlDialect::PostgreSql),
+                 "\"ID\" integer GENERATED BY DEFAULT AS IDENTITY (START WITH 78)");
+        QCOMPARE(columnLine(counted, SqlDialect::Sqlite), "\"ID\" INTEGER");
+        counter.autoIncrement = AutoIncrementFacts{0, 5};
+        QCOMPARE(columnLine(tableWith(TableFormat::Xbase, {counter}), SqlDialect::PostgreSql),
+                 "\"ID\" integer GENERATED BY DEFAULT AS IDENTITY (INCREMENT BY 5)");
+    }
+
+    void quotesNamesAndKeysAndLeavesSystemColumnsOut() {
+        ColumnFacts id = column("Id", 0x04, ftInteger, 4);
+        id.key = true;
+        ColumnFacts sub = column("Sub \"part\"", 0x03, ftSmallint, 2);
+        sub.key = true;
+        ColumnFacts hidden = column("_NullFlags", '0', ftUnknown, 1);
+        hidden.system = true;
+        TableFacts facts = tableWith(TableFormat::Paradox, {id, sub, hidden});
+        facts.path = "/data/my \"orders\".db";
+        QCOMPARE(createTableSql(facts, SqlDialect::PostgreSql),
+                 "CREATE TABLE \"my \"\"orders\"\"\" (\n"
+                 "  \"Id\" integer,\n"
+                 "  \"Sub \"\"part\"\"\" smallint,\n"
+                 "  PRIMARY KEY (\"Id\", \"Sub \"\"part\"\"\")\n"
+                 ");\n");
+    }
+
+    void sqliteGetsACommentForATableWithoutColumns() {
+        const TableFacts empty = tableWith(TableFormat::Xbase, {});
+        QCOMPARE(createTableSql(empty, SqlDialect::Sqlite),
+                 "-- \"CUSTOMER\" has no columns, and SQLite cannot create a table without any\n");
+        QCOMPARE(createTableSql(empty, SqlDialect::PostgreSql),
+                 "CREATE TABLE \"CUSTOMER\" (\n);\n");
+    }
+
+    void writesFactsAsReadableText() {
+        ColumnFacts flags = column("_NullFlags", '0', ftUnknown, 1);
+        flags.system = true;
+        TableFacts facts =
+            tableWith(TableFormat::Xbase, {column("NAME", 'C', ftString, 20), flags});
+        facts.version = "Visual FoxPro";
+        facts.family = "Visual FoxPro";
+        facts.xbase = XbaseFacts{true, false, false, "shop.dbc"};
+        facts.files.memo = MemoFileFacts{"T\x1B.FPT", false};
+        facts.warn(WarningCode::MemoMissing, "no .fpt file");
+        const QString text = QString::fromStdString(factsText(facts));
+        QVERIFY(text.endsWith('\n'));
+        QVERIFY(text.contains("Table flags     : structural index\n"));
+        QVERIFY(text.contains("Database        : shop.dbc\n"));
+        QVERIFY(text.contains("Memo file       : T\uFFFD.FPT (missing)\n"));
+        QVERIFY(text.contains("  1 NAME: C(20) Some type, ftString\n"));
+        QVERIFY(text.contains("system column (not in the report)"));
+        QVERIFY(text.contains("Warnings\n  memo-missing: no .fpt file\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ExportTest)
+#include "tst_export.moc"
