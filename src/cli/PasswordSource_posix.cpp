@@ -1,14 +1,17 @@
 #include "PasswordSource.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 
 #include "EngineError.h"
 #include "TerminalPassword.h"
 
 namespace {
+
+constexpr std::size_t MaxPasswordFileLine = 4096;  // far beyond any table format's password
 
 // Wipes the text before its memory goes back to the allocator.
 void wipe(std::string& text) {
@@ -17,29 +20,44 @@ void wipe(std::string& text) {
     text.clear();
 }
 
-std::string firstLine(std::istream& input) {
+// The first line without its line break (and a carriage return before it); nothing on a read
+// error. Reads byte by byte so that standard input is left just after the line.
+std::optional<std::string> firstLine(int fd) {
     std::string line;
-    std::getline(input, line);
+    for (char byte; line.size() < MaxPasswordFileLine;) {
+        const ssize_t got = ::read(fd, &byte, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0 || byte == '\n')
+            break;
+        line += byte;
+    }
     if (line.ends_with('\r'))
         line.pop_back();
     return line;
 }
-
 }  // namespace
 
 PasswordSource PasswordSource::fromFile(const std::string& file) {
-    PasswordSource source;
-    if (file == "-") {
-        source.m_password = firstLine(std::cin);
-        if (std::cin.bad())
-            throw EngineError("cannot read the password from standard input");
-        return source;
-    }
-    std::ifstream input(file, std::ios::binary);
-    if (!input)
+    // Read with plain calls: the C++ streams would cost each run their start-up.
+    const bool standardInput = file == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw EngineError(std::string("cannot read the password file: ") + std::strerror(errno),
                           file);
-    source.m_password = firstLine(input);
+    PasswordSource source;
+    const std::optional<std::string> line = firstLine(fd);
+    const int readError = errno;
+    if (!standardInput)
+        ::close(fd);
+    if (!line)
+        throw EngineError(std::string("cannot read the password from ") +
+                              (standardInput ? "standard input: " : "the file: ") +
+                              std::strerror(readError),
+                          standardInput ? std::string() : file);
+    source.m_password = *line;
     return source;
 }
 
