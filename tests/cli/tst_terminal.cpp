@@ -31,7 +31,9 @@ constexpr auto Patience = 10s;
 // group with no parent in the session, so the leader is needed.
 class TerminalJob {
 public:
-    TerminalJob(const QByteArray& program, const QList<QByteArray>& arguments) {
+    // outputFile, when given, takes standard output in place of the terminal.
+    TerminalJob(const QByteArray& program, const QList<QByteArray>& arguments,
+                const QByteArray& outputFile = {}) {
         m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
             qFatal("no pseudo-terminal");
@@ -62,6 +64,9 @@ public:
                 const rlimit noCore{0, 0};
                 ::setrlimit(RLIMIT_CORE, &noCore);
                 for (int fd = 0; fd < 3; ++fd) ::dup2(terminal, fd);
+                if (!outputFile.isEmpty())
+                    ::dup2(::open(outputFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                           STDOUT_FILENO);
                 ::execv(argvPointers[0], argvPointers.data());
                 ::_exit(127);
             }
@@ -223,6 +228,32 @@ private slots:
         QCOMPARE(WEXITSTATUS(status), 1);
         QVERIFY(job.echoing());
         QVERIFY(job.readUntil("none was given").contains("none was given"));
+    }
+
+    // While walking, a progress line on standard error when it is a terminal, taken away
+    // before anything else is written there and never in the output.
+    void progressLineOnlyOnTheTerminal() {
+        QTemporaryDir tree;
+        for (const char* folder : {"/a", "/b"}) {
+            QVERIFY(QDir().mkpath(tree.path() + folder));
+            ParadoxBuilder()
+                .field(ParadoxBuilder::Alpha, 8, "Open")
+                .writeTo((tree.path() + folder + "/t.db").toStdString());
+        }
+        const QByteArray output = tree.filePath("out").toUtf8();
+        TerminalJob job(TABULIX_REPORT_COMMAND, {"-r", tree.path().toUtf8(), "missing"}, output);
+        const int status = job.nextStatus();
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1);
+        const QByteArray screen = job.readUntil("missing.");
+        // Drawn at once, then at most a few times a second; cleared before the message.
+        QVERIFY2(screen.startsWith("\r\x1B[K0 tables seen, in " + tree.path().toUtf8()), screen);
+        QVERIFY2(screen.contains("\r\x1B[Ktabulix-report: cannot read the folder"), screen);
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray out = file.readAll();
+        QCOMPARE(out.count("The fields of table "), 2);
+        QVERIFY(!out.contains('\x1B') && !out.contains("tables seen"));
     }
 
 private:
