@@ -9,7 +9,10 @@
 
 namespace {
 
+// An empty name stays empty, and so names no table.
 std::string absolutePath(const std::string& argument) {
+    if (argument.empty())
+        return argument;
     std::error_code error;
     const auto path = std::filesystem::absolute(argument, error);
     return error ? argument : path.string();
@@ -30,7 +33,7 @@ void ReportRun::run() {
         if (m_options.recursive && !operand.empty())
             walkFolder(absolutePath(operand), m_options.follow, *this);
         else
-            reportTable(operand);
+            reportTable(absolutePath(operand));
     }
     m_progress.clear();
     if (m_options.summary)
@@ -52,13 +55,12 @@ void ReportRun::folderFailed(const std::string& path, const std::string& message
     writeFailure(path, message);
 }
 
-void ReportRun::reportTable(const std::string& argument) {
-    if (argument.empty()) {
+void ReportRun::reportTable(const std::string& path) {
+    if (path.empty()) {
         m_summary.failed(false);
-        writeFailure(argument, "no table given: the name is empty");
+        writeFailure(path, "no table given: the name is empty");
         return;
     }
-    const std::string path = absolutePath(argument);
     bool encrypted = false;
     TTable table;
     table.setPasswordPrompt(

@@ -24,7 +24,9 @@ private:
     void table(const std::string& path) override;
     void folderFailed(const std::string& path, const std::string& message) override;
 
-    void reportTable(const std::string& argument);
+    // path: absolute, as the walk hands it over (making it so again would cost more than the
+    // rest of a small table's report).
+    void reportTable(const std::string& path);
     void writeFailure(const std::string& path, const std::string& fault);
 
     const Options& m_options;
