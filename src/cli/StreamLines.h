@@ -7,6 +7,9 @@
 
 class StreamLines final : public ReportLines {
 public:
+    // Room for a wide table's report from the start, so the text is not copied as it grows.
+    StreamLines() { m_text.reserve(InitialCapacity); }
+
     void Clear() override { m_text.clear(); }
     void Add(std::string_view line) override {
         m_text += line;
@@ -15,5 +18,6 @@ public:
     const std::string& text() const { return m_text; }
 
 private:
+    static constexpr std::size_t InitialCapacity = 64 * 1024;
     std::string m_text;
 };
