@@ -32,7 +32,7 @@ namespace {
 
 // "--name=value" or "--name value"; false when the option is not this one.
 bool takeValue(const std::vector<std::string>& arguments, std::size_t& i, std::string_view name,
-               std::optional<std::string>& value, std::string& error) {
+               std::string_view what, std::optional<std::string>& value, std::string& error) {
     const std::string& argument = arguments[i];
     if (argument.size() > name.size() && argument.starts_with(name) &&
         argument[name.size()] == '=') {
@@ -42,7 +42,7 @@ bool takeValue(const std::vector<std::string>& arguments, std::size_t& i, std::s
     if (argument != name)
         return false;
     if (i + 1 >= arguments.size())
-        error = "option " + std::string(name) + " needs a value";
+        error = "option " + std::string(name) + " needs " + std::string(what);
     else
         value = arguments[++i];
     return true;
@@ -86,9 +86,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.follow = true;
         } else if (argument == "--summary") {
             options.summary = true;
-        } else if (takeValue(arguments, i, "--password-file", options.passwordFile,
+        } else if (takeValue(arguments, i, "--password-file", "a file name", options.passwordFile,
                              parsed.usageError) ||
-                   takeValue(arguments, i, "--encoding", encoding, parsed.usageError)) {
+                   takeValue(arguments, i, "--encoding", "a code page name", encoding,
+                             parsed.usageError)) {
         } else if (const auto form = outputForm(argument)) {
             if (formChosen)
                 parsed.usageError = "--json, --sql and --facts exclude each other";

@@ -22,7 +22,8 @@
 // Checks, in this order: the file holds a main header; the version is known; the header length
 // covers the main header and lies within the file; each descriptor lies within the header; each
 // name is non-empty. A field count is never stored, so the header length bounds it. Everything
-// else (terminator, record length, record count, junk after a name) is read leniently.
+// else (terminator, record length, record count, junk after a name) is read leniently, and what
+// does not add up becomes a warning in the table facts.
 
 namespace {
 

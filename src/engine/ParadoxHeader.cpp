@@ -4,7 +4,9 @@
 // 0x78. Then, one after the other: a (type code, length) pair per field, a 4-byte pointer, a
 // 4-byte pointer per field, the table's own name in a fixed area (261 bytes in version 7, else
 // 79), and the NUL-terminated field names. The pointers are run-time values and mean nothing
-// on disk. Index files share the fixed part; memo (.mb) files have a header of their own.
+// on disk. Version 4 and later follow the names with the field numbers and the sort order's
+// name. Index files share the fixed part; memo (.mb) files have a header of their own. Record
+// sizes and file sizes that do not add up are read, and become warnings in the table facts.
 #include "ParadoxHeader.h"
 
 #include <algorithm>

@@ -36,8 +36,10 @@ bool isMemoKind(TFieldType kind) {
 
 // The memo file the header asks for: a memo version byte or table flag, or a memo column.
 bool needsMemoFile(const TableFacts& facts) {
-    const bool flagged = facts.format == TableFormat::Xbase &&
-                         ((facts.versionCode & 0x80) != 0 || facts.xbase->memo);
+    // dBASE II keeps no flags at all; FoxBASE's 0xFB does not follow dBASE's memo bit.
+    constexpr std::uint32_t FoxBase = 0xFB;
+    const bool memoBit = (facts.versionCode & 0x80) != 0 && facts.versionCode != FoxBase;
+    const bool flagged = facts.xbase && (memoBit || facts.xbase->memo);
     return flagged || std::ranges::any_of(facts.columns, [](const ColumnFacts& column) {
                return !column.system && isMemoKind(column.kind);
            });

@@ -143,5 +143,9 @@ std::string createTableSql(const TableFacts& facts, SqlDialect dialect) {
     }
     if (!key.empty())
         statement += std::string(separator) + "PRIMARY KEY (" + key + ")";
+    // SQLite cannot create a table without columns; a comment loads as a no-op.
+    if (dialect == SqlDialect::Sqlite && *separator == '\n')
+        return "-- " + quotedIdentifier(readableText(table)) + " has no columns, and SQLite " +
+               "cannot create a table without any\n";
     return statement + "\n);\n";
 }

@@ -1,5 +1,7 @@
 #include "FactsText.h"
 
+#include <cstdio>
+
 #include "ReadableText.h"
 
 namespace {
@@ -61,8 +63,9 @@ std::string tableFlags(const XbaseFacts& xbase) {
 
 std::string factsText(const TableFacts& facts) {
     std::string text = "Table facts\n";
-    text += line("Format", facts.version + " (" + facts.family + ", version " +
-                               std::to_string(facts.versionCode) + ")");
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", facts.versionCode & 0xFFu);
+    text += line("Format", facts.version + " (" + facts.family + ", version byte " + code + ")");
     text += line("Records", std::to_string(facts.recordCount) + " of " +
                                 std::to_string(facts.recordLength) + " bytes");
     text += line("Header", std::to_string(facts.headerLength) + " bytes");
@@ -84,7 +87,7 @@ std::string factsText(const TableFacts& facts) {
         text +=
             line("Sort order", paradox->sortOrder.empty() ? std::to_string(paradox->sortOrderCode)
                                                           : paradox->sortOrder);
-        text += line("Next autoincrement", std::to_string(paradox->autoIncrementNext));
+        text += line("Autoincrement", "next " + std::to_string(paradox->autoIncrementNext));
         text += line("Write protected", yesNo(paradox->writeProtected));
         text += line("Stored name", paradox->tableName);
     }

@@ -48,7 +48,7 @@ private slots:
         QTest::newRow("only separator") << QStringList{"--"} << "no table given";
         QTest::newRow("recursive, no folder") << QStringList{"-r"} << "no folder given";
         QTest::newRow("password file, no name")
-            << QStringList{"x.db", "--password-file"} << "option --password-file needs a value";
+            << QStringList{"x.db", "--password-file"} << "option --password-file needs a file name";
         QTest::newRow("password file, empty name")
             << QStringList{"--password-file=", "x.db"} << "option --password-file needs a file";
         QTest::newRow("escape in an option")
@@ -218,7 +218,7 @@ private slots:
         QTest::newRow("unknown name")
             << QStringList{"--encoding", "no-such-page"} << 2 << "unknown encoding no-such-page";
         QTest::newRow("no name") << QStringList{"t.dbf", "--encoding"} << 2
-                                 << "option --encoding needs a value";
+                                 << "option --encoding needs a code page name";
     }
     void encodingOption() {
         QFETCH(QStringList, options);

@@ -24,6 +24,7 @@ DAMAGED = {
     'dbf/laishuol_dbase3_invalid_fields.dbf': 'record-length-mismatch',
     'dbf/infused_dbase_03.dbf': 'duplicate-name',
     'dbf/infused_dbase_8c.dbf': 'memo-missing',
+    'dbf/yellowfeather_client.dbf': 'file-too-long',  # 0x1A padding after the records
     'dbf/yellowfeather_FolderRoot.dbf': 'unknown-type',
     'px/malformed/m12_fieldtype_0x07.db': 'unknown-type',
     'px/malformed/m14_recordsize_0.db': 'record-length-mismatch',

@@ -201,20 +201,32 @@ class PostgreSql:
 
 
 def check_postgresql(server, opened, failures):
-    for table, facts, statement, _ in opened:
-        # Each statement in a transaction that is rolled back: the names never collide.
-        query = ("SELECT column_name, format_type(atttypid, atttypmod), is_identity, "
-                 "attnotnull, coalesce(i.indisprimary, false) "
-                 "FROM information_schema.columns c JOIN pg_attribute a "
-                 "ON a.attrelid = (quote_ident(c.table_name))::regclass AND a.attname = c.column_name "
-                 "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
-                 "AND a.attnum = ANY(i.indkey) "
-                 "WHERE c.table_schema = 'public' ORDER BY c.ordinal_position;")
-        code, out, err = server.psql('BEGIN;\n' + statement + query + '\nROLLBACK;\n')
-        if code != 0:
-            failures.append(f'postgresql {table}: {err.strip()}\n{statement}')
-            continue
-        rows = [row.split('|') for row in out.splitlines() if row]
+    # One session for every table: each statement in a transaction that is rolled back, so the
+    # names never collide, after a marker line that says which table the rows belong to.
+    query = ("SELECT column_name, format_type(atttypid, atttypmod), is_identity, "
+             "attnotnull, coalesce(i.indisprimary, false) "
+             "FROM information_schema.columns c JOIN pg_attribute a "
+             "ON a.attrelid = (quote_ident(c.table_name))::regclass AND a.attname = c.column_name "
+             "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
+             "AND a.attnum = ANY(i.indkey) "
+             "WHERE c.table_schema = 'public' ORDER BY c.ordinal_position;")
+    script = ''.join(f'\\echo @@{index}\nBEGIN;\n{statement}{query}\nROLLBACK;\n'
+                     for index, (_, _, statement, _) in enumerate(opened))
+    code, out, err = server.psql(script)
+    rows_of = {}
+    current = None
+    for line in out.splitlines():
+        if line.startswith('@@'):
+            current = int(line[2:])
+            rows_of[current] = []
+        elif line and current is not None:
+            rows_of[current].append(line.split('|'))
+    if code != 0:
+        table, _, statement, _ = opened[current if current is not None else 0]
+        failures.append(f'postgresql {table}: {err.strip()}\n{statement}')
+        return
+    for index, (table, facts, _, _) in enumerate(opened):
+        rows = rows_of.get(index, [])
         fields = listed(facts)
         if [row[0] for row in rows] != [field['name'] for field in fields]:
             failures.append(f'postgresql {table}: columns {[row[0] for row in rows]}')

@@ -1,0 +1,116 @@
+// tabulix-report's facts forms as a user runs them: --json, --sql, --facts and --encoding,
+// what goes to which stream, and the options that cannot go together.
+#include <QtTest>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "DbfBuilder.h"
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runReport(const QStringList& arguments) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(TABULIX_REPORT_COMMAND, arguments);
+    process.waitForFinished(10000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+}  // namespace
+
+class ReportFormsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    QString m_table;    // names in cp866 under language driver 0x26
+    QString m_missing;  // a table that is not there
+
+private slots:
+    void initTestCase() {
+        m_table = m_folder.filePath("NAMES.DBF");
+        m_missing = m_folder.filePath("missing.dbf");
+        DbfBuilder()
+            .languageDriver(0x26)
+            .field("\x88\xAC\xEF", 'C', 10)
+            .field("CODE", 'C', 4)
+            .field("code", 'N', 4)
+            .writeTo(QFile::encodeName(m_table).toStdString());
+    }
+
+    void factsFollowTheUnchangedReport() {
+        const Run plain = runReport({m_table});
+        const Run facts = runReport({"--facts", m_table});
+        QCOMPARE(facts.exitCode, 0);
+        QVERIFY(facts.out.startsWith(plain.out));
+        const QString added = QString::fromUtf8(facts.out.mid(plain.out.size()));
+        QVERIFY2(added.startsWith("Table facts\nFormat          : dBASE III (dBASE, version byte "
+                                  "0x03)\n"),
+                 qPrintable(added));
+        QVERIFY(added.contains("Code page       : CP866 (languageDriver)\n"));
+        QVERIFY(added.contains("  duplicate-name: column 3 \"code\""));
+    }
+
+    void jsonGivesEveryTableItsLineInOrder() {
+        const Run run = runReport({"--json", m_missing, m_table});
+        QCOMPARE(run.exitCode, 1);
+        const QList<QByteArray> lines = run.out.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[2].isEmpty());
+        const QJsonObject failure = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(failure["path"].toString(), m_missing);
+        QVERIFY(failure["error"].toString().startsWith("the table file does not exist"));
+        QVERIFY(run.err.contains("the table file does not exist"));
+        const QJsonObject table = QJsonDocument::fromJson(lines[1]).object();
+        QCOMPARE(table["path"].toString(), m_table);
+        QCOMPARE(table["recordCount"].toInt(-1), 0);
+    }
+
+    void encodingOverridesTheTable() {
+        const Run run = runReport({"--json", "--encoding", "CP1251", m_table});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject table = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(table["codePage"].toObject()["source"].toString(), "option");
+        QCOMPARE(table["fields"].toArray()[0].toObject()["name"].toString(), "€¬п");
+        const Run report = runReport({"--encoding=cp866", m_table});
+        QVERIFY(report.out.contains("+- Field name   = Имя\n"));
+    }
+
+    void sqlNamesTheTableAfterItsFile() {
+        const Run run = runReport({"--sql=sqlite", m_table});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith("CREATE TABLE \"NAMES\" (\n  \"Имя\" VARCHAR(10),\n"), run.out);
+        QVERIFY(run.out.contains("\"code_1\" NUMERIC(4,0)\n);\n"));
+    }
+
+    void refusesOptionsThatDoNotGoTogether_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("json and sql") << QStringList{"--json", "--sql=sqlite"} << "exclude";
+        QTest::newRow("facts and json") << QStringList{"--facts", "--json"} << "exclude";
+        QTest::newRow("unknown dialect") << QStringList{"--sql=oracle"} << "unknown option";
+        QTest::newRow("unknown encoding")
+            << QStringList{"--encoding", "NO-SUCH-CODE"} << "unknown encoding NO-SUCH-CODE";
+        QTest::newRow("encoding without a name") << QStringList{"--encoding"} << "needs a code";
+    }
+    void refusesOptionsThatDoNotGoTogether() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Run run = runReport(QStringList{m_table} + arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains(message.toUtf8()), run.err);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReportFormsTest)
+#include "tst_reportforms.moc"
