@@ -63,11 +63,13 @@ void ReportRun::reportTable(const std::string& path) {
     }
     bool encrypted = false;
     TTable table;
-    table.setPasswordPrompt(
-        [&encrypted, prompt = m_passwords.prompt()](const std::string& tablePath, bool retry) {
-            encrypted = true;
-            return prompt(tablePath, retry);
-        });
+    // The prompt may share the terminal with the progress line: take that away first.
+    table.setPasswordPrompt([this, &encrypted, prompt = m_passwords.prompt()](
+                                const std::string& tablePath, bool retry) {
+        encrypted = true;
+        m_progress.clear();
+        return prompt(tablePath, retry);
+    });
     table.setEncoding(m_options.encoding);
     std::string output;
     try {
