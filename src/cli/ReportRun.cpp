@@ -28,6 +28,11 @@ ReportRun::ReportRun(const Options& options, PasswordSource passwords, StandardS
     m_streams.setProgress(&m_progress);
 }
 
+// The streams outlive the run: a failed write is reported after it ends.
+ReportRun::~ReportRun() {
+    m_streams.setProgress(nullptr);
+}
+
 void ReportRun::run() {
     for (const std::string& operand : m_options.operands) {
         if (m_options.recursive && !operand.empty())

@@ -14,6 +14,9 @@
 class ReportRun final : private FolderVisitor {
 public:
     ReportRun(const Options& options, PasswordSource passwords, StandardStreams& streams);
+    ~ReportRun() override;
+    ReportRun(const ReportRun&) = delete;
+    ReportRun& operator=(const ReportRun&) = delete;
 
     // Throws OutputFailed when standard output cannot take a table's output; the run stops.
     void run();
