@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "ReportLines.h"
 
@@ -16,6 +17,8 @@ public:
         m_text += '\n';
     }
     const std::string& text() const { return m_text; }
+    // The text given away, not copied: a wide table's report is tens of kilobytes.
+    std::string takeText() { return std::move(m_text); }
 
 private:
     static constexpr std::size_t InitialCapacity = 64 * 1024;

@@ -9,9 +9,10 @@ std::string tableOutput(const std::string& path, TTable& table, const Options& o
     if (options.form == OutputForm::Report || options.form == OutputForm::ReportAndFacts) {
         StreamLines lines;
         writeStructureReport(path, table, lines);
-        if (options.form == OutputForm::Report)
-            return lines.text();
-        return lines.text() + factsText(table.Facts()) + "\n";
+        std::string text = lines.takeText();
+        if (options.form == OutputForm::ReportAndFacts)
+            text += factsText(table.Facts()) + "\n";
+        return text;
     }
     table.setActive(true);
     table.setActive(false);
