@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 struct Run {
@@ -47,6 +48,22 @@ struct RunSetup {
 
 // Root reads every folder; such a test runs the program as nobody.
 inline constexpr uid_t NobodyId = 65534;
+
+// Whether a test can stand for a user who may not read a folder: not root, or root able to run
+// the program as nobody (a build tree under /root is closed to nobody).
+inline bool canRunUnprivileged() {
+    if (::getuid() != 0)
+        return true;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(NobodyId) == 0 &&
+                        ::setuid(NobodyId) == 0 && ::access(TABULIX_REPORT_COMMAND, X_OK) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
 
 inline Run runReport(const QStringList& arguments, const RunSetup& setup = {}) {
     QProcess process;

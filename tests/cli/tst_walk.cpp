@@ -124,6 +124,10 @@ private slots:
     }
     void walksTheTreeInByteOrder() {
         QFETCH(QStringList, options);
+        if (!canRunUnprivileged())
+            QSKIP(
+                "root cannot run the program as nobody from this build folder, so no folder "
+                "is unreadable; run the tests as another user to cover this");
         const Tree tree;
         options.replaceInStrings("PW", tree.passwordFile());
         const bool json = options.contains("--json");
@@ -186,6 +190,10 @@ private slots:
     }
     void summaryCountsTheRun() {
         QFETCH(bool, withPassword);
+        if (!canRunUnprivileged())
+            QSKIP(
+                "root cannot run the program as nobody from this build folder, so no folder "
+                "is unreadable; run the tests as another user to cover this");
         QFETCH(QByteArray, summary);
         const Tree tree;
         QStringList arguments = {"-r", "--json", "--summary", tree.root()};
