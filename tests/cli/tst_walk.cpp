@@ -18,6 +18,9 @@
 namespace {
 
 constexpr char Password[] = "pw";
+constexpr char CannotLockAFolder[] =
+    "root cannot run the program as nobody from this build folder, so no folder is unreadable; "
+    "run the tests as another user to cover this";
 
 // The tree the tests walk, under a root that anyone may read, so that nobody can walk it too:
 //   A.DBF  b.Db  b.MB  b.PX  caf\xE9.dbf  .hidden.dbf  notes.txt
@@ -125,9 +128,7 @@ private slots:
     void walksTheTreeInByteOrder() {
         QFETCH(QStringList, options);
         if (!canRunUnprivileged())
-            QSKIP(
-                "root cannot run the program as nobody from this build folder, so no folder "
-                "is unreadable; run the tests as another user to cover this");
+            QSKIP(CannotLockAFolder);
         const Tree tree;
         options.replaceInStrings("PW", tree.passwordFile());
         const bool json = options.contains("--json");
@@ -191,9 +192,7 @@ private slots:
     void summaryCountsTheRun() {
         QFETCH(bool, withPassword);
         if (!canRunUnprivileged())
-            QSKIP(
-                "root cannot run the program as nobody from this build folder, so no folder "
-                "is unreadable; run the tests as another user to cover this");
+            QSKIP(CannotLockAFolder);
         QFETCH(QByteArray, summary);
         const Tree tree;
         QStringList arguments = {"-r", "--json", "--summary", tree.root()};
