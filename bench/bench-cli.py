@@ -1,63 +1,162 @@
 #!/usr/bin/env python3
-"""Whole-process cost of tabulix-report: a 255-column table against the program's own --version
-run, and its peak resident memory on each table given (a 1 GiB sparse table among them).
+"""Whole-process cost of tabulix-report beside the plain C tools and Python's dbfread.
 
-usage: bench-cli.py TABULIX_REPORT WIDE_TABLE [TABLE...]"""
+usage: bench-cli.py BUILD_FOLDER [--runs N] [--sizes 1000,10000,100000] [--no-peers]
+
+1. One 255-column dBASE table: medians of paired runs (the order shuffled every round) of
+   tabulix-report, shapelib's dbfinfo and dbview -i -e -o; their ratios; peak memory.
+2. Trees of tables (half dBASE, half Paradox, 20 columns each, 100 per folder) inventoried with
+   --recursive --json: time per table at each size and peak memory; beside it, on the same tree,
+   `find -exec dbfinfo` and one dbfread process over the dBASE half, and the ratio to the best.
+Peers that are not installed are left out and said so. BUILD_FOLDER is a build tree (build/dev)
+with tabulix-report and bench_make_tables built."""
+import argparse
 import os
+import random
 import shutil
-import subprocess
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
 
-RUNS = 300
+SYSTEM_PYTHON = '/usr/bin/python3'  # Debian's, where python3-dbfread lives
+DBFREAD_LOOP = r'''
+import os, sys
+from dbfread import DBF
+out = []
+for root, folders, files in os.walk(sys.argv[1]):
+    folders.sort()
+    for name in sorted(files):
+        if name.lower().endswith('.dbf'):
+            table = DBF(os.path.join(root, name), load=False)
+            out.append(os.path.join(root, name))
+            for field in table.fields:
+                out.append('%s %s %d %d' % (field.name, field.type, field.length,
+                                            field.decimal_count))
+sys.stdout.write('\n'.join(out))
+'''
 
 
-def run_once(argv):
-    """-> seconds of one run, output discarded."""
+def run(argv):
+    """-> seconds of one run, output discarded; exits on failure."""
     start = time.perf_counter()
     result = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+                            stderr=subprocess.DEVNULL, start_new_session=True)
     elapsed = time.perf_counter() - start
     if result.returncode != 0:
-        sys.exit('%s failed' % ' '.join(argv))
+        sys.exit('%s failed with %d' % (' '.join(argv), result.returncode))
     return elapsed
 
 
-def peak_rss(argv):
-    """Peak resident KiB of one run, measured by GNU time (a forked Python child would report
-    the interpreter's own memory)."""
+def peak_rss_kib(argv):
+    """Peak resident KiB of one run, by GNU time (a forked Python child would report the
+    interpreter's own memory)."""
     result = subprocess.run(['/usr/bin/time', '-f', '%M'] + argv, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                            start_new_session=True)
     return int(result.stderr.strip().splitlines()[-1])
 
 
-def measure(argv):
-    times = [run_once(argv) for _ in range(RUNS)]
-    return statistics.median(times), peak_rss(argv)
+def paired_medians(commands, runs):
+    """Medians of runs rounds; every round runs each command once, in a shuffled order, so
+    that drift in the machine's load falls on all of them alike."""
+    times = {name: [] for name in commands}
+    names = list(commands)
+    for _ in range(runs):
+        random.shuffle(names)
+        for name in names:
+            times[name].append(run(commands[name]))
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def single_table(report, wide, runs):
+    commands = {'tabulix-report': [report, wide]}
+    for name, argv in (('dbfinfo', ['dbfinfo', wide]), ('dbview', ['dbview', '-i', '-e', '-o', wide])):
+        if shutil.which(argv[0]):
+            commands[name] = argv
+        else:
+            print('  (%s is not installed: left out)' % name)
+    for argv in commands.values():
+        run(argv)  # warm the page cache
+    medians = paired_medians(commands, runs)
+    ours = medians['tabulix-report']
+    print('255-column dBASE table, %d paired runs, median wall time:' % runs)
+    for name, median in medians.items():
+        ratio = '' if name == 'tabulix-report' else '   tabulix-report / %s = %.2f' % (name, ours / median)
+        print('  %-15s %7.3f ms%s' % (name, median * 1e3, ratio))
+    print('  tabulix-report peak RSS %.1f MiB' % (peak_rss_kib([report, wide]) / 1024))
+
+
+def build_tree(root, templates, tables):
+    """tables split over tables/100 folders, each holding 50 dBASE and 50 Paradox tables."""
+    with open(os.path.join(templates, 't20.dbf'), 'rb') as f:
+        dbf = f.read()
+    with open(os.path.join(templates, 't20.db'), 'rb') as f:
+        paradox = f.read()
+    for folder in range(max(1, tables // 100)):
+        path = os.path.join(root, 'f%04d' % folder)
+        os.makedirs(path)
+        for i in range(min(100, tables) // 2):
+            with open(os.path.join(path, 't%02d.dbf' % i), 'wb') as f:
+                f.write(dbf)
+            with open(os.path.join(path, 't%02d.db' % i), 'wb') as f:
+                f.write(paradox)
+
+
+def peer_loops(root):
+    """-> {name: seconds} of each installed peer over the dBASE half of the tree."""
+    peers = {}
+    if shutil.which('dbfinfo'):
+        peers['find -exec dbfinfo'] = ['find', root, '-name', '*.dbf', '-exec', 'dbfinfo', '{}', ';']
+    if os.path.exists(SYSTEM_PYTHON) and subprocess.run(
+            [SYSTEM_PYTHON, '-c', 'import dbfread'], capture_output=True).returncode == 0:
+        peers['dbfread (one process)'] = [SYSTEM_PYTHON, '-c', DBFREAD_LOOP, root]
+    else:
+        print('  (python3-dbfread is not installed: left out)')
+    return {name: run(argv) for name, argv in peers.items()}
+
+
+def trees(report, templates, sizes, with_peers):
+    print('Trees, --recursive --json, half dBASE and half Paradox, 100 tables a folder:')
+    work = tempfile.mkdtemp(prefix='bench-cli-')
+    try:
+        for size in sizes:
+            root = os.path.join(work, 'tree%d' % size)
+            build_tree(root, templates, size)
+            argv = [report, '--recursive', '--json', root]
+            run(argv)  # warm
+            ours = statistics.median(run(argv) for _ in range(3))
+            rss = peak_rss_kib(argv)
+            line = '  %7d tables  %8.3f s  %6.1f us/table  peak RSS %5.1f MiB' % (
+                size, ours, ours / size * 1e6, rss / 1024)
+            print(line)
+            if with_peers:
+                for name, seconds in peer_loops(root).items():
+                    per_table = seconds / (size // 2)
+                    print('      %-22s %8.3f s  %6.1f us/dBASE table  %.1fx tabulix-report' % (
+                        name, seconds, per_table * 1e6, per_table / (ours / size)))
+            shutil.rmtree(root)
+    finally:
+        shutil.rmtree(work)
 
 
 def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    program, wide = sys.argv[1], sys.argv[2]
-    version_time, version_rss = measure([program, '--version'])
-    wide_time, wide_rss = measure([program, wide])
-    print('%d runs each, median wall time' % RUNS)
-    print('  --version            %7.2f ms  peak RSS %6.1f MiB' % (version_time * 1e3, version_rss / 1024))
-    print('  255-column table     %7.2f ms  peak RSS %6.1f MiB  (%.2fx --version)'
-          % (wide_time * 1e3, wide_rss / 1024, wide_time / version_time))
-    folder = tempfile.mkdtemp()
+    parser = argparse.ArgumentParser(usage=__doc__.splitlines()[2].split(': ', 1)[1])
+    parser.add_argument('build')
+    parser.add_argument('--runs', type=int, default=200)
+    parser.add_argument('--sizes', default='1000,10000,100000')
+    parser.add_argument('--no-peers', action='store_true')
+    args = parser.parse_args()
+    report = os.path.join(args.build, 'src', 'cli', 'tabulix-report')
+    maker = os.path.join(args.build, 'bench', 'bench_make_tables')
+    templates = tempfile.mkdtemp(prefix='bench-cli-tables-')
     try:
-        large = os.path.join(folder, 'large.dbf')
-        shutil.copyfile(wide, large)
-        os.truncate(large, 1 << 30)  # sparse
-        for table in sys.argv[3:] + [large]:
-            rss = peak_rss([program, table])
-            print('  %-20s peak RSS %6.1f MiB' % (os.path.basename(table)[:20], rss / 1024))
+        subprocess.run([maker, templates], check=True)
+        single_table(report, os.path.join(templates, 'wide255.dbf'), args.runs)
+        trees(report, templates, [int(size) for size in args.sizes.split(',')], not args.no_peers)
     finally:
-        shutil.rmtree(folder)
+        shutil.rmtree(templates)
 
 
 if __name__ == '__main__':

@@ -68,13 +68,6 @@ iconv_t openConverter(const char* to, CodePageNumber codePage, bool toCodePage) 
     return toCodePage ? iconv_open(name->c_str(), to) : iconv_open(to, name->c_str());
 }
 
-// The converter from the chosen code page; none for the fallback, which goes name by name.
-iconv_t openDecoder(const CodePageFacts& codePage) {
-    if (codePage.source == CodePageSource::Fallback || codePage.name.empty())
-        return NoConverter;
-    return iconv_open("UTF-8", codePage.name.c_str());
-}
-
 bool isAscii(std::string_view bytes) {
     return std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -195,21 +188,41 @@ CodePageFacts chooseCodePage(const std::string& option, std::span<const CodePage
     return {"CP1252", CodePageSource::Fallback};
 }
 
-// Without a usable code page the Windows-1252 converter is opened once for the whole table.
 NameDecoder::NameDecoder(const CodePageFacts& codePage)
-    : m_converter(openDecoder(codePage)),
-      m_fallback(m_converter == NoConverter ? openConverter("UTF-8", 1252, false) : NoConverter) {}
+    : m_codePage(codePage.source == CodePageSource::Fallback ? std::string() : codePage.name),
+      m_asciiAsIs(codePage.source != CodePageSource::Option),
+      m_converter(NoConverter),
+      m_fallback(NoConverter) {}
 
 NameDecoder::NameDecoder(CodePageNumber codePage)
-    : m_converter(openConverter("UTF-8", codePage, false)),
-      m_fallback(m_converter == NoConverter ? openConverter("UTF-8", 1252, false) : NoConverter) {}
+    : m_codePage(candidateName(codePage).value_or(std::string())),
+      m_converter(NoConverter),
+      m_fallback(NoConverter) {}
 
 NameDecoder::~NameDecoder() {
     closeConverter(m_converter);
     closeConverter(m_fallback);
 }
 
+// Without a usable code page the Windows-1252 converter is opened once for the whole table.
+void NameDecoder::openConverters() const {
+    m_opened = true;
+    if (!m_codePage.empty())
+        m_converter = iconv_open("UTF-8", m_codePage.c_str());
+    if (m_converter == NoConverter)
+        m_fallback = openConverter("UTF-8", 1252, false);
+}
+
 std::string NameDecoder::toUtf8(std::string_view bytes, bool* clean) const {
+    // Plain ASCII reads the same in every code page a table can name.
+    if (m_asciiAsIs && isAscii(bytes)) {
+        std::string readable = readableText(bytes);
+        if (clean && readable != bytes)
+            *clean = false;
+        return readable;
+    }
+    if (!m_opened)
+        openConverters();
     std::string text;
     if (m_converter != NoConverter)
         text = *convert(m_converter, bytes, true);

@@ -45,8 +45,15 @@ public:
     std::string toUtf8(std::string_view bytes, bool* clean = nullptr) const;
 
 private:
-    iconv_t m_converter;  // (iconv_t)-1 when the code page is unknown or unsupported
-    iconv_t m_fallback;   // Windows-1252, only when m_converter is missing
+    // Opened at the first name that is not plain ASCII: most tables have none, and loading a
+    // converter costs more than reading the whole header.
+    void openConverters() const;
+
+    std::string m_codePage;   // iconv name; empty for the fallback
+    bool m_asciiAsIs = true;  // false when the user chose the code page: decode everything
+    mutable bool m_opened = false;
+    mutable iconv_t m_converter;  // (iconv_t)-1 when the code page is unknown or unsupported
+    mutable iconv_t m_fallback;   // Windows-1252, only when m_converter is missing
 };
 
 // Encodes UTF-8 text in the given code page; nothing when a character has no encoding there.

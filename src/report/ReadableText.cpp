@@ -33,6 +33,15 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
     return 0;
 }
 
+// C0, DEL and the C1 controls (U+0080 to U+009F, two bytes in UTF-8): a terminal may act on
+// any of them, the 8-bit CSI U+009B among them.
+bool isControl(std::string_view bytes, std::size_t at) {
+    const auto lead = static_cast<std::uint8_t>(bytes[at]);
+    if (lead < 0x20 || lead == 0x7F)
+        return true;
+    return lead == 0xC2 && at + 1 < bytes.size() && static_cast<std::uint8_t>(bytes[at + 1]) < 0xA0;
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
@@ -50,14 +59,25 @@ std::string readableText(std::string_view bytes) {
     text.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t length = sequenceLength(bytes, at);
-        const auto lead = static_cast<std::uint8_t>(bytes[at]);
-        if (length == 0 || lead < 0x20 || lead == 0x7F) {
+        if (length == 0 || isControl(bytes, at)) {
             text += ReplacementCharacter;
-            ++at;
+            at += length == 0 ? 1 : length;
         } else {
             text += bytes.substr(at, length);
             at += length;
         }
     }
     return text;
+}
+
+std::string readableLines(std::string_view text) {
+    std::string lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        lines += readableText(text.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return lines;
+        lines += '\n';
+        start = end + 1;
+    }
 }

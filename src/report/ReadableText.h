@@ -10,5 +10,9 @@ inline constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 bool isValidUtf8(std::string_view bytes);
 
 // The text with every byte that is not part of valid UTF-8, and every control character
-// (C0 and DEL, line breaks and tabs among them), replaced by U+FFFD.
+// (C0, DEL and C1, line breaks and tabs among them), replaced by U+FFFD. The one way to show a
+// path or name from outside in a report, a message or a prompt.
 std::string readableText(std::string_view bytes);
+
+// The same for each line of a text of several lines, the line breaks kept.
+std::string readableLines(std::string_view text);

@@ -76,8 +76,9 @@ def main():
         corpus = os.path.dirname(os.path.abspath(args.expected))
 
     tables = [table for folder in args.folders for table in tables_in(folder)]
+    # A session of its own: no terminal to ask for a password on.
     result = subprocess.run([args.report, '--json', '--', *tables], stdin=subprocess.DEVNULL,
-                            capture_output=True, timeout=120, check=False)
+                            start_new_session=True, capture_output=True, timeout=120, check=False)
     lines = result.stdout.decode('utf-8').splitlines()
     failures = []
     if len(lines) != len(tables):

@@ -92,8 +92,9 @@ def tables_in(folders):
 
 
 def run_report(report, *arguments):
+    # A session of its own: no terminal to ask for a password on.
     result = subprocess.run([report, *arguments], stdin=subprocess.DEVNULL, capture_output=True,
-                            timeout=120, check=False)
+                            start_new_session=True, timeout=120, check=False)
     return result.stdout.decode('utf-8')
 
 

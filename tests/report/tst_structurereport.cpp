@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BuildInfo.h"
+#include "FileMask.h"
 #include "MessageText.h"
 #include "ReadableText.h"
 #include "ReportLines.h"
@@ -176,11 +177,42 @@ private slots:
         QTest::newRow("overlong") << QByteArray("\xC0\xAF") << "\uFFFD\uFFFD";
         QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << "\uFFFD\uFFFD\uFFFD";
         QTest::newRow("tab and delete") << QByteArray("a\tb\x7F") << "a\uFFFDb\uFFFD";
+        QTest::newRow("escape sequence") << QByteArray("a\x1B[2Jb") << "a\uFFFD[2Jb";
+        QTest::newRow("c1 csi") << QByteArray("a\xC2\x9B" "2Jb") << "a\uFFFD2Jb";
+        QTest::newRow("no-break space kept") << QByteArray("a\xC2\xA0") << "a\u00A0";
     }
     void readableTextReplacesWhatCannotBeShown() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
         QCOMPARE(QString::fromStdString(readableText(bytes.toStdString())), shown);
+    }
+
+    // The table mask as folder listings apply it: any case, bytes that are not UTF-8 allowed.
+    void fileMaskMatchesTableNames_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("mask");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("dbase") << QByteArray("a.dbf") << QByteArray("*.dbf;*.db") << true;
+        QTest::newRow("paradox, mixed case")
+            << QByteArray("B.Db") << QByteArray("*.dbf;*.db") << true;
+        QTest::newRow("not utf-8") << QByteArray("caf\xE9.DBF") << QByteArray("*.dbf;*.db") << true;
+        QTest::newRow("index") << QByteArray("b.px") << QByteArray("*.dbf;*.db") << false;
+        QTest::newRow("longer extension")
+            << QByteArray("a.dbfx") << QByteArray("*.dbf;*.db") << false;
+        QTest::newRow("extension only in the middle")
+            << QByteArray("a.db.bak") << QByteArray("*.dbf;*.db") << false;
+        QTest::newRow("star backs off") << QByteArray("a.db.db") << QByteArray("*.db") << true;
+        QTest::newRow("question mark, one character")
+            << QByteArray("\xD0\x98.db") << QByteArray("?.db") << true;
+        QTest::newRow("question mark, not two")
+            << QByteArray("ab.db") << QByteArray("?.db") << false;
+        QTest::newRow("empty patterns") << QByteArray("a.db") << QByteArray(";;") << false;
+    }
+    void fileMaskMatchesTableNames() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, mask);
+        QFETCH(bool, matches);
+        QCOMPARE(matchesFileMask(name.toStdString(), mask.toStdString()), matches);
     }
 
     void fullStopFollowsTheLastByte_data() {

@@ -1,0 +1,118 @@
+#include "Options.h"
+
+#include "CodePage.h"
+#include "ReadableText.h"
+
+const char* const UsageText =
+    "Usage: tabulix-report [OPTION]... [--] TABLE...\n"
+    "       tabulix-report --recursive [OPTION]... [--] FOLDER...\n"
+    "Prints the structure of each dBASE/FoxPro (.dbf) or Paradox (.db) table: number, name,\n"
+    "size, kind and precision of every column.\n"
+    "\n"
+    "  -r, --recursive       report every table in the folders given and all their subfolders\n"
+    "                        (*.dbf and *.db in any case, hidden files and folders left out,\n"
+    "                        in byte order of the names)\n"
+    "      --follow          follow symbolic links to folders while walking\n"
+    "      --summary         count the tables found, reported and failed, on standard error\n"
+    "      --password-file FILE\n"
+    "                        the password of encrypted Paradox tables is the first line of\n"
+    "                        FILE (- for standard input); else it is asked for on the terminal\n"
+    "      --facts           after each report, everything the header states, and warnings\n"
+    "      --json            the facts as JSON, one object per table and line\n"
+    "      --sql=postgresql|sqlite\n"
+    "                        a CREATE TABLE statement per table\n"
+    "      --encoding NAME   read column names in the code page NAME (an iconv name, such as\n"
+    "                        cp866 or cp1251)\n"
+    "  -h, --help            show this help\n"
+    "      --version         show the version\n"
+    "\n"
+    "Exit status: 0 when every table was reported, 1 when any failed, 2 for a usage error.\n";
+
+namespace {
+
+// "--name=value" or "--name value"; false when the option is not this one.
+bool takeValue(const std::vector<std::string>& arguments, std::size_t& i, std::string_view name,
+               std::string_view what, std::optional<std::string>& value, std::string& error) {
+    const std::string& argument = arguments[i];
+    if (argument.size() > name.size() && argument.starts_with(name) &&
+        argument[name.size()] == '=') {
+        value = argument.substr(name.size() + 1);
+        return true;
+    }
+    if (argument != name)
+        return false;
+    if (i + 1 >= arguments.size())
+        error = "option " + std::string(name) + " needs " + std::string(what);
+    else
+        value = arguments[++i];
+    return true;
+}
+
+std::optional<std::pair<OutputForm, SqlDialect>> outputForm(const std::string& argument) {
+    if (argument == "--json")
+        return std::pair(OutputForm::Json, SqlDialect::PostgreSql);
+    if (argument == "--facts")
+        return std::pair(OutputForm::ReportAndFacts, SqlDialect::PostgreSql);
+    if (argument == "--sql=postgresql")
+        return std::pair(OutputForm::Sql, SqlDialect::PostgreSql);
+    if (argument == "--sql=sqlite")
+        return std::pair(OutputForm::Sql, SqlDialect::Sqlite);
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
+    ParsedOptions parsed;
+    Options& options = parsed.options;
+    bool optionsEnded = false;
+    bool formChosen = false;
+    std::optional<std::string> encoding;
+    for (std::size_t i = 0; i < arguments.size() && parsed.usageError.empty(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || !argument.starts_with('-') || argument == "-") {
+            options.operands.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            parsed.action = ParsedOptions::Action::Help;
+            return parsed;
+        } else if (argument == "--version") {
+            parsed.action = ParsedOptions::Action::Version;
+            return parsed;
+        } else if (argument == "--recursive" || argument == "-r") {
+            options.recursive = true;
+        } else if (argument == "--follow") {
+            options.follow = true;
+        } else if (argument == "--summary") {
+            options.summary = true;
+        } else if (takeValue(arguments, i, "--password-file", "a file name", options.passwordFile,
+                             parsed.usageError) ||
+                   takeValue(arguments, i, "--encoding", "a code page name", encoding,
+                             parsed.usageError)) {
+        } else if (const auto form = outputForm(argument)) {
+            if (formChosen)
+                parsed.usageError = "--json, --sql and --facts exclude each other";
+            formChosen = true;
+            options.form = form->first;
+            options.dialect = form->second;
+        } else {
+            // Only the name: what follows '=' may be a secret typed in the wrong place.
+            parsed.usageError =
+                "unknown option " + readableText(argument.substr(0, argument.find('=')));
+        }
+    }
+    if (parsed.usageError.empty() && options.operands.empty())
+        parsed.usageError = options.recursive ? "no folder given" : "no table given";
+    if (parsed.usageError.empty() && options.passwordFile && options.passwordFile->empty())
+        parsed.usageError = "option --password-file needs a file name";
+    if (parsed.usageError.empty() && encoding) {
+        if (isKnownEncoding(*encoding))
+            options.encoding = *encoding;
+        else
+            parsed.usageError = "unknown encoding " + readableText(*encoding);
+    }
+    if (!parsed.usageError.empty())
+        parsed.action = ParsedOptions::Action::UsageError;
+    return parsed;
+}

@@ -1,0 +1,33 @@
+// The companion's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CreateTableSql.h"
+
+enum class OutputForm { Report, ReportAndFacts, Json, Sql };
+
+struct Options {
+    std::vector<std::string> operands;  // tables, or folders with recursive
+    bool recursive = false;
+    bool follow = false;
+    bool summary = false;
+    std::optional<std::string> passwordFile;  // "-" is standard input
+    std::string encoding;                     // iconv name; empty: each table decides
+    OutputForm form = OutputForm::Report;
+    SqlDialect dialect = SqlDialect::PostgreSql;
+};
+
+// What the command line asks for: a run, or one of the answers that end it at once.
+struct ParsedOptions {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::Run;
+    Options options;
+    std::string usageError;  // readable, without the program name
+};
+
+ParsedOptions parseOptions(const std::vector<std::string>& arguments);
+
+extern const char* const UsageText;

@@ -1,0 +1,29 @@
+#include "RunSummary.h"
+
+void RunSummary::reported(const TableFacts& facts, bool encrypted) {
+    ++m_reported;
+    if (!facts.warnings.empty())
+        ++m_withWarnings;
+    if (encrypted || facts.encrypted)
+        ++m_encrypted;
+    ++m_byVersion[facts.version];
+}
+
+void RunSummary::failed(bool encrypted) {
+    ++m_failed;
+    if (encrypted)
+        ++m_encrypted;
+}
+
+std::string RunSummary::text() const {
+    const auto line = [](std::string_view what, std::size_t count) {
+        return std::string(what) + ": " + std::to_string(count) + "\n";
+    };
+    std::string text = line("Tables found", tablesSeen()) + line("Reported", m_reported) +
+                       line("Failed", m_failed) + line("With warnings", m_withWarnings) +
+                       line("Encrypted", m_encrypted) + line("Folders not read", m_foldersFailed);
+    if (!m_byVersion.empty())
+        text += "Reported by format and version:\n";
+    for (const auto& [version, count] : m_byVersion) text += line("  " + version, count);
+    return text;
+}

@@ -1,0 +1,64 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "MessageText.h"
+#include "Progress.h"
+#include "ReadableText.h"
+#include "StandardStreams.h"
+
+int writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+OutputFailed::OutputFailed(int error)
+    : std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(error)) {}
+
+StandardStreams::StandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            m_outputError = EBADF;
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+void StandardStreams::writeOutput(std::string_view text) {
+    clearProgress();
+    if (m_outputError == 0)
+        m_outputError = writeAll(STDOUT_FILENO, text);
+    if (m_outputError != 0)
+        throw OutputFailed(m_outputError);
+}
+
+void StandardStreams::writeMessage(std::string_view fault, std::string_view path) {
+    std::string message = readableLines(fault);
+    if (!path.empty())
+        message += "\n" + readableText(path);
+    writeError("tabulix-report: " + withFullStop(message) + "\n");
+}
+
+void StandardStreams::writeError(std::string_view text) {
+    clearProgress();
+    writeAll(STDERR_FILENO, text);
+}
+
+void StandardStreams::clearProgress() {
+    if (m_progress != nullptr)
+        m_progress->clear();
+}

@@ -1,0 +1,16 @@
+// A table in the output form the command line chose, as one text to write at once.
+#pragma once
+
+#include <string>
+
+#include "Options.h"
+#include "Table.h"
+
+// Opens the table (throws EngineError when it cannot) and returns its report, report and
+// facts, JSON line or CREATE TABLE statement; table.Facts() holds its facts afterwards.
+std::string tableOutput(const std::string& path, TTable& table, const Options& options);
+
+// What standard output carries for a table or folder that failed: a JSON error object in the
+// JSON form, else nothing (the message goes to standard error).
+std::string failureOutput(const std::string& path, const std::string& message,
+                          const Options& options);

@@ -1,0 +1,93 @@
+// Runs tabulix-report as a script would: in its own session (no terminal to ask on), with the
+// streams, user and input a test sets up.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+struct RunSetup {
+    QString folder;
+    QByteArray input;    // standard input; empty: /dev/null
+    QString outputFile;  // standard output goes there when set
+    bool closeOutput = false;
+    bool unprivileged = false;  // as nobody when the tests run as root
+
+    RunSetup& in(const QString& path) {
+        folder = path;
+        return *this;
+    }
+    RunSetup& withInput(const QByteArray& bytes) {
+        input = bytes;
+        return *this;
+    }
+    RunSetup& outputTo(const QString& path) {
+        outputFile = path;
+        return *this;
+    }
+    RunSetup& withOutputClosed(bool closed) {
+        closeOutput = closed;
+        return *this;
+    }
+    RunSetup& asNobody() {
+        unprivileged = true;
+        return *this;
+    }
+};
+
+// Root reads every folder; such a test runs the program as nobody.
+inline constexpr uid_t NobodyId = 65534;
+
+// Whether a test can stand for a user who may not read a folder: not root, or root able to run
+// the program as nobody (a build tree under /root is closed to nobody).
+inline bool canRunUnprivileged() {
+    if (::getuid() != 0)
+        return true;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(NobodyId) == 0 &&
+                        ::setuid(NobodyId) == 0 && ::access(TABULIX_REPORT_COMMAND, X_OK) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+inline Run runReport(const QStringList& arguments, const RunSetup& setup = {}) {
+    QProcess process;
+    process.setWorkingDirectory(setup.folder);
+    if (setup.input.isEmpty())
+        process.setStandardInputFile(QProcess::nullDevice());
+    if (!setup.outputFile.isEmpty())
+        process.setStandardOutputFile(setup.outputFile);
+    const bool closeOutput = setup.closeOutput;
+    const bool dropRoot = setup.unprivileged && ::getuid() == 0;
+    process.setChildProcessModifier([closeOutput, dropRoot] {
+        ::setsid();
+        if (closeOutput)
+            ::close(STDOUT_FILENO);
+        if (dropRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0))
+            ::_exit(126);
+    });
+    process.start(TABULIX_REPORT_COMMAND, arguments);
+    if (!setup.input.isEmpty()) {
+        process.write(setup.input);
+        process.closeWriteChannel();
+    }
+    process.waitForFinished(20000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}

@@ -1,0 +1,265 @@
+// tabulix-report asking for a password on a terminal: a pseudo-terminal stands in for the
+// user's, and the test checks its settings after each way the prompt can end.
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ParadoxBuilder.h"
+#include "ParadoxPassword.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char Password[] = "pw";
+constexpr auto Patience = 10s;
+
+// The program started as a shell starts a job: a session on the pseudo-terminal whose leader
+// (standing in for the shell) starts the program in a process group of its own, in the
+// foreground, and passes on what becomes of it. A stop signal would be dropped for a process
+// group with no parent in the session, so the leader is needed.
+class TerminalJob {
+public:
+    // outputFile, when given, takes standard output in place of the terminal.
+    TerminalJob(const QByteArray& program, const QList<QByteArray>& arguments,
+                const QByteArray& outputFile = {}) {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            qFatal("no pseudo-terminal");
+        const QByteArray slaveName = ::ptsname(m_master);
+        m_slave = ::open(slaveName.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int events[2];
+        if (m_slave < 0 || ::pipe2(events, O_CLOEXEC) != 0)
+            qFatal("no pseudo-terminal");
+        std::vector<QByteArray> argv = {program};
+        for (const QByteArray& argument : arguments) argv.push_back(argument);
+        std::vector<char*> argvPointers;
+        for (QByteArray& argument : argv) argvPointers.push_back(argument.data());
+        argvPointers.push_back(nullptr);
+
+        // Only async-signal-safe calls after fork.
+        if ((m_leader = ::fork()) == 0) {
+            ::setsid();
+            const int terminal = ::open(slaveName.constData(), O_RDWR);
+            const pid_t job = ::fork();
+            if (job == 0) {
+                ::setpgid(0, 0);
+                sigset_t ttou;
+                sigemptyset(&ttou);
+                sigaddset(&ttou, SIGTTOU);
+                ::sigprocmask(SIG_BLOCK, &ttou, nullptr);
+                ::tcsetpgrp(terminal, ::getpid());
+                ::sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+                const rlimit noCore{0, 0};
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                for (int fd = 0; fd < 3; ++fd) ::dup2(terminal, fd);
+                if (!outputFile.isEmpty())
+                    ::dup2(::open(outputFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                           STDOUT_FILENO);
+                ::execv(argvPointers[0], argvPointers.data());
+                ::_exit(127);
+            }
+            ::setpgid(job, job);
+            ::write(events[1], &job, sizeof job);
+            for (int status = 0; ::waitpid(job, &status, WUNTRACED | WCONTINUED) == job;) {
+                ::write(events[1], &status, sizeof status);
+                if (WIFEXITED(status) || WIFSIGNALED(status))
+                    ::_exit(0);
+            }
+            ::_exit(1);
+        }
+        ::close(events[1]);
+        m_events = events[0];
+        if (!readEvent(&m_job, sizeof m_job))
+            qFatal("the job did not start");
+    }
+    ~TerminalJob() {
+        if (!m_ended)
+            ::kill(m_job, SIGKILL);
+        ::waitpid(m_leader, nullptr, 0);
+        ::close(m_events);
+        ::close(m_slave);
+        ::close(m_master);
+    }
+    TerminalJob(const TerminalJob&) = delete;
+    TerminalJob& operator=(const TerminalJob&) = delete;
+
+    pid_t pid() const { return m_job; }
+
+    bool echoing() const {
+        termios settings{};
+        ::tcgetattr(m_slave, &settings);
+        return (settings.c_lflag & ECHO) != 0;
+    }
+    bool waitForEcho(bool on) const {
+        for (auto end = std::chrono::steady_clock::now() + Patience;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(5ms))
+            if (echoing() == on)
+                return true;
+        return false;
+    }
+
+    // Everything the program wrote to the terminal until text appears (or the time is up).
+    QByteArray readUntil(const QByteArray& text) {
+        for (auto end = std::chrono::steady_clock::now() + Patience;
+             !m_screen.contains(text) && std::chrono::steady_clock::now() < end;) {
+            pollfd ready{m_master, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            m_screen.append(buffer, got);
+        }
+        return m_screen;
+    }
+    void type(const QByteArray& text) const { ::write(m_master, text.constData(), text.size()); }
+
+    // The next change of the job's state: stopped, continued, ended; -1 when none comes.
+    int nextStatus() {
+        int status = -1;
+        if (!readEvent(&status, sizeof status))
+            return -1;
+        m_ended = WIFEXITED(status) || WIFSIGNALED(status);
+        return status;
+    }
+
+private:
+    bool readEvent(void* data, std::size_t size) const {
+        pollfd ready{m_events, POLLIN, 0};
+        if (::poll(&ready, 1, std::chrono::milliseconds(Patience).count()) <= 0)
+            return false;
+        return ::read(m_events, data, size) == static_cast<ssize_t>(size);
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    int m_events = -1;
+    pid_t m_leader = -1;
+    pid_t m_job = -1;
+    bool m_ended = false;
+    QByteArray m_screen;
+};
+
+}  // namespace
+
+class TerminalTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_folder.isValid());
+        // Escape sequences in the name, which the prompt must show readably.
+        m_table = m_folder.filePath("enc\x1B[2J.db").toUtf8();
+        ParadoxBuilder()
+            .field(ParadoxBuilder::Alpha, 8, "Secret")
+            .passwordChecksum(paradoxPasswordChecksum(Password))
+            .writeTo(m_table.toStdString());
+    }
+
+    // Interrupted at the prompt: echo back on, then the signal's own default action.
+    void signalAtThePromptRestoresTheTerminal_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGQUIT") << SIGQUIT;
+    }
+    void signalAtThePromptRestoresTheTerminal() {
+        QFETCH(int, signal);
+        TerminalJob job(TABULIX_REPORT_COMMAND, {m_table});
+        QVERIFY(job.echoing());
+        const QByteArray screen = job.readUntil(".db: ");
+        QVERIFY(screen.endsWith(".db: "));
+        QVERIFY(!job.echoing());
+
+        ::kill(job.pid(), signal);
+        const int status = job.nextStatus();
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), signal);
+        QVERIFY(job.echoing());
+        QCOMPARE(screen, "Password for " + m_folder.path().toUtf8() + "/enc\uFFFD[2J.db: ");
+    }
+
+    // Stopped at the prompt (Ctrl-Z), echo comes back for the shell; continued (fg), the typing
+    // is hidden again and the password still works.
+    void stopAndContinueAtThePrompt() {
+        TerminalJob job(TABULIX_REPORT_COMMAND, {m_table});
+        QVERIFY(job.readUntil("Password for ").contains("Password for "));
+        QVERIFY(!job.echoing());
+
+        ::kill(job.pid(), SIGTSTP);
+        QVERIFY(WIFSTOPPED(job.nextStatus()));
+        QVERIFY(job.echoing());
+
+        ::kill(job.pid(), SIGCONT);
+        QVERIFY(WIFCONTINUED(job.nextStatus()));
+        QVERIFY(job.waitForEcho(false));
+
+        job.type(QByteArray(Password) + "\n");
+        const QByteArray screen = job.readUntil("+- Field name   = Secret");
+        QVERIFY2(screen.contains("+- Field name   = Secret"), screen);
+        QVERIFY(!screen.contains(QByteArray(Password) + "\r\n"));
+        const int status = job.nextStatus();
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(job.echoing());
+    }
+
+    // The user ends the input at the prompt: the table fails, the terminal is as it was.
+    void endOfInputAtThePrompt() {
+        TerminalJob job(TABULIX_REPORT_COMMAND, {m_table});
+        QVERIFY(job.readUntil("Password for ").contains("Password for "));
+        job.type("\x04");
+        const int status = job.nextStatus();
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1);
+        QVERIFY(job.echoing());
+        QVERIFY(job.readUntil("none was given").contains("none was given"));
+    }
+
+    // While walking, a progress line on standard error when it is a terminal, taken away
+    // before anything else is written there and never in the output.
+    void progressLineOnlyOnTheTerminal() {
+        QTemporaryDir tree;
+        for (const char* folder : {"/a", "/b"}) {
+            QVERIFY(QDir().mkpath(tree.path() + folder));
+            ParadoxBuilder()
+                .field(ParadoxBuilder::Alpha, 8, "Open")
+                .writeTo((tree.path() + folder + "/t.db").toStdString());
+        }
+        const QByteArray output = tree.filePath("out").toUtf8();
+        TerminalJob job(TABULIX_REPORT_COMMAND, {"-r", tree.path().toUtf8(), "missing"}, output);
+        const int status = job.nextStatus();
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1);
+        const QByteArray screen = job.readUntil("missing.");
+        // Drawn at once, then at most a few times a second; cleared before the message.
+        QVERIFY2(screen.startsWith("\r\x1B[K0 tables seen, in " + tree.path().toUtf8()), screen);
+        QVERIFY2(screen.contains("\r\x1B[Ktabulix-report: cannot read the folder"), screen);
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray out = file.readAll();
+        QCOMPARE(out.count("The fields of table "), 2);
+        QVERIFY(!out.contains('\x1B') && !out.contains("tables seen"));
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_table;
+};
+
+QTEST_GUILESS_MAIN(TerminalTest)
+#include "tst_terminal.moc"

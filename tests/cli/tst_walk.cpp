@@ -1,0 +1,220 @@
+// tabulix-report --recursive over a folder tree: which tables, in which order, what fails.
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CliRun.h"
+#include "DbfBuilder.h"
+#include "FactsJson.h"
+#include "ParadoxBuilder.h"
+#include "ParadoxPassword.h"
+#include "ReadableText.h"
+
+namespace {
+
+constexpr char Password[] = "pw";
+constexpr char CannotLockAFolder[] =
+    "root cannot run the program as nobody from this build folder, so no folder is unreadable; "
+    "run the tests as another user to cover this";
+
+// The tree the tests walk, under a root that anyone may read, so that nobody can walk it too:
+//   A.DBF  b.Db  b.MB  b.PX  caf\xE9.dbf  .hidden.dbf  notes.txt
+//   .private/t.dbf   locked/t.dbf (no access)   loop -> .   x.dbf/inner.dbf
+//   sub/damaged.dbf  sub/d\xFFeep/c.DBF  sub/enc.db (password "pw")  sub/link.dbf -> ../A.DBF
+class Tree {
+public:
+    Tree() {
+        const std::string folder = m_folder.path().toStdString();
+        m_root = folder + "/tree";
+        const std::string& r = m_root;
+        for (const char* name : {"", "/.private", "/locked", "/x.dbf", "/sub",
+                                 "/sub/d\xFF"
+                                 "eep"})
+            std::filesystem::create_directory(r + name);
+        std::filesystem::create_directory(folder + "/aside");
+        DbfBuilder().field("ID", 'N', 5).writeTo(r + "/A.DBF");
+        ParadoxBuilder().field(ParadoxBuilder::Alpha, 10, "Name").writeTo(r + "/b.Db");
+        DbfBuilder().languageDriver(0x57).field("CAF\xC9", 'C', 4).writeTo(r + "/caf\xE9.dbf");
+        DbfBuilder().field("H", 'L', 1).writeTo(r + "/.hidden.dbf");
+        DbfBuilder().field("H", 'L', 1).writeTo(r + "/.private/t.dbf");
+        DbfBuilder().field("L", 'L', 1).writeTo(r + "/locked/t.dbf");
+        DbfBuilder().field("IN", 'D', 8).writeTo(r + "/x.dbf/inner.dbf");
+        DbfBuilder()
+            .field("C", 'C', 3)
+            .writeTo(r +
+                     "/sub/d\xFF"
+                     "eep/c.DBF");
+        DbfBuilder().field("D", 'C', 3).headerLength(4000).writeTo(r + "/sub/damaged.dbf");
+        ParadoxBuilder()
+            .field(ParadoxBuilder::Long, 4, "Key")
+            .passwordChecksum(paradoxPasswordChecksum(Password))
+            .writeTo(r + "/sub/enc.db");
+        for (const char* other : {"/notes.txt", "/b.PX", "/b.MB"})
+            std::ofstream(r + other) << "not a table";
+        std::filesystem::create_directory_symlink(".", r + "/loop");
+        std::filesystem::create_symlink("../A.DBF", r + "/sub/link.dbf");
+        std::ofstream(folder + "/password") << Password << "\n";
+        std::filesystem::permissions(folder, std::filesystem::perms::all);
+        ::chmod((r + "/locked").c_str(), 0);
+    }
+    // QTemporaryDir cannot remove what it cannot name: names that are not UTF-8.
+    ~Tree() {
+        ::chmod((m_root + "/locked").c_str(), 0700);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
+    QString root() const { return QString::fromStdString(m_root); }
+    QString passwordFile() const { return m_folder.filePath("password"); }
+
+    // What the program prints on its own for each table, given one by one. A name that is not
+    // UTF-8 cannot be passed through QProcess: its table is given by a link beside the tree,
+    // and the report's first line put back as the walk shows it.
+    Run single(const std::vector<std::string>& tables, const QStringList& options = {}) const {
+        Run all{0, {}, {}};
+        for (const std::string& table : tables) {
+            const std::string path = m_root + table;
+            QString given = QString::fromStdString(path);
+            if (!isValidUtf8(path)) {
+                const std::string link =
+                    m_folder.path().toStdString() + "/aside/" +
+                    readableText(std::filesystem::path(path).filename().string());
+                std::filesystem::remove(link);
+                std::filesystem::create_hard_link(path, link);
+                given = QString::fromStdString(link);
+            }
+            Run run = runReport(options + QStringList{given});
+            run.out.replace(given.toUtf8(), QByteArray::fromStdString(readableText(path)));
+            all.exitCode = std::max(all.exitCode, run.exitCode);
+            all.out += run.out;
+            all.err += run.err;
+        }
+        return all;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    std::string m_root;
+};
+
+}  // namespace
+
+class WalkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Byte order of names, upper case first, a subfolder at its name's place; the folder named
+    // like a table walked, not opened; hidden entries, other files and the link to a folder
+    // left out, a link to a table kept; each failure reported, in JSON as an error object on
+    // the same stream, and the walk goes on. Every output form walks the same way: the whole
+    // output is what the tables give one by one, with the folders' failures at their place.
+    void walksTheTreeInByteOrder_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("default") << QStringList{"-r"};
+        QTest::newRow("password file") << QStringList{"--recursive", "--password-file", "PW"};
+        QTest::newRow("follow") << QStringList{"-r", "--follow"};
+        QTest::newRow("json") << QStringList{"-r", "--json"};
+        QTest::newRow("json, follow") << QStringList{"-r", "--follow", "--json"};
+        QTest::newRow("sql") << QStringList{"-r", "--sql=sqlite"};
+        QTest::newRow("facts") << QStringList{"-r", "--facts"};
+    }
+    void walksTheTreeInByteOrder() {
+        QFETCH(QStringList, options);
+        if (!canRunUnprivileged())
+            QSKIP(CannotLockAFolder);
+        const Tree tree;
+        options.replaceInStrings("PW", tree.passwordFile());
+        const bool json = options.contains("--json");
+        QList<std::pair<QByteArray, QByteArray>> folderFailures = {
+            {"/locked", "cannot read the folder: Permission denied"}};
+        if (options.contains("--follow"))
+            folderFailures.append(std::pair<QByteArray, QByteArray>{
+                "/loop", "symbolic link loop: it leads back to a folder above it"});
+        QByteArray err;
+        QByteArray jsonErrors;
+        for (const auto& [folder, fault] : folderFailures) {
+            const QByteArray path = tree.root().toUtf8() + folder;
+            err += "tabulix-report: " + fault + "\n" + path + ".\n";
+            if (json)
+                jsonErrors +=
+                    errorJson(path.toStdString(), (fault + "\n" + path + ".").toStdString()) + "\n";
+        }
+
+        const Run run = runReport(options + QStringList{tree.root()}, RunSetup().asNobody());
+        QCOMPARE(run.exitCode, 1);
+        const QStringList tableOptions = options.mid(1).filter(QRegularExpression("^(?!--follow)"));
+        const Run above = tree.single({"/A.DBF", "/b.Db", "/caf\xE9.dbf"}, tableOptions);
+        const Run below = tree.single({"/sub/damaged.dbf",
+                                       "/sub/d\xFF"
+                                       "eep/c.DBF",
+                                       "/sub/enc.db", "/sub/link.dbf", "/x.dbf/inner.dbf"},
+                                      tableOptions);
+        if (run.out != above.out + jsonErrors + below.out) {
+            QFile a("/tmp/cli-a.txt");
+            a.open(QIODevice::WriteOnly);
+            a.write(run.out);
+            QFile b("/tmp/cli-b.txt");
+            b.open(QIODevice::WriteOnly);
+            b.write(above.out + jsonErrors + below.out);
+        }
+        QCOMPARE(run.out, above.out + jsonErrors + below.out);
+        QCOMPARE(run.err, err + below.err);
+        QCOMPARE(run.out.count("The fields of table ") + run.out.count("CREATE TABLE") +
+                     run.out.count("\"fields\""),
+                 options.contains(tree.passwordFile()) ? 7 : 6);
+    }
+
+    // At the end, on standard error after the failures: what was found, reported and failed,
+    // encrypted tables counted whether reported or not, the reported ones by version.
+    void summaryCountsTheRun_data() {
+        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<QByteArray>("summary");
+        QTest::newRow("encrypted table failed")
+            << false
+            << QByteArray(
+                   "Tables found: 8\nReported: 6\nFailed: 2\nWith warnings: 0\n"
+                   "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
+                   "  Paradox 7: 1\n  dBASE III: 5\n");
+        QTest::newRow("encrypted table reported")
+            << true
+            << QByteArray(
+                   "Tables found: 8\nReported: 7\nFailed: 1\nWith warnings: 0\n"
+                   "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
+                   "  Paradox 7: 2\n  dBASE III: 5\n");
+    }
+    void summaryCountsTheRun() {
+        QFETCH(bool, withPassword);
+        if (!canRunUnprivileged())
+            QSKIP(CannotLockAFolder);
+        QFETCH(QByteArray, summary);
+        const Tree tree;
+        QStringList arguments = {"-r", "--json", "--summary", tree.root()};
+        if (withPassword)
+            arguments << "--password-file" << tree.passwordFile();
+        const Run run = runReport(arguments, RunSetup().asNobody());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.endsWith(".\n" + summary), run.err);
+        QCOMPARE(run.out.count('\n'), 9);  // every table and the folder, summary not among them
+    }
+
+    // A table named among the folders is reported; a missing folder fails and the rest goes on.
+    void operandsThatAreNotFolders() {
+        const Tree tree;
+        const Run run = runReport(
+            {"-r", tree.root() + "/x.dbf/", tree.root() + "/none", tree.root() + "/b.Db"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, tree.single({"/x.dbf/inner.dbf", "/b.Db"}).out);
+        QCOMPARE(run.err, "tabulix-report: cannot read the folder: No such file or directory\n" +
+                              tree.root().toUtf8() + "/none.\n");
+    }
+};
+
+QTEST_GUILESS_MAIN(WalkTest)
+#include "tst_walk.moc"
