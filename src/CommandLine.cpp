@@ -15,7 +15,7 @@ constexpr int ExitOk = 0;
 constexpr int ExitUsage = 2;
 
 constexpr std::string_view Usage =
-    "Usage: tabulix [--help] [--version] [--] [PATH...]\n"
+    "Usage: tabulix [-h|--help] [--version] [--] [PATH...]\n"
     "Shows the structure of dBASE/FoxPro (.dbf) and Paradox (.db) tables.\n"
     "\n"
     "A table as PATH opens in its folder with its structure shown; a folder as PATH is where\n"
@@ -31,7 +31,30 @@ std::string argumentBytes(int argc, char* argv[], const QString& argument) {
     return argument.toLocal8Bit().toStdString();
 }
 
+int printHelp() {
+    std::cout << Usage;
+    return ExitOk;
+}
+
+int printVersion() {
+    std::cout << "tabulix " << BuildInfo::Version << '\n';
+    return ExitOk;
+}
+
 }  // namespace
+
+std::optional<int> answerHelpOrVersion(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument == "-h" || argument == "--help")
+            return printHelp();
+        if (argument == "--version")
+            return printVersion();
+    }
+    return std::nullopt;
+}
 
 CommandLine parseCommandLine(int argc, char* argv[]) {
     QStringList arguments;
@@ -49,11 +72,9 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
         std::cerr << "tabulix: " << readableText(parser.errorText().toStdString()) << '\n' << Usage;
         result.exitCode = ExitUsage;
     } else if (parser.isSet(help)) {
-        std::cout << Usage;
-        result.exitCode = ExitOk;
+        result.exitCode = printHelp();
     } else if (parser.isSet(version)) {
-        std::cout << "tabulix " << BuildInfo::Version << '\n';
-        result.exitCode = ExitOk;
+        result.exitCode = printVersion();
     } else if (const QStringList paths = parser.positionalArguments(); !paths.isEmpty()) {
         result.path = argumentBytes(argc, argv, paths.first());
     }

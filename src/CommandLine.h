@@ -9,5 +9,9 @@ struct CommandLine {
     std::optional<std::string> path;  // the first path given, as the file system spells it
 };
 
-// Reads what Qt left of the arguments; prints help, the version or a usage error.
+// Answers --help and --version before any window system is needed, so both work without a
+// display; nothing when neither is asked for.
+std::optional<int> answerHelpOrVersion(int argc, char* argv[]);
+
+// Reads what Qt left of the arguments; prints a usage error.
 CommandLine parseCommandLine(int argc, char* argv[]);

@@ -5,9 +5,11 @@
 #include "Unit2.h"
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> exitCode = answerHelpOrVersion(argc, argv))
+        return *exitCode;
     TApplication Application(argc, argv);
     TApplication::setTitle(QStringLiteral("Tabulix"));
-    // --help, --version and usage errors end here, before any window exists.
+    // Usage errors end here, before any window exists.
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (commandLine.exitCode)
         return *commandLine.exitCode;

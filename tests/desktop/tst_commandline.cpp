@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "BuildInfo.h"
+
 class CommandLineTest : public QObject {
     Q_OBJECT
 
@@ -12,24 +14,36 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("output");  // the start of standard output
         QTest::addColumn<QString>("error");   // the start of standard error
-        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: tabulix " << QString();
-        QTest::newRow("short help") << QStringList{"-h"} << 0 << "Usage: tabulix " << QString();
-        QTest::newRow("version") << QStringList{"--version"} << 0 << "tabulix 1.01\n" << QString();
+        QTest::addColumn<bool>("display");    // whether a window system is there at all
+        const QString version = QStringLiteral("tabulix %1\n")
+                                    .arg(QString::fromUtf8(BuildInfo::Version.data(),
+                                                           qsizetype(BuildInfo::Version.size())));
+        // Help and version must answer over ssh and in scripts, with no display.
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: tabulix " << QString()
+                              << false;
+        QTest::newRow("short help")
+            << QStringList{"-h"} << 0 << "Usage: tabulix " << QString() << false;
+        QTest::newRow("version") << QStringList{"--version"} << 0 << version << QString() << false;
         QTest::newRow("help before a path")
-            << QStringList{"table.dbf", "--help"} << 0 << "Usage: tabulix " << QString();
-        QTest::newRow("unknown option")
-            << QStringList{"--print"} << 2 << QString() << "tabulix: Unknown option 'print'.";
-        QTest::newRow("escape in an option") << QStringList{"--\x1b]0;x\a"} << 2 << QString()
-                                             << "tabulix: Unknown option '\uFFFD]0;x\uFFFD'.";
+            << QStringList{"table.dbf", "--help"} << 0 << "Usage: tabulix " << QString() << false;
+        QTest::newRow("unknown option") << QStringList{"--print"} << 2 << QString()
+                                        << "tabulix: Unknown option 'print'." << true;
+        QTest::newRow("escape in an option")
+            << QStringList{"--\x1b]0;x\a"} << 2 << QString()
+            << "tabulix: Unknown option '\uFFFD]0;x\uFFFD'." << true;
     }
     void printsAndExits() {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, output);
         QFETCH(QString, error);
+        QFETCH(bool, display);
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        if (display)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // Qt complains on standard error about a missing or shared one.
         const QTemporaryDir runtimeFolder;
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
