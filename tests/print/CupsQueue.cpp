@@ -56,7 +56,7 @@ QString CupsQueue::unavailable() {
 }
 
 QString CupsQueue::writeConfiguration() {
-    for (const char* folder : {"etc", "spool/tmp", "cache", "state", "log", "out"}) {
+    for (const char* folder : {"etc", "spool/tmp", "cache", "state", "log", "out", "socket"}) {
         if (!QDir(m_folder.path()).mkpath(QLatin1String(folder)))
             return QStringLiteral("cannot make ") + filePath(QLatin1String(folder));
     }
@@ -87,7 +87,7 @@ QString CupsQueue::writeConfiguration() {
 QString CupsQueue::start() {
     if (!m_folder.isValid())
         return QStringLiteral("cannot make a temporary folder: ") + m_folder.errorString();
-    m_socket = filePath(QStringLiteral("cups.sock"));
+    m_socket = filePath(QStringLiteral("socket/cups.sock"));
     if (QFile::encodeName(m_socket).size() >= int(sizeof(sockaddr_un::sun_path)))
         return m_socket + QStringLiteral(": too long for a socket's name (set TMPDIR)");
     // Run as root, the scheduler starts its filters as an unprivileged user; they must reach the
@@ -97,6 +97,10 @@ QString CupsQueue::start() {
                                                QFile::ReadOther | QFile::ExeOther);
     if (QString error = writeConfiguration(); !error.isEmpty())
         return error;
+    // The scheduler takes any request on its socket and may write files as root (FileDevice):
+    // only the user running the tests may reach it.
+    QFile::setPermissions(filePath(QStringLiteral("socket")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // libcups, and Qt through it, ask the server CUPS_SERVER names. A personal or system-wide
     // default printer (lpoptions in HOME or in the system's configuration) would win over this
