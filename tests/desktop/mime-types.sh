@@ -13,7 +13,7 @@ cmake --install "$build" --prefix "$prefix/usr" >/dev/null 2>&1
 export XDG_DATA_HOME=$prefix/usr/share XDG_DATA_DIRS=/usr/share
 [[ -f $XDG_DATA_HOME/mime/mime.cache ]] || { echo "FAIL: installing did not update the MIME database"; exit 1; }
 
-python3 -c 'import sqlite3, sys; sqlite3.connect(sys.argv[1]).execute("create table t (x)")' \
+python3 -I -c 'import sqlite3, sys; sqlite3.connect(sys.argv[1]).execute("create table t (x)")' \
   "$prefix/contacts.db"
 
 status=0

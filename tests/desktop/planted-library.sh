@@ -6,7 +6,8 @@
 set -euo pipefail
 
 folder=$(mktemp -d)
-trap 'rm -rf "$folder" "$folder.err"' EXIT
+errors=$(mktemp)
+trap 'rm -rf "$folder" "$errors"' EXIT
 mkdir -p "$folder/tls" "$folder/x86_64"
 
 status=0
@@ -16,8 +17,8 @@ for program in "$@"; do
     for dir in . tls x86_64; do echo 'not a library' >"$folder/$dir/$library"; done
   done
   if ! output=$(cd "$folder" && QT_QPA_PLATFORM=offscreen timeout 30 "$program" --version \
-                 2>"$folder.err"); then
-    echo "FAIL: ${program##*/} did not start in a folder with planted libraries: $(cat "$folder.err")"
+                 2>"$errors"); then
+    echo "FAIL: ${program##*/} did not start in a folder with planted libraries: $(cat "$errors")"
     status=1
   elif [[ $output != "${program##*/} "[0-9]* ]]; then
     echo "FAIL: ${program##*/} --version printed: $output"

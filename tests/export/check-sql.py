@@ -13,6 +13,7 @@ import glob
 import json
 import os
 import pwd
+import shlex
 import shutil
 import sqlite3
 import subprocess
@@ -180,7 +181,7 @@ class PostgreSql:
             raise RuntimeError('initdb failed: ' + result.stderr.decode(errors='replace'))
         result = self._as_user([os.path.join(self.bin, 'pg_ctl'), '-D', data, '-w', '-l',
                                 os.path.join(self.folder, 'log'), '-o',
-                                f"-c listen_addresses='' -k {self.folder} -c fsync=off", 'start'])
+                                f"-c listen_addresses='' -k {shlex.quote(self.folder)} -c fsync=off", 'start'])
         self.started = result.returncode == 0
         if not self.started:
             log = open(os.path.join(self.folder, 'log'), errors='replace').read()
@@ -256,8 +257,10 @@ def main():
         failures.append(f'no table has these native types: {missing}')
     check_sqlite(opened, failures)
     server = PostgreSql()
-    postgres = 'skipped: no PostgreSQL server binaries (Debian package postgresql)'
-    if server.available():
+    postgres = 'not checked'
+    if not server.available():
+        failures.append('no PostgreSQL server binaries: scripts/install-deps.sh installs postgresql')
+    else:
         try:
             server.start()
             check_postgresql(server, opened, failures)
