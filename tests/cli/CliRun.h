@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <grp.h>
 #include <sys/wait.h>
@@ -49,15 +51,32 @@ struct RunSetup {
 // Root reads every folder; such a test runs the program as nobody.
 inline constexpr uid_t NobodyId = 65534;
 
+// The program as nobody can start it: a build tree under /root is closed to nobody, so a copy
+// (it needs no library beside the C library) goes into a temporary folder anyone may enter.
+inline QString programForNobody() {
+    static QTemporaryDir folder;
+    static const QString copy = [] {
+        const QString path = folder.filePath(QStringLiteral("tabulix-report"));
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::ExeOther);
+        return QFile::copy(QStringLiteral(TABULIX_REPORT_COMMAND), path) ? path : QString();
+    }();
+    return copy;
+}
+
 // Whether a test can stand for a user who may not read a folder: not root, or root able to run
-// the program as nobody (a build tree under /root is closed to nobody).
+// the program as nobody.
 inline bool canRunUnprivileged() {
     if (::getuid() != 0)
         return true;
+    const QByteArray program = QFile::encodeName(programForNobody());
+    if (program.isEmpty())
+        return false;
     const pid_t child = ::fork();
     if (child == 0) {
         const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(NobodyId) == 0 &&
-                        ::setuid(NobodyId) == 0 && ::access(TABULIX_REPORT_COMMAND, X_OK) == 0;
+                        ::setuid(NobodyId) == 0 && ::access(program.constData(), X_OK) == 0;
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -82,7 +101,8 @@ inline Run runReport(const QStringList& arguments, const RunSetup& setup = {}) {
             (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0))
             ::_exit(126);
     });
-    process.start(TABULIX_REPORT_COMMAND, arguments);
+    process.start(dropRoot ? programForNobody() : QStringLiteral(TABULIX_REPORT_COMMAND),
+                  arguments);
     if (!setup.input.isEmpty()) {
         process.write(setup.input);
         process.closeWriteChannel();

@@ -19,8 +19,8 @@ namespace {
 
 constexpr char Password[] = "pw";
 constexpr char CannotLockAFolder[] =
-    "root cannot run the program as nobody from this build folder, so no folder is unreadable; "
-    "run the tests as another user to cover this";
+    "root cannot run the program as nobody, so no folder is unreadable; run the tests as "
+    "another user to cover this";
 
 // The tree the tests walk, under a root that anyone may read, so that nobody can walk it too:
 //   A.DBF  b.Db  b.MB  b.PX  caf\xE9.dbf  .hidden.dbf  notes.txt
@@ -156,14 +156,6 @@ private slots:
                                        "eep/c.DBF",
                                        "/sub/enc.db", "/sub/link.dbf", "/x.dbf/inner.dbf"},
                                       tableOptions);
-        if (run.out != above.out + jsonErrors + below.out) {
-            QFile a("/tmp/cli-a.txt");
-            a.open(QIODevice::WriteOnly);
-            a.write(run.out);
-            QFile b("/tmp/cli-b.txt");
-            b.open(QIODevice::WriteOnly);
-            b.write(above.out + jsonErrors + below.out);
-        }
         QCOMPARE(run.out, above.out + jsonErrors + below.out);
         QCOMPARE(run.err, err + below.err);
         QCOMPARE(run.out.count("The fields of table ") + run.out.count("CREATE TABLE") +
