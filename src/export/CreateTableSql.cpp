@@ -133,7 +133,9 @@ std::string createTableSql(const TableFacts& facts, SqlDialect dialect) {
     for (const ColumnFacts& column : facts.columns) {
         if (column.system)
             continue;
-        const std::string name = quotedIdentifier(column.name);
+        // A Paradox descriptor may hold an empty name, which no database takes as an identifier.
+        const std::string name = quotedIdentifier(
+            column.name.empty() ? "column_" + std::to_string(column.number) : column.name);
         statement += separator + name + " " +
                      (facts.format == TableFormat::Paradox ? paradoxType(column, sql)
                                                            : xbaseType(column, sql));

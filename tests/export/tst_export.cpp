@@ -211,6 +211,15 @@ private slots:
                  ");\n");
     }
 
+    // Paradox keeps a descriptor with an empty name; "" is no identifier in either database.
+    void namesAColumnWithoutAName() {
+        ColumnFacts unnamed = column("", 0x04, ftInteger, 4);
+        unnamed.number = 3;
+        const TableFacts facts = tableWith(TableFormat::Paradox, {unnamed});
+        QCOMPARE(columnLine(facts, SqlDialect::PostgreSql), "\"column_3\" integer");
+        QCOMPARE(columnLine(facts, SqlDialect::Sqlite), "\"column_3\" INTEGER");
+    }
+
     void sqliteGetsACommentForATableWithoutColumns() {
         const TableFacts empty = tableWith(TableFormat::Xbase, {});
         QCOMPARE(createTableSql(empty, SqlDialect::Sqlite),
