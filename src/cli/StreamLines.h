@@ -21,6 +21,6 @@ public:
     std::string takeText() { return std::move(m_text); }
 
 private:
-    static constexpr std::size_t InitialCapacity = 64 * 1024;
+    static constexpr std::size_t InitialCapacity = std::size_t{64} * 1024;
     std::string m_text;
 };

@@ -1,9 +1,9 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string_view>
 
 #include "ReadableText.h"
@@ -48,7 +48,7 @@ void onSignal(int signal) {
     sigemptyset(&unblock);
     sigaddset(&unblock, signal);
     ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    ::raise(signal);
+    static_cast<void>(::raise(signal));  // a failure leaves nothing better to do
     // Only a stop signal returns here, once the program continues.
     ::sigaction(signal, &previous, nullptr);
     if (::tcgetpgrp(terminal) == ::getpgrp())

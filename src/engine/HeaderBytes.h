@@ -23,6 +23,6 @@ inline std::optional<std::string> isoDate(int year, unsigned month, unsigned day
     if (!date.ok() || year < 0 || year > 9999)
         return std::nullopt;
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", year, month, day);
-    return std::string(text);
+    const int length = std::snprintf(text, sizeof text, "%04d-%02u-%02u", year, month, day);
+    return std::string(text, static_cast<std::size_t>(length));
 }
