@@ -2,10 +2,8 @@
 #include "FileListBox.h"
 
 #include <QKeyEvent>
-#include <QRegularExpression>
 
-#include <algorithm>
-
+#include "FileMask.h"
 #include "FolderListing.h"
 #include "ListBoxDelegate.h"
 
@@ -76,15 +74,12 @@ bool TFileListBox::selectFile(const std::string& name) {
 void TFileListBox::refill() {
     m_refilling = true;
     clear();
-    QList<QRegularExpression> patterns;
-    for (const QString& pattern : m_mask.split(';', Qt::SkipEmptyParts))
-        patterns << QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
-    // A name that is not UTF-8 is shown readably and kept as bytes to open it.
+    // The companion's folder walk takes the same names: one rule, over the names' bytes.
+    const std::string mask = m_mask.toStdString();
     const std::vector<FolderEntry> entries =
-        listFolder(m_directory, EntryKind::File, [&](const QString& shown) {
-            return std::any_of(patterns.begin(), patterns.end(), [&](const QRegularExpression& p) {
-                return p.match(shown).hasMatch();
-            });
+        listFolder(m_directory, EntryKind::File, [&](const QByteArray& name) {
+            return matchesFileMask(std::string_view(name.constData(), std::size_t(name.size())),
+                                   mask);
         });
     setUpdatesEnabled(false);
     for (const FolderEntry& file : entries) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FileMask.h"
 #include "ReadableText.h"
 
 QString readableName(const QByteArray& name) {
@@ -16,7 +17,7 @@ QByteArray childPath(const QByteArray& folder, const QByteArray& name) {
 }
 
 std::vector<FolderEntry> listFolder(const QByteArray& folder, EntryKind kind,
-                                    const std::function<bool(const QString&)>& keep) {
+                                    const std::function<bool(const QByteArray&)>& keep) {
     // Listed through the C++ library rather than QDir, which passes over names that are not
     // valid UTF-8.
     std::vector<FolderEntry> entries;
@@ -27,12 +28,11 @@ std::vector<FolderEntry> listFolder(const QByteArray& folder, EntryKind kind,
         std::error_code typeError;
         const bool wanted =
             kind == EntryKind::File ? it->is_regular_file(typeError) : it->is_directory(typeError);
-        if (name.starts_with('.') || !wanted)
+        if (isHiddenName(name) || !wanted)
             continue;
         const QByteArray bytes = QByteArray::fromStdString(name);
-        QString shown = readableName(bytes);
-        if (!keep || keep(shown))
-            entries.push_back({std::move(shown), bytes});
+        if (!keep || keep(bytes))
+            entries.push_back({readableName(bytes), bytes});
     }
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
         return QString::compare(a.shown, b.shown, Qt::CaseInsensitive) < 0;

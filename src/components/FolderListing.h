@@ -21,7 +21,7 @@ QString readableName(const QByteArray& name);
 QByteArray childPath(const QByteArray& folder, const QByteArray& name);
 
 // The folder's files or subfolders (links followed), hidden (dot) ones left out, that keep
-// accepts by their shown name, sorted by it without regard to case. A folder that cannot be
-// read lists nothing.
+// accepts by their names' bytes, sorted by the shown name without regard to case. A folder that
+// cannot be read lists nothing.
 std::vector<FolderEntry> listFolder(const QByteArray& folder, EntryKind kind,
-                                    const std::function<bool(const QString&)>& keep = {});
+                                    const std::function<bool(const QByteArray&)>& keep = {});
