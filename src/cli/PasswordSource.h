@@ -14,9 +14,6 @@ public:
     static PasswordSource fromFile(const std::string& file);
     static PasswordSource fromTerminal();
 
-    PasswordSource(PasswordSource&& other) noexcept;
-    ~PasswordSource();
-
     // Fails the table (EngineError) when the given password is wrong, or when there is no
     // terminal to ask on.
     TTable::PasswordPrompt prompt() const;

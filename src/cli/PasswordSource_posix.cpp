@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::size_t MaxPasswordFileLine = 4096;  // far beyond any table format's password
 
-// Wipes the text before its memory goes back to the allocator.
-void wipe(std::string& text) {
-    volatile char* bytes = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
-    text.clear();
-}
-
 // The first line without its line break (and a carriage return before it); nothing on a read
 // error. Reads byte by byte so that standard input is left just after the line.
 std::optional<std::string> firstLine(int fd) {
@@ -63,16 +56,6 @@ PasswordSource PasswordSource::fromFile(const std::string& file) {
 
 PasswordSource PasswordSource::fromTerminal() {
     return PasswordSource();
-}
-
-PasswordSource::PasswordSource(PasswordSource&& other) noexcept
-    : m_password(std::move(other.m_password)) {
-    other.m_password.reset();
-}
-
-PasswordSource::~PasswordSource() {
-    if (m_password)
-        wipe(*m_password);
 }
 
 TTable::PasswordPrompt PasswordSource::prompt() const {
