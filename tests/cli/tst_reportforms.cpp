@@ -1,32 +1,13 @@
-// tabulix-report's facts forms as a user runs them: --json, --sql, --facts and --encoding,
-// what goes to which stream, and the options that cannot go together.
+// tabulix-report's facts forms as a user runs them: --json, --sql and --facts, what goes to
+// which stream, and the options that cannot go together.
 #include <QtTest>
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "CliRun.h"
 #include "DbfBuilder.h"
-
-namespace {
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runReport(const QStringList& arguments) {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(TABULIX_REPORT_COMMAND, arguments);
-    process.waitForFinished(10000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-}  // namespace
 
 class ReportFormsTest : public QObject {
     Q_OBJECT
@@ -75,16 +56,6 @@ private slots:
         QCOMPARE(table["recordCount"].toInt(-1), 0);
     }
 
-    void encodingOverridesTheTable() {
-        const Run run = runReport({"--json", "--encoding", "CP1251", m_table});
-        QCOMPARE(run.exitCode, 0);
-        const QJsonObject table = QJsonDocument::fromJson(run.out).object();
-        QCOMPARE(table["codePage"].toObject()["source"].toString(), "option");
-        QCOMPARE(table["fields"].toArray()[0].toObject()["name"].toString(), "€¬п");
-        const Run report = runReport({"--encoding=cp866", m_table});
-        QVERIFY(report.out.contains("+- Field name   = Имя\n"));
-    }
-
     void sqlNamesTheTableAfterItsFile() {
         const Run run = runReport({"--sql=sqlite", m_table});
         QCOMPARE(run.exitCode, 0);
@@ -98,9 +69,6 @@ private slots:
         QTest::newRow("json and sql") << QStringList{"--json", "--sql=sqlite"} << "exclude";
         QTest::newRow("facts and json") << QStringList{"--facts", "--json"} << "exclude";
         QTest::newRow("unknown dialect") << QStringList{"--sql=oracle"} << "unknown option";
-        QTest::newRow("unknown encoding")
-            << QStringList{"--encoding", "NO-SUCH-CODE"} << "unknown encoding NO-SUCH-CODE";
-        QTest::newRow("encoding without a name") << QStringList{"--encoding"} << "needs a code";
     }
     void refusesOptionsThatDoNotGoTogether() {
         QFETCH(QStringList, arguments);
