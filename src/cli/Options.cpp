@@ -48,15 +48,11 @@ bool takeValue(const std::vector<std::string>& arguments, std::size_t& i, std::s
     return true;
 }
 
-std::optional<std::pair<OutputForm, SqlDialect>> outputForm(const std::string& argument) {
-    if (argument == "--json")
-        return std::pair(OutputForm::Json, SqlDialect::PostgreSql);
-    if (argument == "--facts")
-        return std::pair(OutputForm::ReportAndFacts, SqlDialect::PostgreSql);
-    if (argument == "--sql=postgresql")
-        return std::pair(OutputForm::Sql, SqlDialect::PostgreSql);
-    if (argument == "--sql=sqlite")
-        return std::pair(OutputForm::Sql, SqlDialect::Sqlite);
+std::optional<SqlDialect> sqlDialect(const std::string& name) {
+    if (name == "postgresql")
+        return SqlDialect::PostgreSql;
+    if (name == "sqlite")
+        return SqlDialect::Sqlite;
     return std::nullopt;
 }
 
@@ -67,7 +63,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     Options& options = parsed.options;
     bool optionsEnded = false;
     bool formChosen = false;
+    // One output form per run; naming the same one twice is no conflict.
+    auto chooseForm = [&](OutputForm form, SqlDialect dialect) {
+        if (formChosen && (form != options.form || dialect != options.dialect))
+            parsed.usageError = "--json, --sql and --facts exclude each other";
+        formChosen = true;
+        options.form = form;
+        options.dialect = dialect;
+    };
     std::optional<std::string> encoding;
+    std::optional<std::string> sql;
     for (std::size_t i = 0; i < arguments.size() && parsed.usageError.empty(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || !argument.starts_with('-') || argument == "-") {
@@ -90,12 +95,19 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                              parsed.usageError) ||
                    takeValue(arguments, i, "--encoding", "a code page name", encoding,
                              parsed.usageError)) {
-        } else if (const auto form = outputForm(argument)) {
-            if (formChosen)
-                parsed.usageError = "--json, --sql and --facts exclude each other";
-            formChosen = true;
-            options.form = form->first;
-            options.dialect = form->second;
+        } else if (argument == "--json") {
+            chooseForm(OutputForm::Json, SqlDialect::PostgreSql);
+        } else if (argument == "--facts") {
+            chooseForm(OutputForm::ReportAndFacts, SqlDialect::PostgreSql);
+        } else if (takeValue(arguments, i, "--sql", "a dialect: postgresql or sqlite", sql,
+                             parsed.usageError)) {
+            if (!parsed.usageError.empty())
+                break;
+            if (const std::optional<SqlDialect> dialect = sqlDialect(*sql))
+                chooseForm(OutputForm::Sql, *dialect);
+            else
+                parsed.usageError =
+                    "unknown SQL dialect " + readableText(*sql) + ": postgresql or sqlite";
         } else {
             // Only the name: what follows '=' may be a secret typed in the wrong place.
             parsed.usageError =

@@ -63,12 +63,36 @@ private slots:
         QVERIFY(run.out.contains("\"code_1\" NUMERIC(4,0)\n);\n"));
     }
 
+    // The same form named twice, and a dialect after a blank as after '='.
+    void acceptsEachSpellingOfOneForm_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("json twice") << QStringList{"--json", "--json"} << QByteArray("{\"path\"");
+        QTest::newRow("dialect after a blank")
+            << QStringList{"--sql", "sqlite"} << QByteArray("CREATE TABLE");
+        QTest::newRow("dialect twice")
+            << QStringList{"--sql=sqlite", "--sql", "sqlite"} << QByteArray("CREATE TABLE");
+    }
+    void acceptsEachSpellingOfOneForm() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, start);
+        const Run run = runReport(arguments + QStringList{m_table});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith(start), run.out);
+    }
+
     void refusesOptionsThatDoNotGoTogether_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("json and sql") << QStringList{"--json", "--sql=sqlite"} << "exclude";
         QTest::newRow("facts and json") << QStringList{"--facts", "--json"} << "exclude";
-        QTest::newRow("unknown dialect") << QStringList{"--sql=oracle"} << "unknown option";
+        QTest::newRow("json and facts, twice each")
+            << QStringList{"--json", "--json", "--facts"} << "exclude";
+        QTest::newRow("two dialects")
+            << QStringList{"--sql=sqlite", "--sql", "postgresql"} << "exclude";
+        QTest::newRow("unknown dialect")
+            << QStringList{"--sql=oracle"} << "unknown SQL dialect oracle: postgresql or sqlite";
+        QTest::newRow("dialect missing") << QStringList{"--sql"} << "--sql needs a dialect";
     }
     void refusesOptionsThatDoNotGoTogether() {
         QFETCH(QStringList, arguments);
