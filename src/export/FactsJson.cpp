@@ -1,5 +1,6 @@
 #include "FactsJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <cstddef>
@@ -15,10 +16,11 @@ namespace {
 
 // Writes JSON straight into one string, in the compact form dump() gives: building a tree of
 // ordered_json values first cost several times the rest of a table's run. Every string still
-// goes through the library, so escaping stays the library's.
+// goes through the library's serializer, so escaping stays the library's.
 class JsonWriter {
 public:
-    explicit JsonWriter(std::string& out) : m_out(out) {}
+    explicit JsonWriter(std::string& out)
+        : m_out(out), m_strings(nlohmann::detail::output_adapter<char>(out), ' ') {}
 
     void open(char bracket) {
         separate();
@@ -34,9 +36,16 @@ public:
 
     void value(std::string_view text) {
         separate();
-        m_out += nlohmann::json(text).dump();
+        m_strings.dump(nlohmann::json(text), false, false, 0);
     }
     void value(const char* text) { value(std::string_view(text)); }
+    // One of this program's own fixed texts, which hold nothing JSON escapes: written as it is.
+    void ownText(std::string_view text) {
+        separate();
+        m_out += '"';
+        m_out += text;
+        m_out += '"';
+    }
     void value(bool flag) {
         separate();
         m_out += flag ? "true" : "false";
@@ -74,7 +83,15 @@ private:
     }
 
     std::string& m_out;
+    // One for the whole object: setting one up cost more than writing most strings.
+    nlohmann::detail::serializer<nlohmann::json> m_strings;
 };
+
+// The kind texts go out as they are (ownText), so none may hold a character JSON escapes.
+constexpr bool isOwnText(std::string_view text) {
+    return std::ranges::none_of(text, [](char c) { return c == '"' || c == '\\' || c < ' '; });
+}
+static_assert(std::ranges::all_of(FieldTypeDescriptions, isOwnText));
 
 // An object whose members writeMembers writes, or null when there is nothing.
 template <typename T, typename Members>
@@ -96,8 +113,10 @@ void writeField(JsonWriter& out, const ColumnFacts& column, TableFormat format) 
     out.open('{');
     out.member("number", column.number);
     out.member("name", column.name);
-    out.member("kind", fieldTypeName(column.kind));
-    out.member("kindText", FieldTypeDescriptions.at(column.kind));
+    out.key("kind");
+    out.ownText(fieldTypeName(column.kind));
+    out.key("kindText");
+    out.ownText(FieldTypeDescriptions.at(column.kind));
     out.member("size", column.size);
     out.member("precision", column.precision);
     if (format == TableFormat::Paradox)
@@ -158,10 +177,15 @@ void writeFiles(JsonWriter& out, const CompanionFacts& files) {
     out.close('}');
 }
 
+// Room for a table's line from the start, so that it is not copied as it grows.
+constexpr std::size_t FixedPartBytes = 2048;
+constexpr std::size_t ColumnBytes = 512;
+
 }  // namespace
 
 std::string factsJson(const std::string& path, const TableFacts& facts) {
     std::string text;
+    text.reserve(FixedPartBytes + facts.columns.size() * ColumnBytes);
     JsonWriter out(text);
     out.open('{');
     out.member("path", readableText(path));
