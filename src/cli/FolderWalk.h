@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "TableFile.h"
+
 class FolderVisitor {
 public:
     virtual ~FolderVisitor() = default;
     virtual void enterFolder(const std::string& path) = 0;
-    virtual void table(const std::string& path) = 0;
+    // folder: the names in the table's folder, when the walk has listed it.
+    virtual void table(const std::string& path, const FolderListing* folder) = 0;
     // A folder that cannot be read, or a symbolic link that leads back to a folder above it;
     // the walk goes on after it. message is plain words without the path.
     virtual void folderFailed(const std::string& path, const std::string& message) = 0;

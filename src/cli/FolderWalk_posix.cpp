@@ -45,13 +45,14 @@ public:
         }
         m_visitor.enterFolder(path);
         std::vector<Entry> entries;
-        if (!list(path, entries))
+        FolderListing listing;
+        if (!list(path, entries, listing))
             return;
         m_ancestors.push_back(id);
         for (const Entry& entry : entries) {
             const std::string child = path == "/" ? "/" + entry.name : path + "/" + entry.name;
             if (entry.kind == EntryKind::Table) {
-                m_visitor.table(child);
+                m_visitor.table(child, &listing);
                 continue;
             }
             // Looked at again: without following, a folder turned into a link is left alone.
@@ -67,9 +68,9 @@ public:
     }
 
 private:
-    // The folder's tables and the subfolders to walk, sorted; false (reported) when it
-    // cannot be read.
-    bool list(const std::string& path, std::vector<Entry>& entries) {
+    // The folder's tables and the subfolders to walk, sorted, and every name in it for the
+    // files beside the tables; false (reported) when it cannot be read.
+    bool list(const std::string& path, std::vector<Entry>& entries, FolderListing& listing) {
         DIR* folder = ::opendir(path.c_str());
         if (folder == nullptr) {
             m_visitor.folderFailed(path, cannotRead(errno));
@@ -82,6 +83,7 @@ private:
             if (item == nullptr)
                 break;
             const std::string_view name = item->d_name;
+            listing.add(name);
             if (isHiddenName(name))  // ".", ".." and hidden entries
                 continue;
             if (const auto kind = kindOf(folderFd, name, item->d_type))
@@ -95,6 +97,7 @@ private:
         }
         std::sort(entries.begin(), entries.end(),
                   [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        listing.sort();
         return true;
     }
 
@@ -148,7 +151,7 @@ void walkFolder(const std::string& root, bool follow, FolderVisitor& visitor) {
         return;
     }
     if (!S_ISDIR(status.st_mode)) {
-        visitor.table(root);  // a table named among the folders
+        visitor.table(root, nullptr);  // a table named among the folders
         return;
     }
     Walker(follow, visitor).walk(path, status);

@@ -50,9 +50,9 @@ void ReportRun::enterFolder(const std::string& path) {
     m_progress.update(m_summary.tablesSeen(), m_folder);
 }
 
-void ReportRun::table(const std::string& path) {
+void ReportRun::table(const std::string& path, const FolderListing* folder) {
     m_progress.update(m_summary.tablesSeen(), m_folder);
-    reportTable(path);
+    reportTable(path, folder);
 }
 
 void ReportRun::folderFailed(const std::string& path, const std::string& message) {
@@ -60,7 +60,7 @@ void ReportRun::folderFailed(const std::string& path, const std::string& message
     writeFailure(path, message);
 }
 
-void ReportRun::reportTable(const std::string& path) {
+void ReportRun::reportTable(const std::string& path, const FolderListing* folder) {
     if (path.empty()) {
         m_summary.failed(false);
         writeFailure(path, "no table given: the name is empty");
@@ -76,6 +76,7 @@ void ReportRun::reportTable(const std::string& path) {
         return prompt(tablePath, retry);
     });
     table.setEncoding(m_options.encoding);
+    table.setFolderListing(folder);
     std::string output;
     try {
         table.setTableName(path);

@@ -24,12 +24,12 @@ public:
 
 private:
     void enterFolder(const std::string& path) override;
-    void table(const std::string& path) override;
+    void table(const std::string& path, const FolderListing* folder) override;
     void folderFailed(const std::string& path, const std::string& message) override;
 
     // path: absolute, as the walk hands it over (making it so again would cost more than the
     // rest of a small table's report).
-    void reportTable(const std::string& path);
+    void reportTable(const std::string& path, const FolderListing* folder = nullptr);
     void writeFailure(const std::string& path, const std::string& fault);
 
     const Options& m_options;

@@ -527,6 +527,14 @@ ColumnFacts columnFacts(const ByteReader& reader, const RawField& field, DbfLayo
 
 }  // namespace
 
+std::uint64_t dbfHeaderLength(std::span<const std::uint8_t> first) {
+    const ByteReader reader(first);
+    // dBASE II keeps no header length: its header has one fixed size.
+    if (reader.u8(VersionOffset) == 0x02)
+        return DBase2HeaderSize;
+    return reader.u16(HeaderLengthOffset);
+}
+
 std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize,
                                      const DbfOptions& options, TableFacts* facts) {
     ByteReader reader(head.first(std::min<std::uint64_t>(head.size(), MaxHeaderBytes)));
@@ -588,13 +596,16 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
         def.Name = decoder.toUtf8(field.name, &clean);
         ColumnFacts column = columnFacts(reader, field, layout, family, def);
         column.name = def.Name;
-        const std::string where = "column " + std::to_string(field.number) + " " + quoted(def.Name);
+        // Spelt out only for a warning: nearly every column has none.
+        const auto where = [&] {
+            return "column " + std::to_string(field.number) + " " + quoted(def.Name);
+        };
         if (!clean)
             out.warn(WarningCode::InvalidNameBytes,
-                     where + ": its name holds bytes that are not valid in " + out.codePage.name);
+                     where() + ": its name holds bytes that are not valid in " + out.codePage.name);
         if (!isKnownType(field.type))
             out.warn(WarningCode::UnknownType,
-                     where + " has the unknown type letter " + typeLetterText(field.type));
+                     where() + " has the unknown type letter " + typeLetterText(field.type));
         if (!column.system)
             fields.push_back(std::move(def));
         out.columns.push_back(std::move(column));

@@ -18,6 +18,11 @@ struct DbfOptions {
     std::string encoding;  // the user's choice of code page for the names (iconv name)
 };
 
+// How many bytes from the start of the file the header takes, as its first
+// DbfHeaderLengthBytes bytes (or all the file has) state it.
+constexpr std::size_t DbfHeaderLengthBytes = 32;
+std::uint64_t dbfHeaderLength(std::span<const std::uint8_t> first);
+
 // head: the first bytes of the file (at most 64 KiB); fileSize: the whole file's size.
 // Returns the columns in order with names decoded to UTF-8 (duplicates not yet renamed) and,
 // when facts is given, fills it with everything else the header states.

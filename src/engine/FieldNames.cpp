@@ -1,22 +1,32 @@
 #include "FieldNames.h"
 
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <string>
 #include <unordered_set>
 
 #include "AsciiCase.h"
 
 void renameDuplicateFields(std::vector<TFieldDef>& fields) {
-    std::unordered_set<std::string> delivered;
+    // The names seen so far, kept in one block on the stack for a table of ordinary width:
+    // an allocation for each name cost more than the rest of the check.
+    std::array<std::byte, 32 * 1024> arena;
+    std::pmr::monotonic_buffer_resource memory(arena.data(), arena.size());
+    std::pmr::unordered_set<std::string> delivered(&memory);
+    delivered.reserve(fields.size());
     for (TFieldDef& field : fields) {
-        if (delivered.contains(lowerAscii(field.Name))) {
+        std::string key = lowerAscii(field.Name);
+        if (delivered.contains(key)) {
             for (unsigned suffix = 1;; ++suffix) {
                 std::string candidate = field.Name + "_" + std::to_string(suffix);
-                if (!delivered.contains(lowerAscii(candidate))) {
+                key = lowerAscii(candidate);
+                if (!delivered.contains(key)) {
                     field.Name = std::move(candidate);
                     break;
                 }
             }
         }
-        delivered.insert(lowerAscii(field.Name));
+        delivered.insert(std::move(key));
     }
 }

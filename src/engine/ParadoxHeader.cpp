@@ -238,6 +238,10 @@ void checkLengths(std::uint64_t recordBytes, TableFacts& facts) {
 
 }  // namespace
 
+std::uint64_t paradoxHeaderLength(std::span<const std::uint8_t> first) {
+    return ByteReader(first).u16(HeaderSizeOffset);
+}
+
 ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize,
                                 const std::string& encoding) {
     const std::uint64_t wholeFileSize = fileSize;

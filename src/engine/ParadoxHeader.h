@@ -17,6 +17,11 @@ struct ParadoxHeader {
     TableFacts facts;                           // everything else the header states
 };
 
+// How many bytes from the start of the file the header takes, as its first
+// ParadoxHeaderLengthBytes bytes (or all the file has) state it.
+constexpr std::size_t ParadoxHeaderLengthBytes = 0x58;
+std::uint64_t paradoxHeaderLength(std::span<const std::uint8_t> first);
+
 // head: the first bytes of the file (at most 64 KiB); fileSize: the whole file's size;
 // encoding: the user's choice of code page for the names (iconv name), empty for none.
 // Throws EngineError (without the path) when the header cannot be read.

@@ -141,7 +141,11 @@ std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
     if (m_tableName.empty())
         throw EngineError("no table name given");
     const TableFormat format = formatOf(m_tableName);
-    const TableFileHead head = readTableHead(m_tableName, MaxHeaderBytes);
+    const TableFileHead head =
+        format == TableFormat::Xbase
+            ? readTableHead(m_tableName, MaxHeaderBytes, DbfHeaderLengthBytes, dbfHeaderLength)
+            : readTableHead(m_tableName, MaxHeaderBytes, ParadoxHeaderLengthBytes,
+                            paradoxHeaderLength);
     std::vector<TFieldDef> fields;
     try {
         fields = format == TableFormat::Xbase ? readDbf(head, facts) : readParadox(head, facts);
@@ -160,7 +164,7 @@ std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
 std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& facts) const {
     DbfOptions options;
     options.encoding = m_encoding;
-    const auto companions = findCompanionFiles(m_tableName);
+    const auto companions = findCompanionFiles(m_tableName, m_folderListing);
     options.foxPro = companions.contains(".fpt") || companions.contains(".cdx");
     if (const auto cpg = companions.find(".cpg"); cpg != companions.end()) {
         if (const auto text = readSmallFile(cpg->second, MaxCpgBytes))
@@ -174,7 +178,7 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
 std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head, TableFacts& facts) const {
     ParadoxHeader header = readParadoxHeader(head.bytes, head.fileSize, m_encoding);
     facts = std::move(header.facts);
-    addCompanionFacts(m_tableName, findCompanionFiles(m_tableName), facts);
+    addCompanionFacts(m_tableName, findCompanionFiles(m_tableName, m_folderListing), facts);
     if (header.passwordChecksum == 0)
         return std::move(header.fields);
 

@@ -9,6 +9,7 @@
 #include "TableFacts.h"
 #include "TableStructure.h"
 
+class FolderListing;
 struct TableFileHead;
 
 class TTable final : public TableStructure {
@@ -36,6 +37,9 @@ public:
     void setPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
     // The code page of the names as iconv knows it ("CP866"); empty means the table decides.
     void setEncoding(std::string iconvName) { m_encoding = std::move(iconvName); }
+    // The table's folder as a walk has just listed it, used in place of reading the folder
+    // again for the files beside the table; nothing reads it. It must outlive the opening.
+    void setFolderListing(const FolderListing* listing) { m_folderListing = listing; }
 
 private:
     std::vector<TFieldDef> readFieldDefs(TableFacts& facts) const;
@@ -48,4 +52,5 @@ private:
     TableFacts m_facts;
     std::string m_encoding;
     PasswordPrompt m_passwordPrompt;
+    const FolderListing* m_folderListing = nullptr;
 };

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TableFileHead {
@@ -18,9 +20,37 @@ struct TableFileHead {
 // on it.
 TableFileHead readTableHead(const std::string& path, std::size_t maxBytes);
 
+// How far a header reaches, judged from the first bytes of the file.
+using HeaderLength = std::uint64_t (*)(std::span<const std::uint8_t> first);
+
+// As above, but reads the first firstBytes, then only as far as headerLength says of them when
+// that is further, never past maxBytes: a large table's first 64 KiB are mostly records.
+TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::size_t firstBytes,
+                            HeaderLength headerLength);
+
+// The names in one folder, ordered by base name in lower case, so that the files beside each
+// of its tables are found by a search instead of another pass over the folder.
+class FolderListing {
+public:
+    // Any name but "." and ".."; call sort() once all are in.
+    void add(std::string_view name);
+    void sort();
+    // The names whose base name, in lower case, is lowerStem.
+    std::vector<std::string_view> withStem(std::string_view lowerStem) const;
+
+private:
+    struct Entry {
+        std::string lowerStem;
+        std::string name;
+    };
+    std::vector<Entry> m_entries;
+};
+
 // The files beside tablePath with the same base name (compared without regard to ASCII case),
-// keyed by their extension in lower case: ".fpt" -> its path. One pass over the folder.
-std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath);
+// keyed by their extension in lower case: ".fpt" -> its path. Looked up in listing, the table's
+// folder as just listed, when given; else one pass over the folder.
+std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath,
+                                                      const FolderListing* listing = nullptr);
 
 // The first maxBytes of a small text file; nothing when it cannot be read.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes);

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "AsciiCase.h"
 #include "EngineError.h"
@@ -68,9 +70,35 @@ bool heldWithWriteLock(int fd) {
     return ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
 }
 
+// Fills head.bytes from offset filled to its size; a file that shrank since it was opened ends
+// the head (and its size) where the file ends.
+void readInto(int fd, TableFileHead& head, std::size_t filled) {
+    while (filled < head.bytes.size()) {
+        const ssize_t got = ::pread(fd, head.bytes.data() + filled, head.bytes.size() - filled,
+                                    static_cast<off_t>(filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw EngineError(std::string("the table file cannot be read: ") +
+                              std::strerror(errno));
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled < head.bytes.size()) {
+        head.bytes.resize(filled);
+        head.fileSize = filled;
+    }
+}
+
 }  // namespace
 
 TableFileHead readTableHead(const std::string& path, std::size_t maxBytes) {
+    return readTableHead(path, maxBytes, maxBytes, nullptr);
+}
+
+TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::size_t firstBytes,
+                            HeaderLength headerLength) {
     const FileDescriptor file(openReadOnly(path));
     if (file.get() < 0)
         throw EngineError(openFault(errno));
@@ -87,43 +115,73 @@ TableFileHead readTableHead(const std::string& path, std::size_t maxBytes) {
 
     TableFileHead head;
     head.fileSize = static_cast<std::uint64_t>(status.st_size);
-    head.bytes.resize(std::min<std::uint64_t>(head.fileSize, maxBytes));
-    std::size_t filled = 0;
-    while (filled < head.bytes.size()) {
-        const ssize_t got = ::pread(file.get(), head.bytes.data() + filled,
-                                    head.bytes.size() - filled, static_cast<off_t>(filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw EngineError(std::string("the table file cannot be read: ") +
-                              std::strerror(errno));
-        if (got == 0)
-            break;  // the file shrank since it was opened
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled < head.bytes.size()) {
-        head.bytes.resize(filled);
-        head.fileSize = filled;
+    const std::uint64_t limit = std::min<std::uint64_t>(head.fileSize, maxBytes);
+    head.bytes.resize(std::min<std::uint64_t>(limit, firstBytes));
+    readInto(file.get(), head, 0);
+    if (headerLength != nullptr && head.bytes.size() == firstBytes) {
+        const std::size_t first = head.bytes.size();
+        head.bytes.resize(std::clamp<std::uint64_t>(headerLength(head.bytes), first, limit));
+        readInto(file.get(), head, first);
     }
     return head;
 }
 
-std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath) {
+namespace {
+
+// Base name and extension as std::filesystem splits a file name: at the last dot, unless the
+// name starts with it (".profile") or is "..".
+std::pair<std::string_view, std::string_view> splitExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..")
+        return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+FolderListing listFolder(const std::string& folder) {
+    FolderListing listing;
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return listing;
+    while (const dirent* entry = ::readdir(directory)) listing.add(entry->d_name);
+    ::closedir(directory);
+    listing.sort();
+    return listing;
+}
+
+}  // namespace
+
+void FolderListing::add(std::string_view name) {
+    if (name == "." || name == "..")
+        return;
+    m_entries.push_back({lowerAscii(splitExtension(name).first), std::string(name)});
+}
+
+void FolderListing::sort() {
+    // By name within a base name too, so two runs pick the same of TABLE.FPT and table.fpt.
+    std::ranges::sort(m_entries, [](const Entry& a, const Entry& b) {
+        return std::tie(a.lowerStem, a.name) < std::tie(b.lowerStem, b.name);
+    });
+}
+
+std::vector<std::string_view> FolderListing::withStem(std::string_view lowerStem) const {
+    const auto [first, last] =
+        std::ranges::equal_range(m_entries, lowerStem, {}, &Entry::lowerStem);
+    std::vector<std::string_view> names;
+    for (auto entry = first; entry != last; ++entry) names.push_back(entry->name);
+    return names;
+}
+
+std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath,
+                                                      const FolderListing* listing) {
     const std::filesystem::path table(tablePath);
-    const std::string stem = lowerAscii(table.stem().string());
     std::filesystem::path folder = table.parent_path();
     if (folder.empty())
         folder = ".";
+    const FolderListing ownListing = listing ? FolderListing() : listFolder(folder.string());
     std::map<std::string, std::string> companions;
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory)
-        return companions;
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::filesystem::path name(entry->d_name);
-        if (lowerAscii(name.stem().string()) == stem)
-            companions.emplace(lowerAscii(name.extension().string()), (folder / name).string());
-    }
-    ::closedir(directory);
+    for (const std::string_view name :
+         (listing ? *listing : ownListing).withStem(lowerAscii(table.stem().string())))
+        companions.emplace(lowerAscii(splitExtension(name).second), (folder / name).string());
     return companions;
 }
 

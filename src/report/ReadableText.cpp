@@ -57,16 +57,19 @@ bool isValidUtf8(std::string_view bytes) {
 std::string readableText(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
+    std::size_t kept = 0;  // start of the bytes taken as they are, appended in one piece
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t length = sequenceLength(bytes, at);
         if (length == 0 || isControl(bytes, at)) {
+            text += bytes.substr(kept, at - kept);
             text += ReplacementCharacter;
             at += length == 0 ? 1 : length;
+            kept = at;
         } else {
-            text += bytes.substr(at, length);
             at += length;
         }
     }
+    text += bytes.substr(kept);
     return text;
 }
 

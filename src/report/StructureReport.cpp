@@ -1,5 +1,8 @@
 #include "StructureReport.h"
 
+#include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "BuildInfo.h"
@@ -21,11 +24,28 @@ private:
     TableStructure& m_table;
 };
 
-std::string labelled(std::string_view label, std::string_view value) {
-    std::string line(label);
-    line += value;
-    return line;
-}
+// Builds each line in one buffer reused for the whole report: a wide table has over a thousand
+// lines, and a fresh string for each cost more than reading the header.
+class LineBuilder {
+public:
+    explicit LineBuilder(ReportLines& lines) : m_lines(lines) {}
+
+    void add(std::string_view label, std::string_view value, std::string_view tail = {}) {
+        m_line.assign(label);
+        m_line += value;
+        m_line += tail;
+        m_lines.Add(m_line);
+    }
+    void add(std::string_view label, std::int64_t number) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+        add(label, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    }
+
+private:
+    ReportLines& m_lines;
+    std::string m_line;
+};
 
 }  // namespace
 
@@ -38,19 +58,20 @@ void writeStructureReport(std::string_view selectedPath, TableStructure& table,
     TableCloser closer(table);
 
     lines.Clear();
+    LineBuilder line(lines);
     // A file name is bytes: one that is not UTF-8 or holds a line break still gives one line.
-    lines.Add(labelled("The fields of table ", readableText(table.TableName())) + " are :");
+    line.add("The fields of table ", readableText(table.TableName()), " are :");
     lines.Add("");
     int number = 1;
     for (const TFieldDef& field : table.FieldDefs()) {
-        lines.Add("Field " + std::to_string(number++));
-        lines.Add(labelled("+- Field name   = ", field.Name));
-        lines.Add(labelled("+- Size of field  = ", std::to_string(field.Size)));
-        lines.Add(labelled("+- Type of field = ", FieldTypeDescriptions.at(field.DataType)));
-        lines.Add(labelled("+- Precision     = ", std::to_string(field.Precision)));
+        line.add("Field ", number++);
+        line.add("+- Field name   = ", field.Name);
+        line.add("+- Size of field  = ", field.Size);
+        line.add("+- Type of field = ", FieldTypeDescriptions.at(field.DataType));
+        line.add("+- Precision     = ", field.Precision);
         lines.Add("");
     }
     lines.Add("");
-    lines.Add(labelled("Structure printed with (Tabulix) ", BuildInfo::CopyrightNotice) + " ");
+    line.add("Structure printed with (Tabulix) ", BuildInfo::CopyrightNotice, " ");
     lines.Add("");
 }

@@ -566,6 +566,46 @@ private slots:
             expected["." + extension] = toPath(dir.filePath(name));
         }
         QCOMPARE(findCompanionFiles(toPath(dir.filePath("Table.DBF"))), expected);
+
+        // A walk hands over the folder as it listed it; the lookup must find the same files.
+        FolderListing listing;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden))
+            listing.add(name.toStdString());
+        listing.sort();
+        QCOMPARE(findCompanionFiles(toPath(dir.filePath("Table.DBF")), &listing), expected);
+    }
+
+    // Only the header is read: the first bytes, then up to the length they state, never past
+    // the limit or the end of the file.
+    void readsTheHeadUpToTheStatedLength_data() {
+        QTest::addColumn<int>("fileSize");
+        QTest::addColumn<int>("statedLength");
+        QTest::addColumn<int>("expectedBytes");
+        QTest::newRow("stated length read") << 4000 << 600 << 600;
+        QTest::newRow("stated shorter than the first bytes") << 4000 << 10 << 32;
+        QTest::newRow("stated past the end of the file") << 400 << 600 << 400;
+        QTest::newRow("file shorter than the first bytes") << 20 << 600 << 20;
+        QTest::newRow("stated past the limit") << 4000 << 3000 << 2048;
+    }
+    void readsTheHeadUpToTheStatedLength() {
+        QFETCH(int, fileSize);
+        QFETCH(int, statedLength);
+        QFETCH(int, expectedBytes);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QByteArray bytes(fileSize, 'x');
+        if (fileSize >= 32) {  // the header length where a dBASE header keeps it
+            bytes[8] = static_cast<char>(statedLength & 0xFF);
+            bytes[9] = static_cast<char>(statedLength >> 8);
+        }
+        QFile file(dir.filePath("t.dbf"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == fileSize);
+        file.close();
+        const TableFileHead head =
+            readTableHead(toPath(file.fileName()), 2048, DbfHeaderLengthBytes, dbfHeaderLength);
+        QCOMPARE(head.bytes.size(), std::size_t(expectedBytes));
+        QCOMPARE(head.fileSize, std::uint64_t(fileSize));
+        QVERIFY(std::equal(head.bytes.begin(), head.bytes.end(), spanOf(bytes).begin()));
     }
 
     // A .cpg file is the companion that changes the report: its code page decodes the names.
