@@ -92,8 +92,8 @@ void ReportRun::reportTable(const std::string& path, const FolderListing* folder
 
 void ReportRun::writeFailure(const std::string& path, const std::string& fault) {
     m_streams.writeMessage(fault, path);
-    // The JSON object carries the message as standard error shows it.
-    const std::string message = withFullStop(path.empty() ? fault : fault + "\n" + path);
-    if (const std::string output = failureOutput(path, message, m_options); !output.empty())
+    // The JSON object names the table in "path"; "error" is the fault alone.
+    if (const std::string output = failureOutput(path, withFullStop(fault), m_options);
+        !output.empty())
         m_streams.writeOutput(output);
 }

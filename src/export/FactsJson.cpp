@@ -229,17 +229,12 @@ std::string factsJson(const std::string& path, const TableFacts& facts) {
 }
 
 std::string errorJson(const std::string& path, const std::string& message) {
-    // The message keeps its line breaks; each line is made readable on its own.
-    std::string error;
-    std::size_t start = 0;
-    for (std::size_t end; (end = message.find('\n', start)) != std::string::npos; start = end + 1)
-        error += readableText(std::string_view(message).substr(start, end - start)) + "\n";
-    error += readableText(std::string_view(message).substr(start));
     std::string text;
     JsonWriter out(text);
     out.open('{');
     out.member("path", readableText(path));
-    out.member("error", error);
+    // The message keeps its line breaks; each line is made readable on its own.
+    out.member("error", readableLines(message));
     out.close('}');
     return text;
 }

@@ -50,6 +50,9 @@ private slots:
         const QJsonObject failure = QJsonDocument::fromJson(lines[0]).object();
         QCOMPARE(failure["path"].toString(), m_missing);
         QVERIFY(failure["error"].toString().startsWith("the table file does not exist"));
+        // The path has a key of its own: the message does not repeat it.
+        QVERIFY(!failure["error"].toString().contains('\n'));
+        QVERIFY(failure["error"].toString().endsWith('.'));
         QVERIFY(run.err.contains("the table file does not exist"));
         const QJsonObject table = QJsonDocument::fromJson(lines[1]).object();
         QCOMPARE(table["path"].toString(), m_table);

@@ -143,8 +143,7 @@ private slots:
             const QByteArray path = tree.root().toUtf8() + folder;
             err += "tabulix-report: " + fault + "\n" + path + ".\n";
             if (json)
-                jsonErrors +=
-                    errorJson(path.toStdString(), (fault + "\n" + path + ".").toStdString()) + "\n";
+                jsonErrors += errorJson(path.toStdString(), (fault + ".").toStdString()) + "\n";
         }
 
         const Run run = runReport(options + QStringList{tree.root()}, RunSetup().asNobody());
