@@ -16,10 +16,12 @@ if [[ -z $tidy ]]; then
   exit 2
 fi
 
-# Each file on its own, two at a time; only the findings are shown.
+# Each file on its own, two at a time; only the findings are shown. The GCC-only warning options
+# of the build are no finding.
 status=0
 output=$(find src/engine src/report src/cli -name '*.cpp' -print0 | sort -z |
-  xargs -0 -n 1 -P "${TABULIX_TIDY_JOBS:-2}" "$tidy" -p "$build" --quiet 2>&1) || status=$?
+  xargs -0 -n 1 -P "${TABULIX_TIDY_JOBS:-2}" "$tidy" -p "$build" --quiet \
+    --extra-arg=-Wno-unknown-warning-option 2>&1) || status=$?
 grep -v -E '^[0-9]+ warnings? (generated|treated as errors?)\.$' <<<"$output" || true
 if ((status != 0)); then
   echo "clang-tidy.sh: findings above" >&2

@@ -46,7 +46,7 @@ public:
         m_visitor.enterFolder(path);
         std::vector<Entry> entries;
         FolderListing listing;
-        if (!list(path, entries, listing))
+        if (!list(path, status, entries, listing))
             return;
         m_ancestors.push_back(id);
         for (const Entry& entry : entries) {
@@ -69,11 +69,25 @@ public:
 
 private:
     // The folder's tables and the subfolders to walk, sorted, and every name in it for the
-    // files beside the tables; false (reported) when it cannot be read.
-    bool list(const std::string& path, std::vector<Entry>& entries, FolderListing& listing) {
-        DIR* folder = ::opendir(path.c_str());
+    // files beside the tables; false (reported) when it cannot be read or is no longer the
+    // folder status describes.
+    bool list(const std::string& path, const struct stat& status, std::vector<Entry>& entries,
+              FolderListing& listing) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat opened {};
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev ||
+                        opened.st_ino != status.st_ino)) {
+            // Swapped (for a link, say) since it was looked at: what it is now was never checked.
+            ::close(fd);
+            m_visitor.folderFailed(path, "the folder changed while it was being read");
+            return false;
+        }
+        DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
         if (folder == nullptr) {
-            m_visitor.folderFailed(path, cannotRead(errno));
+            const int openError = errno;
+            if (fd >= 0)
+                ::close(fd);
+            m_visitor.folderFailed(path, cannotRead(openError));
             return false;
         }
         const int folderFd = ::dirfd(folder);
