@@ -11,7 +11,7 @@
 void renameDuplicateFields(std::vector<TFieldDef>& fields) {
     // The names seen so far, kept in one block on the stack for a table of ordinary width:
     // an allocation for each name cost more than the rest of the check.
-    std::array<std::byte, 32 * 1024> arena;
+    std::array<std::byte, std::size_t{32} * 1024> arena;
     std::pmr::monotonic_buffer_resource memory(arena.data(), arena.size());
     std::pmr::unordered_set<std::string> delivered(&memory);
     delivered.reserve(fields.size());

@@ -164,8 +164,16 @@ void FolderListing::sort() {
 }
 
 std::vector<std::string_view> FolderListing::withStem(std::string_view lowerStem) const {
+    struct ByStem {
+        bool operator()(const Entry& entry, std::string_view stem) const {
+            return entry.lowerStem < stem;
+        }
+        bool operator()(std::string_view stem, const Entry& entry) const {
+            return stem < entry.lowerStem;
+        }
+    };
     const auto [first, last] =
-        std::ranges::equal_range(m_entries, lowerStem, {}, &Entry::lowerStem);
+        std::equal_range(m_entries.begin(), m_entries.end(), lowerStem, ByStem{});
     std::vector<std::string_view> names;
     for (auto entry = first; entry != last; ++entry) names.push_back(entry->name);
     return names;
