@@ -110,8 +110,8 @@ def peer_loops(root):
     if shutil.which('dbfinfo'):
         peers['find -exec dbfinfo'] = ['find', root, '-name', '*.dbf', '-exec', 'dbfinfo', '{}', ';']
     if os.path.exists(SYSTEM_PYTHON) and subprocess.run(
-            [SYSTEM_PYTHON, '-c', 'import dbfread'], capture_output=True).returncode == 0:
-        peers['dbfread (one process)'] = [SYSTEM_PYTHON, '-c', DBFREAD_LOOP, root]
+            [SYSTEM_PYTHON, '-I', '-c', 'import dbfread'], capture_output=True).returncode == 0:
+        peers['dbfread (one process)'] = [SYSTEM_PYTHON, '-I', '-c', DBFREAD_LOOP, root]
     else:
         print('  (python3-dbfread is not installed: left out)')
     return {name: run(argv) for name, argv in peers.items()}
