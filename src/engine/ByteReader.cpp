@@ -26,10 +26,10 @@ std::uint32_t ByteReader::u32(std::uint64_t offset) const {
            std::uint32_t{b[3]} << 24;
 }
 
-std::string ByteReader::cString(std::uint64_t offset, std::uint64_t count) const {
+std::string_view ByteReader::cStringView(std::uint64_t offset, std::uint64_t count) const {
     const auto b = bytes(offset, count);
     const auto end = std::find(b.begin(), b.end(), std::uint8_t{0});
-    return std::string(b.begin(), end);
+    return {reinterpret_cast<const char*>(b.data()), static_cast<std::size_t>(end - b.begin())};
 }
 
 std::uint64_t ByteReader::find(std::uint8_t value, std::uint64_t offset, std::uint64_t end) const {

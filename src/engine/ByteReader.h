@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // Every read checks the bounds. A read outside them returns zeros (or nothing): the readers
 // check what must lie inside with contains() first, and read the rest leniently.
@@ -25,7 +26,11 @@ public:
     // The bytes [offset, offset + count) as they stand.
     std::span<const std::uint8_t> bytes(std::uint64_t offset, std::uint64_t count) const;
     // The bytes from offset up to the first NUL within count bytes (all of them if none).
-    std::string cString(std::uint64_t offset, std::uint64_t count) const;
+    std::string cString(std::uint64_t offset, std::uint64_t count) const {
+        return std::string(cStringView(offset, count));
+    }
+    // The same bytes, not copied: valid as long as the bytes the reader reads.
+    std::string_view cStringView(std::uint64_t offset, std::uint64_t count) const;
     // Offset of the first byte equal to value in [offset, end), or end when there is none.
     std::uint64_t find(std::uint8_t value, std::uint64_t offset, std::uint64_t end) const;
 

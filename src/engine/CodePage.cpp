@@ -73,12 +73,12 @@ bool isAscii(std::string_view bytes) {
 }
 
 // What uchardet makes of all the names together, one per line; empty when it has no answer.
-std::string detectCharset(const std::vector<std::string>& names) {
+std::string detectCharset(std::span<const std::string_view> names) {
     const std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(
         uchardet_new(), &uchardet_delete);
     if (!detector)
         return {};
-    for (const std::string& name : names) {
+    for (const std::string_view name : names) {
         if (uchardet_handle_data(detector.get(), name.data(), name.size()) != 0)
             return {};
         uchardet_handle_data(detector.get(), "\n", 1);
@@ -107,8 +107,8 @@ bool isWesternAccentedLetter(unsigned char byte) {
 // Short Western names fool the detector ("Marié" comes back as Mac Central European), so
 // names that read as Western words in Windows-1252 stay there: each name with bytes above
 // ASCII holds only accented letters there, and fewer of them than plain ASCII letters.
-bool readsAsWesternText(const std::vector<std::string>& names) {
-    return std::ranges::all_of(names, [](const std::string& name) {
+bool readsAsWesternText(std::span<const std::string_view> names) {
+    return std::ranges::all_of(names, [](std::string_view name) {
         std::size_t plain = 0;
         std::size_t accented = 0;
         for (const char c : name) {
@@ -132,11 +132,11 @@ bool isWestern(const std::string& charset) {
            lower == "windows-1252" || lower == "utf-8";
 }
 
-bool decodesCleanly(const std::string& charset, const std::vector<std::string>& names) {
+bool decodesCleanly(const std::string& charset, std::span<const std::string_view> names) {
     const iconv_t converter = iconv_open("UTF-8", charset.c_str());
     if (converter == NoConverter)
         return false;
-    const bool clean = std::ranges::all_of(names, [&](const std::string& name) {
+    const bool clean = std::ranges::all_of(names, [&](std::string_view name) {
         const auto text = convert(converter, name, false);
         return text && readableText(*text) == *text;
     });
@@ -170,7 +170,7 @@ bool isKnownEncoding(const std::string& name) {
 }
 
 CodePageFacts chooseCodePage(const std::string& option, std::span<const CodePageMark> marks,
-                             const std::vector<std::string>& names) {
+                             std::span<const std::string_view> names) {
     if (!option.empty())
         return {option, CodePageSource::Option};
     for (const CodePageMark& mark : marks) {

@@ -29,7 +29,7 @@ struct CodePageMark {
 // code page and decodes every name cleanly, else the fallback (each name UTF-8 if valid, else
 // Windows-1252).
 CodePageFacts chooseCodePage(const std::string& option, std::span<const CodePageMark> marks,
-                             const std::vector<std::string>& names);
+                             std::span<const std::string_view> names);
 
 // Decodes the names of one table. Bytes that do not decode, and control characters, become
 // U+FFFD: a name never fails to decode and never breaks a report line.

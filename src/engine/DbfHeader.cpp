@@ -113,7 +113,7 @@ enum class DbfFamily { DBase, FoxPro, VisualFoxPro };
 struct RawField {
     std::uint64_t number;  // 1-based position among the descriptors
     std::uint64_t offset;
-    std::string name;
+    std::string_view name;  // into the header bytes
     std::uint8_t type;
     std::uint8_t length;
     std::uint8_t decimals;
@@ -205,7 +205,7 @@ std::vector<RawField> readDescriptors(ByteReader& reader, std::uint64_t areaEnd,
         RawField field;
         field.number = fields.size() + 1;
         field.offset = offset;
-        field.name = reader.cString(offset, descriptor.nameSize);
+        field.name = reader.cStringView(offset, descriptor.nameSize);
         field.type = reader.u8(offset + descriptor.typeOffset);
         field.length = reader.u8(offset + descriptor.lengthOffset);
         field.decimals = reader.u8(offset + descriptor.decimalsOffset);
@@ -223,8 +223,8 @@ std::vector<RawField> readDescriptors(ByteReader& reader, std::uint64_t areaEnd,
     return fields;
 }
 
-void trimTrailingBlanks(std::string& text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+void trimTrailingBlanks(std::string_view& text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
 }
 
 // FoxPro and Clipper keep widths above 255 in the decimal byte, as its high byte.
@@ -299,7 +299,7 @@ std::vector<CodePageMark> codePageMarks(const ByteReader& reader, DbfLayout layo
     if (layout == DbfLayout::DBase2)
         return marks;
     if (layout == DbfLayout::Level7) {
-        std::string driverName = reader.cString(DriverNameOffset, DriverNameSize);
+        std::string_view driverName = reader.cStringView(DriverNameOffset, DriverNameSize);
         trimTrailingBlanks(driverName);
         marks.push_back({codePageOfDriverName(driverName), CodePageSource::DriverName});
     }
@@ -555,7 +555,7 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
 
     const std::uint64_t areaEnd = descriptorAreaEnd(reader, fileSize, layout, descriptor);
     std::vector<RawField> rawFields = readDescriptors(reader, areaEnd, layout, descriptor);
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     names.reserve(rawFields.size());
     for (RawField& field : rawFields) {
         trimTrailingBlanks(field.name);
@@ -581,6 +581,7 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
 
     std::vector<TFieldDef> fields;
     fields.reserve(rawFields.size());
+    out.columns.reserve(rawFields.size());
     std::uint64_t columnBytes = 1;  // the deletion flag
     for (const RawField& field : rawFields) {
         TFieldDef def = kindOf(field, family, wideCharacters);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -9,6 +10,8 @@
 
 // Both formats keep the header length in 16 bits, so no header reaches past 64 KiB.
 constexpr std::uint64_t MaxHeaderBytes = std::uint64_t{64} * 1024;
+// Read at once on opening: most headers end within it, and one read costs less than two.
+constexpr std::size_t FirstReadBytes = 4096;
 
 // "0x8B": how messages show a stored byte.
 inline std::string hexByte(std::uint8_t value) {

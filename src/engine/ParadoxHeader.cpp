@@ -306,13 +306,13 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
     const std::uint64_t namesStart =
         tableName + (version == Version7 ? TableNameAreaSize7 : TableNameAreaSize);
     std::uint64_t name = namesStart;
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     names.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t end = reader.find(0, name, headerSize);
         if (name >= headerSize || end == headerSize)
             throw EngineError("name of field " + std::to_string(i + 1) + " runs past the header");
-        names.push_back(reader.cString(name, end - name));
+        names.push_back(reader.cStringView(name, end - name));
         name = end + 1;
     }
 
@@ -330,6 +330,7 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
     }
 
     header.fields.reserve(count);
+    facts.columns.reserve(count);
     std::uint64_t recordBytes = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t descriptor = descriptors + i * FieldInfoSize;
@@ -342,14 +343,17 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
 
         ColumnFacts column = columnFacts(i, typeCode, length, field, facts);
         column.name = field.Name;
-        const std::string where = "column " + std::to_string(i + 1) + " \"" + field.Name + "\"";
+        // Spelt out only for a warning: nearly every column has none.
+        const auto where = [&] {
+            return "column " + std::to_string(i + 1) + " \"" + field.Name + "\"";
+        };
         if (!clean)
             facts.warn(
                 WarningCode::InvalidNameBytes,
-                where + ": its name holds bytes that are not valid in " + facts.codePage.name);
+                where() + ": its name holds bytes that are not valid in " + facts.codePage.name);
         if (column.nativeTypeName == "unknown")
             facts.warn(WarningCode::UnknownType,
-                       where + " has the unknown type code " + hexByte(typeCode));
+                       where() + " has the unknown type code " + hexByte(typeCode));
         facts.columns.push_back(std::move(column));
         header.fields.push_back(std::move(field));
     }

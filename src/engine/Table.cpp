@@ -18,6 +18,7 @@
 namespace {
 
 constexpr std::size_t MaxCpgBytes = 64;
+static_assert(FirstReadBytes >= DbfHeaderLengthBytes && FirstReadBytes >= ParadoxHeaderLengthBytes);
 
 TableFormat formatOf(const std::string& path) {
     const std::string extension = lowerAscii(std::filesystem::path(path).extension().string());
@@ -143,9 +144,8 @@ std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
     const TableFormat format = formatOf(m_tableName);
     const TableFileHead head =
         format == TableFormat::Xbase
-            ? readTableHead(m_tableName, MaxHeaderBytes, DbfHeaderLengthBytes, dbfHeaderLength)
-            : readTableHead(m_tableName, MaxHeaderBytes, ParadoxHeaderLengthBytes,
-                            paradoxHeaderLength);
+            ? readTableHead(m_tableName, MaxHeaderBytes, FirstReadBytes, dbfHeaderLength)
+            : readTableHead(m_tableName, MaxHeaderBytes, FirstReadBytes, paradoxHeaderLength);
     std::vector<TFieldDef> fields;
     try {
         fields = format == TableFormat::Xbase ? readDbf(head, facts) : readParadox(head, facts);

@@ -58,12 +58,14 @@ int openReadOnly(const std::string& path) {
     return fd;
 }
 
+// An open-file-description query sees classic record locks as well, so the classic query is
+// only asked where the kernel does not know the first.
 bool heldWithWriteLock(int fd) {
     struct flock query {};
     query.l_type = F_RDLCK;  // a read lock conflicts only with another program's write lock
     query.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK)
-        return true;
+    if (::fcntl(fd, F_OFD_GETLK, &query) == 0)
+        return query.l_type != F_UNLCK;
     query = {};
     query.l_type = F_RDLCK;
     query.l_whence = SEEK_SET;

@@ -1,5 +1,6 @@
 #include "ReadableText.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -58,7 +59,11 @@ std::string readableText(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     std::size_t kept = 0;  // start of the bytes taken as they are, appended in one piece
-    for (std::size_t at = 0; at < bytes.size();) {
+    // Printable ASCII, which nearly every name and path is throughout, needs no closer look.
+    const auto isPlain = [](char c) { return c >= ' ' && c <= '~'; };
+    const std::size_t plain = static_cast<std::size_t>(
+        std::ranges::find_if_not(bytes, isPlain) - bytes.begin());
+    for (std::size_t at = plain; at < bytes.size();) {
         const std::size_t length = sequenceLength(bytes, at);
         if (length == 0 || isControl(bytes, at)) {
             text += bytes.substr(kept, at - kept);
