@@ -14,52 +14,70 @@
 
 namespace {
 
+constexpr bool isPlainJsonChar(char c) {
+    return c >= ' ' && c <= '~' && c != '"' && c != '\\';
+}
+
 // Writes JSON straight into one string, in the compact form dump() gives: building a tree of
-// ordered_json values first cost several times the rest of a table's run. Every string still
-// goes through the library's serializer, so escaping stays the library's.
+// ordered_json values first cost several times the rest of a table's run, and so did appending
+// to the string a character at a time, so each key goes in as one piece with its comma, quotes
+// and colon. Strings with anything to escape go through the library's serializer, so escaping
+// stays the library's.
 class JsonWriter {
 public:
-    explicit JsonWriter(std::string& out)
-        : m_out(out), m_strings(nlohmann::detail::output_adapter<char>(out), ' ') {}
+    explicit JsonWriter(std::size_t expectedBytes)
+        : m_strings(nlohmann::detail::output_adapter<char>(m_escaped), ' ') {
+        m_text.reserve(expectedBytes);
+    }
+
+    std::string take() { return std::move(m_text); }
 
     void open(char bracket) {
-        separate();
-        m_out += bracket;
+        if (m_needComma)
+            m_text += ',';
+        m_text += bracket;
+        m_needComma = false;
     }
-    void close(char bracket) { m_out += bracket; }
-    void key(std::string_view name) {
-        separate();
-        m_out += '"';
-        m_out += name;  // our own key names: nothing to escape
-        m_out += "\":";
+    void close(char bracket) {
+        m_text += bracket;
+        m_needComma = true;
+    }
+    // Our own key names: nothing to escape.
+    template <std::size_t N>
+    void key(const char (&name)[N]) {
+        char quoted[N + 3] = {',', '"'};  // ,"name":
+        std::copy_n(name, N - 1, quoted + 2);
+        quoted[N + 1] = '"';
+        quoted[N + 2] = ':';
+        const std::size_t skip = m_needComma ? 0 : 1;
+        m_text.append(quoted + skip, sizeof quoted - skip);
+        m_needComma = false;
     }
 
+    // Printable ASCII with nothing to escape (nearly every name) is written as it is.
     void value(std::string_view text) {
-        separate();
+        if (std::ranges::all_of(text, isPlainJsonChar)) {
+            ownText(text);
+            return;
+        }
+        m_escaped.clear();
         m_strings.dump(nlohmann::json(text), false, false, 0);
+        put(m_escaped);
     }
     void value(const char* text) { value(std::string_view(text)); }
     // One of this program's own fixed texts, which hold nothing JSON escapes: written as it is.
     void ownText(std::string_view text) {
-        separate();
-        m_out += '"';
-        m_out += text;
-        m_out += '"';
+        put("\"");
+        m_text += text;
+        m_text += '"';
     }
-    void value(bool flag) {
-        separate();
-        m_out += flag ? "true" : "false";
-    }
-    void value(std::nullptr_t) {
-        separate();
-        m_out += "null";
-    }
+    void value(bool flag) { put(flag ? "true" : "false"); }
+    void value(std::nullptr_t) { put("null"); }
     template <std::integral Number>
     requires(!std::same_as<Number, bool>) void value(Number number) {
-        separate();
         char digits[24];
         const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-        m_out.append(digits, end);
+        put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
     template <typename T>
     void value(const std::optional<T>& optional) {
@@ -69,20 +87,24 @@ public:
             value(nullptr);
     }
 
-    template <typename T>
-    void member(std::string_view name, const T& content) {
+    template <std::size_t N, typename T>
+    void member(const char (&name)[N], const T& content) {
         key(name);
         value(content);
     }
 
 private:
-    // A comma before every member or element but the first of its object or array.
-    void separate() {
-        if (!m_out.empty() && m_out.back() != '{' && m_out.back() != '[' && m_out.back() != ':')
-            m_out += ',';
+    // A value, or the start of one, in an array: a comma before all but the first.
+    void put(std::string_view text) {
+        if (m_needComma)
+            m_text += ',';
+        m_text += text;
+        m_needComma = true;
     }
 
-    std::string& m_out;
+    std::string m_text;
+    bool m_needComma = false;  // after a member or element; never right after a key or bracket
+    std::string m_escaped;
     // One for the whole object: setting one up cost more than writing most strings.
     nlohmann::detail::serializer<nlohmann::json> m_strings;
 };
@@ -119,11 +141,12 @@ void writeField(JsonWriter& out, const ColumnFacts& column, TableFormat format) 
     out.ownText(FieldTypeDescriptions.at(column.kind));
     out.member("size", column.size);
     out.member("precision", column.precision);
-    if (format == TableFormat::Paradox)
+    if (format == TableFormat::Paradox) {
         out.member("nativeType", column.nativeType);
-    else
-        out.member("nativeType",
-                   readableText(std::string(1, static_cast<char>(column.nativeType))));
+    } else {
+        const char letter = static_cast<char>(column.nativeType);
+        out.member("nativeType", readableText(std::string_view(&letter, 1)));
+    }
     out.member("nativeTypeCode", column.nativeType);
     out.member("nativeTypeName", column.nativeTypeName);
     out.member("length", column.length);
@@ -184,9 +207,7 @@ constexpr std::size_t ColumnBytes = 512;
 }  // namespace
 
 std::string factsJson(const std::string& path, const TableFacts& facts) {
-    std::string text;
-    text.reserve(FixedPartBytes + facts.columns.size() * ColumnBytes);
-    JsonWriter out(text);
+    JsonWriter out(FixedPartBytes + facts.columns.size() * ColumnBytes);
     out.open('{');
     out.member("path", readableText(path));
     out.member("format", facts.format == TableFormat::Paradox ? "paradox" : "xbase");
@@ -225,16 +246,15 @@ std::string factsJson(const std::string& path, const TableFacts& facts) {
     }
     out.close(']');
     out.close('}');
-    return text;
+    return out.take();
 }
 
 std::string errorJson(const std::string& path, const std::string& message) {
-    std::string text;
-    JsonWriter out(text);
+    JsonWriter out(FixedPartBytes);
     out.open('{');
     out.member("path", readableText(path));
     // The message keeps its line breaks; each line is made readable on its own.
     out.member("error", readableLines(message));
     out.close('}');
-    return text;
+    return out.take();
 }
