@@ -1,5 +1,7 @@
 // Standard output and standard error as the companion uses them: whole texts written at once,
 // a failed write to standard output reported, and the progress line kept out of the way.
+// Output bound for a file or pipe is gathered into writes of tens of kilobytes, so a walk does
+// not make one write per table; a terminal sees each text as soon as it is given.
 #pragma once
 
 #include <stdexcept>
@@ -19,11 +21,17 @@ public:
     // Opens /dev/null in place of a closed standard stream, so no file opened later lands on
     // it, and remembers a closed standard output as a failure for the first write.
     StandardStreams();
+    // Writes what still waits, quietly: flush() is the way to learn of a failure.
+    ~StandardStreams();
+    StandardStreams(const StandardStreams&) = delete;
+    StandardStreams& operator=(const StandardStreams&) = delete;
 
     void setProgress(Progress* progress) { m_progress = progress; }
 
-    // Throws OutputFailed.
+    // Throws OutputFailed, now or at a later write or flush.
     void writeOutput(std::string_view text);
+    // Writes all output given so far. Throws OutputFailed.
+    void flush();
     // "tabulix-report: " then the fault and, on a line of its own, the path it concerns, both
     // made readable, the full-stop rule applied to the last.
     void writeMessage(std::string_view fault, std::string_view path = {});
@@ -31,7 +39,13 @@ public:
 
 private:
     void clearProgress();
+    // Never throws: also runs before every message, so output and messages keep their order
+    // when both streams go to one file.
+    void writePending();
 
+    static constexpr std::size_t BufferBytes = std::size_t{32} * 1024;
+    bool m_outputIsTerminal = false;
+    std::string m_pending;
     int m_outputError = 0;
     Progress* m_progress = nullptr;
 };

@@ -36,14 +36,38 @@ StandardStreams::StandardStreams() {
             ::close(null);
         }
     }
+    m_outputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+}
+
+StandardStreams::~StandardStreams() {
+    writePending();
 }
 
 void StandardStreams::writeOutput(std::string_view text) {
     clearProgress();
-    if (m_outputError == 0)
-        m_outputError = writeAll(STDOUT_FILENO, text);
+    // A long text (a wide table's report) goes out as it is, not copied first.
+    const bool longText = text.size() > BufferBytes / 4;
+    if (m_outputIsTerminal || longText || m_pending.size() + text.size() > BufferBytes) {
+        writePending();
+        if (m_outputError == 0)
+            m_outputError = writeAll(STDOUT_FILENO, text);
+    } else {
+        m_pending += text;
+    }
     if (m_outputError != 0)
         throw OutputFailed(m_outputError);
+}
+
+void StandardStreams::flush() {
+    writePending();
+    if (m_outputError != 0)
+        throw OutputFailed(m_outputError);
+}
+
+void StandardStreams::writePending() {
+    if (m_outputError == 0 && !m_pending.empty())
+        m_outputError = writeAll(STDOUT_FILENO, m_pending);
+    m_pending.clear();
 }
 
 void StandardStreams::writeMessage(std::string_view fault, std::string_view path) {
@@ -55,6 +79,7 @@ void StandardStreams::writeMessage(std::string_view fault, std::string_view path
 
 void StandardStreams::writeError(std::string_view text) {
     clearProgress();
+    writePending();
     writeAll(STDERR_FILENO, text);
 }
 

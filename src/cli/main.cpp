@@ -23,9 +23,11 @@ int main(int argc, char* argv[]) {
         switch (parsed.action) {
             case ParsedOptions::Action::Help:
                 streams.writeOutput(UsageText);
+                streams.flush();
                 return ExitOk;
             case ParsedOptions::Action::Version:
                 streams.writeOutput("tabulix-report " + std::string(BuildInfo::Version) + "\n");
+                streams.flush();
                 return ExitOk;
             case ParsedOptions::Action::UsageError:
                 streams.writeMessage(parsed.usageError);
@@ -40,6 +42,7 @@ int main(int argc, char* argv[]) {
                                        : PasswordSource::fromTerminal();
         ReportRun run(options, std::move(passwords), streams);
         run.run();
+        streams.flush();
         return run.anyFailed() ? ExitFailed : ExitOk;
     } catch (const EngineError& error) {
         streams.writeMessage(error.fault(), error.tablePath());
