@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <map>
 
 #include "AsciiCase.h"
@@ -13,6 +12,7 @@
 #include "HeaderBytes.h"
 #include "ParadoxHeader.h"
 #include "ParadoxPassword.h"
+#include "PathParts.h"
 #include "TableFile.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr std::size_t MaxCpgBytes = 64;
 static_assert(FirstReadBytes >= DbfHeaderLengthBytes && FirstReadBytes >= ParadoxHeaderLengthBytes);
 
 TableFormat formatOf(const std::string& path) {
-    const std::string extension = lowerAscii(std::filesystem::path(path).extension().string());
+    const std::string extension = lowerAscii(splitExtension(fileNameOf(path)).second);
     if (extension == ".dbf")
         return TableFormat::Xbase;
     if (extension == ".db")
@@ -58,7 +58,7 @@ bool isIndexExtension(const std::string& extension, TableFormat format) {
 }
 
 std::string fileName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
+    return std::string(fileNameOf(path));
 }
 
 // Memo, index, .cpg and .val files beside the table, from the one folder pass.
@@ -74,11 +74,11 @@ void addCompanionFacts(const std::string& tablePath,
             facts.files.memo = MemoFileFacts{fileName(memo->second), true};
         } else {
             // Named as the table is: TABLE.DBF asks for TABLE.DBT.
-            const std::filesystem::path table(tablePath);
-            const bool upper = std::ranges::any_of(table.extension().string(),
+            const auto [stem, tableExtension] = splitExtension(fileNameOf(tablePath));
+            const bool upper = std::ranges::any_of(tableExtension,
                                                    [](char c) { return c >= 'A' && c <= 'Z'; });
             facts.files.memo = MemoFileFacts{
-                table.stem().string() + (upper ? upperAscii(extension) : extension), false};
+                std::string(stem) + (upper ? upperAscii(extension) : extension), false};
             facts.warn(WarningCode::MemoMissing, "the header asks for a memo file, but no " +
                                                      extension + " file stands beside the table");
         }

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <tuple>
 
 #include "AsciiCase.h"
 #include "EngineError.h"
+#include "PathParts.h"
 #include "TableFile.h"
 
 namespace {
@@ -130,15 +130,6 @@ TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::
 
 namespace {
 
-// Base name and extension as std::filesystem splits a file name: at the last dot, unless the
-// name starts with it (".profile") or is "..".
-std::pair<std::string_view, std::string_view> splitExtension(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name == "..")
-        return {name, {}};
-    return {name.substr(0, dot), name.substr(dot)};
-}
-
 FolderListing listFolder(const std::string& folder) {
     FolderListing listing;
     DIR* directory = ::opendir(folder.c_str());
@@ -183,15 +174,12 @@ std::vector<std::string_view> FolderListing::withStem(std::string_view lowerStem
 
 std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath,
                                                       const FolderListing* listing) {
-    const std::filesystem::path table(tablePath);
-    std::filesystem::path folder = table.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const FolderListing ownListing = listing ? FolderListing() : listFolder(folder.string());
+    const std::string folder = folderOf(tablePath);
+    const FolderListing ownListing = listing ? FolderListing() : listFolder(folder);
+    const std::string stem = lowerAscii(splitExtension(fileNameOf(tablePath)).first);
     std::map<std::string, std::string> companions;
-    for (const std::string_view name :
-         (listing ? *listing : ownListing).withStem(lowerAscii(table.stem().string())))
-        companions.emplace(lowerAscii(splitExtension(name).second), (folder / name).string());
+    for (const std::string_view name : (listing ? *listing : ownListing).withStem(stem))
+        companions.emplace(lowerAscii(splitExtension(name).second), pathInFolder(folder, name));
     return companions;
 }
 
