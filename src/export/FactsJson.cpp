@@ -4,7 +4,8 @@
 #include <charconv>
 #include <concepts>
 #include <cstddef>
-#include <iterator>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -18,40 +19,37 @@ constexpr bool isPlainJsonChar(char c) {
     return c >= ' ' && c <= '~' && c != '"' && c != '\\';
 }
 
-// Writes JSON straight into one string, in the compact form dump() gives: building a tree of
-// ordered_json values first cost several times the rest of a table's run, and so did appending
-// to the string a character at a time, so each key goes in as one piece with its comma, quotes
-// and colon. Strings with anything to escape go through the library's serializer, so escaping
-// stays the library's.
+// Writes JSON straight into one buffer, in the compact form dump() gives. Building a tree of
+// ordered_json values first cost several times the rest of a table's run, and appending to a
+// std::string piece by piece still cost more than reading the table, so each key or value is
+// copied in place after one check for room. Strings with anything to escape go through the
+// library's serializer, so escaping stays the library's.
 class JsonWriter {
 public:
     explicit JsonWriter(std::size_t expectedBytes)
-        : m_strings(nlohmann::detail::output_adapter<char>(m_escaped), ' ') {
-        m_text.reserve(expectedBytes);
-    }
+        : m_text(std::make_unique_for_overwrite<char[]>(expectedBytes)), m_size(expectedBytes) {}
 
-    std::string take() { return std::move(m_text); }
+    std::string text() const { return std::string(m_text.get(), m_used); }
 
     void open(char bracket) {
-        if (m_needComma)
-            m_text += ',';
-        m_text += bracket;
-        m_needComma = false;
+        char* out = begin(1);
+        *out++ = bracket;
+        end(out, false);
     }
     void close(char bracket) {
-        m_text += bracket;
+        makeRoom(1);
+        m_text[m_used++] = bracket;
         m_needComma = true;
     }
     // Our own key names: nothing to escape.
     template <std::size_t N>
     void key(const char (&name)[N]) {
-        char quoted[N + 3] = {',', '"'};  // ,"name":
-        std::copy_n(name, N - 1, quoted + 2);
-        quoted[N + 1] = '"';
-        quoted[N + 2] = ':';
-        const std::size_t skip = m_needComma ? 0 : 1;
-        m_text.append(quoted + skip, sizeof quoted - skip);
-        m_needComma = false;
+        char* out = begin(N + 2);
+        *out++ = '"';
+        out = copy(out, std::string_view(name, N - 1));
+        *out++ = '"';
+        *out++ = ':';
+        end(out, false);
     }
 
     // Printable ASCII with nothing to escape (nearly every name) is written as it is.
@@ -61,23 +59,27 @@ public:
             return;
         }
         m_escaped.clear();
-        m_strings.dump(nlohmann::json(text), false, false, 0);
-        put(m_escaped);
+        if (!m_strings)
+            m_strings.emplace(nlohmann::detail::output_adapter<char>(m_escaped), ' ');
+        m_strings->dump(nlohmann::json(text), false, false, 0);
+        literal(m_escaped);
     }
     void value(const char* text) { value(std::string_view(text)); }
     // One of this program's own fixed texts, which hold nothing JSON escapes: written as it is.
     void ownText(std::string_view text) {
-        put("\"");
-        m_text += text;
-        m_text += '"';
+        char* out = begin(text.size() + 2);
+        *out++ = '"';
+        out = copy(out, text);
+        *out++ = '"';
+        end(out, true);
     }
-    void value(bool flag) { put(flag ? "true" : "false"); }
-    void value(std::nullptr_t) { put("null"); }
+    void value(bool flag) { literal(flag ? std::string_view("true") : std::string_view("false")); }
+    void value(std::nullptr_t) { literal("null"); }
     template <std::integral Number>
     requires(!std::same_as<Number, bool>) void value(Number number) {
-        char digits[24];
-        const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-        put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        constexpr std::size_t MaxDigits = 24;
+        char* out = begin(MaxDigits);
+        end(std::to_chars(out, out + MaxDigits, number).ptr, true);
     }
     template <typename T>
     void value(const std::optional<T>& optional) {
@@ -94,20 +96,47 @@ public:
     }
 
 private:
-    // A value, or the start of one, in an array: a comma before all but the first.
-    void put(std::string_view text) {
+    // Where the next item goes, with room for bytes after the comma that comes first where
+    // one is due: a comma before every member or element but the first of its object or array.
+    char* begin(std::size_t bytes) {
+        makeRoom(bytes + 1);
+        char* out = m_text.get() + m_used;
         if (m_needComma)
-            m_text += ',';
-        m_text += text;
-        m_needComma = true;
+            *out++ = ',';
+        return out;
     }
+    // Ends the item begun, at out; needComma says whether what follows is a further item.
+    void end(const char* out, bool needComma) {
+        m_used = static_cast<std::size_t>(out - m_text.get());
+        m_needComma = needComma;
+    }
+    static char* copy(char* out, std::string_view bytes) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        return out + bytes.size();
+    }
+    void literal(std::string_view text) { end(copy(begin(text.size()), text), true); }
+    void makeRoom(std::size_t bytes) {
+        if (bytes > m_size - m_used) [[unlikely]]
+            grow(bytes);
+    }
+    void grow(std::size_t bytes);
 
-    std::string m_text;
-    bool m_needComma = false;  // after a member or element; never right after a key or bracket
+    std::unique_ptr<char[]> m_text;  // written up to m_used; the rest is room to grow into
+    std::size_t m_size;
+    std::size_t m_used = 0;
+    bool m_needComma = false;
     std::string m_escaped;
-    // One for the whole object: setting one up cost more than writing most strings.
-    nlohmann::detail::serializer<nlohmann::json> m_strings;
+    // Set up at the first string that needs escaping: most tables have none.
+    std::optional<nlohmann::detail::serializer<nlohmann::json>> m_strings;
 };
+
+void JsonWriter::grow(std::size_t bytes) {
+    const std::size_t size = std::max(m_size * 2, m_used + bytes);
+    auto text = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(text.get(), m_text.get(), m_used);
+    m_text = std::move(text);
+    m_size = size;
+}
 
 // The kind texts go out as they are (ownText), so none may hold a character JSON escapes.
 constexpr bool isOwnText(std::string_view text) {
@@ -246,7 +275,7 @@ std::string factsJson(const std::string& path, const TableFacts& facts) {
     }
     out.close(']');
     out.close('}');
-    return out.take();
+    return out.text();
 }
 
 std::string errorJson(const std::string& path, const std::string& message) {
@@ -256,5 +285,5 @@ std::string errorJson(const std::string& path, const std::string& message) {
     // The message keeps its line breaks; each line is made readable on its own.
     out.member("error", readableLines(message));
     out.close('}');
-    return out.take();
+    return out.text();
 }

@@ -96,6 +96,30 @@ private slots:
         QVERIFY(table["paradox"].isObject());
     }
 
+    // Names and paths come back as they went in, whether written as they are or escaped, and
+    // however far they overrun the room set aside for a table.
+    void stringsComeBackAsWritten_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "CUSTOMER";
+        QTest::newRow("quote and backslash") << "A\"B\\C";
+        QTest::newRow("not ASCII") << QStringLiteral("Größe 名前");
+        QTest::newRow("longer than the room for a table") << QString(20000, 'x') + "\"";
+    }
+    void stringsComeBackAsWritten() {
+        QFETCH(QString, text);
+        const std::string bytes = text.toStdString();
+        TableFacts facts = tableWith(TableFormat::Xbase, {column(bytes, 'C', ftString, 10),
+                                                          column(bytes, 'N', ftBCD, 5)});
+        const QJsonObject table = parsed(factsJson("/data/" + bytes + ".dbf", facts));
+        QCOMPARE(table["path"].toString(), "/data/" + text + ".dbf");
+        const QJsonArray fields = table["fields"].toArray();
+        QCOMPARE(fields.size(), 2);
+        QCOMPARE(fields[0].toObject()["name"].toString(), text);
+        QCOMPARE(fields[1].toObject()["name"].toString(), text);
+        QCOMPARE(fields[1].toObject()["nativeType"].toString(), "N");
+        QCOMPARE(parsed(errorJson(bytes, bytes))["error"].toString(), text);
+    }
+
     void writesErrorsWithTheirLinesKept() {
         const QJsonObject error =
             parsed(errorJson("/t/\x1B[2Jx.dbf", "the table file does not exist\n/t/\x1B[2Jx.dbf"));
