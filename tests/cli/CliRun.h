@@ -24,6 +24,7 @@ struct RunSetup {
     QByteArray input;    // standard input; empty: /dev/null
     QString outputFile;  // standard output goes there when set
     bool closeOutput = false;
+    bool mergeStreams = false;  // standard error into the same pipe as standard output
     bool unprivileged = false;  // as nobody when the tests run as root
 
     RunSetup& in(const QString& path) {
@@ -40,6 +41,10 @@ struct RunSetup {
     }
     RunSetup& withOutputClosed(bool closed) {
         closeOutput = closed;
+        return *this;
+    }
+    RunSetup& withStreamsMerged() {
+        mergeStreams = true;
         return *this;
     }
     RunSetup& asNobody() {
@@ -91,6 +96,8 @@ inline Run runReport(const QStringList& arguments, const RunSetup& setup = {}) {
         process.setStandardInputFile(QProcess::nullDevice());
     if (!setup.outputFile.isEmpty())
         process.setStandardOutputFile(setup.outputFile);
+    if (setup.mergeStreams)
+        process.setProcessChannelMode(QProcess::MergedChannels);
     const bool closeOutput = setup.closeOutput;
     const bool dropRoot = setup.unprivileged && ::getuid() == 0;
     process.setChildProcessModifier([closeOutput, dropRoot] {

@@ -94,8 +94,15 @@ private slots:
             runReport({"second.dbf", "missing.dbf", "first.dbf"}, RunSetup().in(folder.path()));
         QCOMPARE(mixed.exitCode, 1);
         QCOMPARE(mixed.out, second + first);
-        QCOMPARE(mixed.err, "tabulix-report: the table file does not exist\n" +
-                                folder.filePath("missing.dbf").toUtf8() + ".\n");
+        const QByteArray message = "tabulix-report: the table file does not exist\n" +
+                                   folder.filePath("missing.dbf").toUtf8() + ".\n";
+        QCOMPARE(mixed.err, message);
+
+        // Output waits to be written in larger pieces, but never past a message: in one file
+        // both keep the order they were written in.
+        const Run merged = runReport({"second.dbf", "missing.dbf", "first.dbf"},
+                                     RunSetup().in(folder.path()).withStreamsMerged());
+        QCOMPARE(merged.out, second + message + first);
     }
 
     // A relative name is reported by its absolute path; a name after -- is never an option.
