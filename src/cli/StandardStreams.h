@@ -1,6 +1,6 @@
 // Standard output and standard error as the companion uses them: whole texts written at once,
 // a failed write to standard output reported, and the progress line kept out of the way.
-// Output bound for a file or pipe is gathered into writes of tens of kilobytes, so a walk does
+// Output bound for a file or pipe is gathered into writes of up to 64 KiB, so a walk does
 // not make one write per table; a terminal sees each text as soon as it is given.
 #pragma once
 
@@ -43,7 +43,7 @@ private:
     // when both streams go to one file.
     void writePending();
 
-    static constexpr std::size_t BufferBytes = std::size_t{32} * 1024;
+    static constexpr std::size_t BufferBytes = std::size_t{64} * 1024;
     bool m_outputIsTerminal = false;
     std::string m_pending;
     int m_outputError = 0;

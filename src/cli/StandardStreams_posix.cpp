@@ -45,9 +45,10 @@ StandardStreams::~StandardStreams() {
 
 void StandardStreams::writeOutput(std::string_view text) {
     clearProgress();
+    if (m_pending.size() + text.size() > BufferBytes)
+        writePending();
     // A long text (a wide table's report) goes out as it is, not copied first.
-    const bool longText = text.size() > BufferBytes / 4;
-    if (m_outputIsTerminal || longText || m_pending.size() + text.size() > BufferBytes) {
+    if (m_outputIsTerminal || text.size() > BufferBytes / 4) {
         writePending();
         if (m_outputError == 0)
             m_outputError = writeAll(STDOUT_FILENO, text);
