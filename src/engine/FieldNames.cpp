@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -12,21 +13,31 @@
 
 namespace {
 
-// Whether two names are the same but for ASCII case: one sort finds out, and nearly every
-// table has no such pair, so the renaming below is seldom needed.
-bool anyNamesRepeat(const std::vector<TFieldDef>& fields) {
-    std::vector<std::string> keys;
-    keys.reserve(fields.size());
-    for (const TFieldDef& field : fields) keys.push_back(lowerAscii(field.Name));
-    std::vector<std::string_view> sorted(keys.begin(), keys.end());  // cheaper to move about
-    std::ranges::sort(sorted);
-    return std::ranges::adjacent_find(sorted) != sorted.end();
+// FNV-1a over the name with ASCII letters in lower case: equal for names the same but for case.
+std::uint64_t caselessHash(std::string_view name) {
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (const char c : name) {
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        hash = (hash ^ static_cast<unsigned char>(lower)) * 0x100000001b3;
+    }
+    return hash;
+}
+
+// Whether two names might be the same but for ASCII case. Nearly every table has no such pair,
+// and sorting their hashes shows it for a fraction of what the renaming below costs; equal
+// hashes send the table there, which then decides by the names themselves.
+bool namesMayRepeat(const std::vector<TFieldDef>& fields) {
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(fields.size());
+    for (const TFieldDef& field : fields) hashes.push_back(caselessHash(field.Name));
+    std::ranges::sort(hashes);
+    return std::ranges::adjacent_find(hashes) != hashes.end();
 }
 
 }  // namespace
 
 void renameDuplicateFields(std::vector<TFieldDef>& fields) {
-    if (!anyNamesRepeat(fields))
+    if (!namesMayRepeat(fields))
         return;
     // The names seen so far, kept in one block on the stack for a table of ordinary width:
     // an allocation for each name cost more than the rest of the check.
