@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "AsciiCase.h"
@@ -152,11 +154,20 @@ void closeConverter(iconv_t converter) {
 }  // namespace
 
 std::optional<std::string> iconvName(CodePageNumber codePage) {
-    const iconv_t probe = openConverter("UTF-8", codePage, false);
-    if (probe == NoConverter)
-        return std::nullopt;
-    iconv_close(probe);
-    return candidateName(codePage);
+    // Asked for nearly every table, and iconv's converters do not change while the program
+    // runs: each code page is tried once.
+    static std::mutex mutex;
+    static std::map<CodePageNumber, std::optional<std::string>> known;
+    const std::scoped_lock lock(mutex);
+    const auto [entry, added] = known.try_emplace(codePage);
+    if (added) {
+        const iconv_t probe = openConverter("UTF-8", codePage, false);
+        if (probe != NoConverter) {
+            iconv_close(probe);
+            entry->second = candidateName(codePage);
+        }
+    }
+    return entry->second;
 }
 
 bool isKnownEncoding(const std::string& name) {
