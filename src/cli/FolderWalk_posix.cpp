@@ -65,6 +65,7 @@ public:
                 walk(child, childStatus);
         }
         m_ancestors.pop_back();
+        m_visitor.leaveFolder();
     }
 
 private:

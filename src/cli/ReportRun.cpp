@@ -1,6 +1,8 @@
 #include "ReportRun.h"
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "EngineError.h"
 #include "MessageText.h"
@@ -8,6 +10,10 @@
 #include "TableOutput.h"
 
 namespace {
+
+// Tables reported together before their output is written: enough to keep both threads busy,
+// few enough that waiting output stays small even for wide tables.
+constexpr std::size_t BatchSize = 64;
 
 // An empty name stays empty, and so names no table.
 std::string absolutePath(const std::string& argument) {
@@ -38,8 +44,9 @@ void ReportRun::run() {
         if (m_options.recursive && !operand.empty())
             walkFolder(absolutePath(operand), m_options.follow, *this);
         else
-            reportTable(absolutePath(operand));
+            table(absolutePath(operand), nullptr);
     }
+    reportPending();
     m_progress.clear();
     if (m_options.summary)
         m_streams.writeError(m_summary.text());
@@ -47,47 +54,81 @@ void ReportRun::run() {
 
 void ReportRun::enterFolder(const std::string& path) {
     m_folder = path;
-    m_progress.update(m_summary.tablesSeen(), m_folder);
+    m_progress.update(m_summary.tablesSeen() + m_pending.size(), m_folder);
 }
 
 void ReportRun::table(const std::string& path, const FolderListing* folder) {
-    m_progress.update(m_summary.tablesSeen(), m_folder);
-    reportTable(path, folder);
+    m_progress.update(m_summary.tablesSeen() + m_pending.size(), m_folder);
+    m_pending.push_back({path, folder});
+    if (m_pending.size() == BatchSize)
+        reportPending();
+}
+
+// The folder's listing goes away with it: the tables that use it are reported first.
+void ReportRun::leaveFolder() {
+    reportPending();
 }
 
 void ReportRun::folderFailed(const std::string& path, const std::string& message) {
+    reportPending();
     m_summary.folderFailed();
     writeFailure(path, message);
 }
 
-void ReportRun::reportTable(const std::string& path, const FolderListing* folder) {
-    if (path.empty()) {
-        m_summary.failed(false);
-        writeFailure(path, "no table given: the name is empty");
-        return;
+void ReportRun::reportPending() {
+    std::vector<TableResult> results(m_pending.size());
+    std::atomic<std::size_t> next = 0;
+    const auto reportShare = [&] {
+        for (std::size_t i = next++; i < m_pending.size(); i = next++)
+            results[i] = reportTable(m_pending[i]);
+    };
+    if (m_pending.size() > 1 && !m_work && std::thread::hardware_concurrency() > 1)
+        m_work = std::make_unique<SharedWork>();
+    if (m_pending.size() > 1 && m_work)
+        m_work->run(reportShare);
+    else
+        reportShare();
+
+    for (std::size_t i = 0; i < results.size(); ++i) writeResult(m_pending[i].path, results[i]);
+    m_pending.clear();
+}
+
+ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
+    TableResult result;
+    if (pending.path.empty()) {
+        result.fault = "no table given: the name is empty";
+        return result;
     }
-    bool encrypted = false;
     TTable table;
     // The prompt may share the terminal with the progress line: take that away first.
-    table.setPasswordPrompt([this, &encrypted, prompt = m_passwords.prompt()](
+    table.setPasswordPrompt([this, &result, prompt = m_passwords.prompt()](
                                 const std::string& tablePath, bool retry) {
-        encrypted = true;
+        const std::scoped_lock lock(m_promptMutex);
+        result.passwordAsked = true;
         m_progress.clear();
         return prompt(tablePath, retry);
     });
     table.setEncoding(m_options.encoding);
-    table.setFolderListing(folder);
-    std::string output;
+    table.setFolderListing(pending.folder);
     try {
-        table.setTableName(path);
-        output = tableOutput(path, table, m_options);
+        table.setTableName(pending.path);
+        result.output = tableOutput(pending.path, table, m_options);
     } catch (const EngineError& error) {
-        m_summary.failed(encrypted);
-        writeFailure(path, error.fault());
+        result.fault = error.fault();
+        return result;
+    }
+    result.counted = CountedTable::of(table.Facts(), result.passwordAsked);
+    return result;
+}
+
+void ReportRun::writeResult(const std::string& path, const TableResult& result) {
+    if (result.fault) {
+        m_summary.failed(result.passwordAsked);
+        writeFailure(path, *result.fault);
         return;
     }
-    m_streams.writeOutput(output);
-    m_summary.reported(table.Facts(), encrypted);
+    m_streams.writeOutput(result.output);
+    m_summary.reported(result.counted);
 }
 
 void ReportRun::writeFailure(const std::string& path, const std::string& fault) {

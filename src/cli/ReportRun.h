@@ -2,13 +2,18 @@
 // failure on standard error, and the exit status they add up to.
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "FolderWalk.h"
 #include "Options.h"
 #include "PasswordSource.h"
 #include "Progress.h"
 #include "RunSummary.h"
+#include "SharedWork.h"
 #include "StandardStreams.h"
 
 class ReportRun final : private FolderVisitor {
@@ -23,13 +28,32 @@ public:
     bool anyFailed() const { return m_summary.anyFailed(); }
 
 private:
+    // A table waiting its turn. path: absolute, as the walk hands it over (making it so again
+    // would cost more than the rest of a small table's report).
+    struct PendingTable {
+        std::string path;
+        const FolderListing* folder;
+    };
+    // What reporting a table came to, kept until it is written in the order of the tables.
+    struct TableResult {
+        std::string output;
+        std::optional<std::string> fault;  // the table failed
+        bool passwordAsked = false;
+        CountedTable counted;
+    };
+
     void enterFolder(const std::string& path) override;
     void table(const std::string& path, const FolderListing* folder) override;
+    void leaveFolder() override;
     void folderFailed(const std::string& path, const std::string& message) override;
 
-    // path: absolute, as the walk hands it over (making it so again would cost more than the
-    // rest of a small table's report).
-    void reportTable(const std::string& path, const FolderListing* folder = nullptr);
+    // Reports the tables waiting, on two threads where there are two cores, and writes what
+    // they came to in their order.
+    void reportPending();
+    // Safe to run on two threads at once: it reads the run's settings and asks for passwords
+    // one table at a time, and changes nothing else.
+    TableResult reportTable(const PendingTable& pending);
+    void writeResult(const std::string& path, const TableResult& result);
     void writeFailure(const std::string& path, const std::string& fault);
 
     const Options& m_options;
@@ -38,4 +62,7 @@ private:
     Progress m_progress;
     RunSummary m_summary;
     std::string m_folder;
+    std::vector<PendingTable> m_pending;
+    std::mutex m_promptMutex;           // one password prompt at a time
+    std::unique_ptr<SharedWork> m_work;  // started at the first batch of several tables
 };

@@ -1,12 +1,12 @@
 #include "RunSummary.h"
 
-void RunSummary::reported(const TableFacts& facts, bool encrypted) {
+void RunSummary::reported(const CountedTable& table) {
     ++m_reported;
-    if (!facts.warnings.empty())
+    if (table.withWarnings)
         ++m_withWarnings;
-    if (encrypted || facts.encrypted)
+    if (table.encrypted)
         ++m_encrypted;
-    ++m_byVersion[facts.version];
+    ++m_byVersion[table.version];
 }
 
 void RunSummary::failed(bool encrypted) {

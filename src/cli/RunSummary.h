@@ -7,9 +7,20 @@
 
 #include "TableFacts.h"
 
+// What the summary counts of a reported table, kept in place of all its facts until its turn.
+struct CountedTable {
+    std::string version;
+    bool withWarnings = false;
+    bool encrypted = false;  // by its header, or a password was asked for
+
+    static CountedTable of(const TableFacts& facts, bool passwordAsked) {
+        return {facts.version, !facts.warnings.empty(), passwordAsked || facts.encrypted};
+    }
+};
+
 class RunSummary {
 public:
-    void reported(const TableFacts& facts, bool encrypted);
+    void reported(const CountedTable& table);
     void failed(bool encrypted);
     void folderFailed() { ++m_foldersFailed; }
 

@@ -1,5 +1,7 @@
 // tabulix-report: prints the structure of each table named on the command line or found in
 // the folders named.
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -14,9 +16,13 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+constexpr int TrimThreshold = 16 * 1024 * 1024;
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Freed memory stays with the process: the second thread of a walk would otherwise hand its
+    // memory back after nearly every table and take page faults to get it again.
+    ::mallopt(M_TRIM_THRESHOLD, TrimThreshold);
     StandardStreams streams;
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     try {
