@@ -195,6 +195,40 @@ private slots:
         QCOMPARE(run.out.count('\n'), 9);  // every table and the folder, summary not among them
     }
 
+    // Tables are reported in batches, on two threads where there are two cores: more tables
+    // than a batch holds, a failure and a subfolder among them still come out in byte order,
+    // each message where its table stands.
+    void manyTablesKeepTheirOrder() {
+        QTemporaryDir folder;
+        const std::string root = folder.path().toStdString();
+        std::filesystem::create_directory(root + "/t100");
+        DbfBuilder().field("IN", 'D', 8).writeTo(root + "/t100/inner.dbf");
+        QList<QByteArray> expected;
+        for (int i = 0; i < 150; ++i) {
+            const std::string name = QString::asprintf("t%03d.dbf", i).toStdString();
+            if (i == 100)
+                expected << "The fields of table " + QByteArray::fromStdString(root) +
+                                "/t100/inner.dbf are :";
+            if (i == 64) {
+                DbfBuilder().field("D", 'C', 3).headerLength(4000).writeTo(root + "/" + name);
+                expected << "tabulix-report: header length 4000 runs past the end of the file "
+                            "(66 bytes)";
+                continue;
+            }
+            DbfBuilder().field("F", 'N', i % 20 + 1).writeTo(root + "/" + name);
+            expected << "The fields of table " + QByteArray::fromStdString(root + "/" + name) +
+                            " are :";
+        }
+        const Run run = runReport({"-r", folder.path()}, RunSetup().withStreamsMerged());
+        QCOMPARE(run.exitCode, 1);
+        QList<QByteArray> seen;
+        for (const QByteArray& line : run.out.split('\n')) {
+            if (line.startsWith("The fields of table ") || line.startsWith("tabulix-report: "))
+                seen << line;
+        }
+        QCOMPARE(seen, expected);
+    }
+
     // A table named among the folders is reported; a missing folder fails and the rest goes on.
     void operandsThatAreNotFolders() {
         const Tree tree;
