@@ -14,6 +14,8 @@ namespace {
 // Tables reported together before their output is written: enough to keep both threads busy,
 // few enough that waiting output stays small even for wide tables.
 constexpr std::size_t BatchSize = 64;
+// Fewer tables than this are not worth waking the second thread for, or starting it.
+constexpr std::size_t SharedBatch = 4;
 
 // An empty name stays empty, and so names no table.
 std::string absolutePath(const std::string& argument) {
@@ -82,9 +84,10 @@ void ReportRun::reportPending() {
         for (std::size_t i = next++; i < m_pending.size(); i = next++)
             results[i] = reportTable(m_pending[i]);
     };
-    if (m_pending.size() > 1 && !m_work && std::thread::hardware_concurrency() > 1)
+    const bool share = m_pending.size() >= SharedBatch && std::thread::hardware_concurrency() > 1;
+    if (share && !m_work)
         m_work = std::make_unique<SharedWork>();
-    if (m_pending.size() > 1 && m_work)
+    if (share)
         m_work->run(reportShare);
     else
         reportShare();
@@ -101,13 +104,13 @@ ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
     }
     TTable table;
     // The prompt may share the terminal with the progress line: take that away first.
-    table.setPasswordPrompt([this, &result, prompt = m_passwords.prompt()](
-                                const std::string& tablePath, bool retry) {
-        const std::scoped_lock lock(m_promptMutex);
-        result.passwordAsked = true;
-        m_progress.clear();
-        return prompt(tablePath, retry);
-    });
+    table.setPasswordPrompt(
+        [this, &result, prompt = m_passwords.prompt()](const std::string& tablePath, bool retry) {
+            const std::scoped_lock lock(m_promptMutex);
+            result.passwordAsked = true;
+            m_progress.clear();
+            return prompt(tablePath, retry);
+        });
     table.setEncoding(m_options.encoding);
     table.setFolderListing(pending.folder);
     try {

@@ -75,8 +75,8 @@ void addCompanionFacts(const std::string& tablePath,
         } else {
             // Named as the table is: TABLE.DBF asks for TABLE.DBT.
             const auto [stem, tableExtension] = splitExtension(fileNameOf(tablePath));
-            const bool upper = std::ranges::any_of(tableExtension,
-                                                   [](char c) { return c >= 'A' && c <= 'Z'; });
+            const bool upper =
+                std::ranges::any_of(tableExtension, [](char c) { return c >= 'A' && c <= 'Z'; });
             facts.files.memo = MemoFileFacts{
                 std::string(stem) + (upper ? upperAscii(extension) : extension), false};
             facts.warn(WarningCode::MemoMissing, "the header asks for a memo file, but no " +

@@ -61,8 +61,8 @@ std::string readableText(std::string_view bytes) {
     std::size_t kept = 0;  // start of the bytes taken as they are, appended in one piece
     // Printable ASCII, which nearly every name and path is throughout, needs no closer look.
     const auto isPlain = [](char c) { return c >= ' ' && c <= '~'; };
-    const std::size_t plain = static_cast<std::size_t>(
-        std::ranges::find_if_not(bytes, isPlain) - bytes.begin());
+    const std::size_t plain =
+        static_cast<std::size_t>(std::ranges::find_if_not(bytes, isPlain) - bytes.begin());
     for (std::size_t at = plain; at < bytes.size();) {
         const std::size_t length = sequenceLength(bytes, at);
         if (length == 0 || isControl(bytes, at)) {

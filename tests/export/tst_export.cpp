@@ -108,8 +108,8 @@ private slots:
     void stringsComeBackAsWritten() {
         QFETCH(QString, text);
         const std::string bytes = text.toStdString();
-        TableFacts facts = tableWith(TableFormat::Xbase, {column(bytes, 'C', ftString, 10),
-                                                          column(bytes, 'N', ftBCD, 5)});
+        TableFacts facts = tableWith(
+            TableFormat::Xbase, {column(bytes, 'C', ftString, 10), column(bytes, 'N', ftBCD, 5)});
         const QJsonObject table = parsed(factsJson("/data/" + bytes + ".dbf", facts));
         QCOMPARE(table["path"].toString(), "/data/" + text + ".dbf");
         const QJsonArray fields = table["fields"].toArray();
