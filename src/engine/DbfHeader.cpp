@@ -210,7 +210,7 @@ std::vector<RawField> readDescriptors(ByteReader& reader, std::uint64_t areaEnd,
         field.length = reader.u8(offset + descriptor.lengthOffset);
         field.decimals = reader.u8(offset + descriptor.decimalsOffset);
         field.flags = descriptor.flagsOffset ? reader.u8(offset + *descriptor.flagsOffset) : 0;
-        fields.push_back(std::move(field));
+        fields.push_back(field);
     }
     // A slot too short for a descriptor is padding, unless it holds a name and a type letter:
     // then a descriptor was cut off by the header length.
