@@ -32,7 +32,8 @@ ReportRun::ReportRun(const Options& options, PasswordSource passwords, StandardS
     : m_options(options),
       m_passwords(std::move(passwords)),
       m_streams(streams),
-      m_progress(options.recursive) {
+      m_progress(options.recursive),
+      m_twoCores(std::thread::hardware_concurrency() > 1) {
     m_streams.setProgress(&m_progress);
 }
 
@@ -84,7 +85,7 @@ void ReportRun::reportPending() {
         for (std::size_t i = next++; i < m_pending.size(); i = next++)
             results[i] = reportTable(m_pending[i]);
     };
-    const bool share = m_pending.size() >= SharedBatch && std::thread::hardware_concurrency() > 1;
+    const bool share = m_pending.size() >= SharedBatch && m_twoCores;
     if (share && !m_work)
         m_work = std::make_unique<SharedWork>();
     if (share)

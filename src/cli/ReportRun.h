@@ -63,6 +63,7 @@ private:
     RunSummary m_summary;
     std::string m_folder;
     std::vector<PendingTable> m_pending;
-    std::mutex m_promptMutex;            // one password prompt at a time
+    std::mutex m_promptMutex;  // one password prompt at a time
+    const bool m_twoCores;
     std::unique_ptr<SharedWork> m_work;  // started at the first batch of several tables
 };
