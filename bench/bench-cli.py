@@ -5,7 +5,8 @@ usage: bench-cli.py BUILD_FOLDER [--runs N] [--sizes 1000,10000,100000] [--no-pe
 
 1. One 255-column dBASE table: medians of paired runs (the order shuffled every round) of
    tabulix-report, shapelib's dbfinfo and dbview -i -e -o; their ratios; peak memory.
-2. Trees of tables (half dBASE, half Paradox, 20 columns each, 100 per folder) inventoried with
+2. Peak memory of a walk over 100 tables of the widest header there is.
+3. Trees of tables (half dBASE, half Paradox, 20 columns each, 100 per folder) inventoried with
    --recursive --json: time per table at each size and peak memory; beside it, on the same tree,
    `find -exec dbfinfo` and one dbfread process over the dBASE half, and the ratio to the best.
 Peers that are not installed are left out and said so. BUILD_FOLDER is a build tree (build/dev)
@@ -141,6 +142,29 @@ def trees(report, templates, sizes, with_peers):
         shutil.rmtree(work)
 
 
+def widest_tables(report):
+    """Peak memory of a walk over 100 dBASE tables with the most columns a header can hold
+    (2,046): a folder of such tables, crafted or not, must not add up in memory."""
+    columns = (0xFFFF - 33) // 32
+    header = bytearray(32)
+    header[0] = 0x03
+    header[8:10] = (32 + 32 * columns + 1).to_bytes(2, 'little')
+    header[10:12] = (1 + 10 * columns).to_bytes(2, 'little')
+    for number in range(columns):
+        header += ('C%d' % number).encode().ljust(11, b'\0') + b'C' + bytes(4) + bytes([10]) + bytes(15)
+    header += b'\r'
+    work = tempfile.mkdtemp(prefix='bench-cli-widest-')
+    try:
+        for number in range(100):
+            with open(os.path.join(work, 'w%03d.dbf' % number), 'wb') as f:
+                f.write(header)
+        argv = [report, '--recursive', '--json', work]
+        print('100 tables of %d columns, --recursive --json: peak RSS %.1f MiB' % (
+            columns, peak_rss_kib(argv) / 1024))
+    finally:
+        shutil.rmtree(work)
+
+
 def main():
     parser = argparse.ArgumentParser(usage=__doc__.splitlines()[2].split(': ', 1)[1])
     parser.add_argument('build')
@@ -154,6 +178,7 @@ def main():
     try:
         subprocess.run([maker, templates], check=True)
         single_table(report, os.path.join(templates, 'wide255.dbf'), args.runs)
+        widest_tables(report)
         trees(report, templates, [int(size) for size in args.sizes.split(',')], not args.no_peers)
     finally:
         shutil.rmtree(templates)

@@ -17,6 +17,8 @@ public:
     // Fails the table (EngineError) when the given password is wrong, or when there is no
     // terminal to ask on.
     TTable::PasswordPrompt prompt() const;
+    // Whether an encrypted table would have its password asked for on the terminal.
+    bool asksOnTerminal() const;
 
 private:
     PasswordSource() = default;

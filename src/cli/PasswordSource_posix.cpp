@@ -75,3 +75,7 @@ TTable::PasswordPrompt PasswordSource::prompt() const {
         return askPasswordOnTerminal(tablePath, retry);
     };
 }
+
+bool PasswordSource::asksOnTerminal() const {
+    return !m_password && hasTerminal();
+}

@@ -1,7 +1,8 @@
 #include "ReportRun.h"
 
-#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "EngineError.h"
@@ -11,11 +12,13 @@
 
 namespace {
 
-// Tables reported together before their output is written: enough to keep both threads busy,
-// few enough that waiting output stays small even for wide tables.
+// Tables reported together before their output is written: enough to keep both threads busy.
 constexpr std::size_t BatchSize = 64;
 // Fewer tables than this are not worth waking the second thread for, or starting it.
 constexpr std::size_t SharedBatch = 4;
+// A batch is written early once this much of its output waits: crafted headers can make one
+// table's output megabytes long.
+constexpr std::size_t WaitingBytes = std::size_t{2} * 1024 * 1024;
 
 // An empty name stays empty, and so names no table.
 std::string absolutePath(const std::string& argument) {
@@ -32,8 +35,7 @@ ReportRun::ReportRun(const Options& options, PasswordSource passwords, StandardS
     : m_options(options),
       m_passwords(std::move(passwords)),
       m_streams(streams),
-      m_progress(options.recursive),
-      m_twoCores(std::thread::hardware_concurrency() > 1) {
+      m_progress(options.recursive) {
     m_streams.setProgress(&m_progress);
 }
 
@@ -79,22 +81,57 @@ void ReportRun::folderFailed(const std::string& path, const std::string& message
 }
 
 void ReportRun::reportPending() {
-    std::vector<TableResult> results(m_pending.size());
-    std::atomic<std::size_t> next = 0;
-    const auto reportShare = [&] {
-        for (std::size_t i = next++; i < m_pending.size(); i = next++)
-            results[i] = reportTable(m_pending[i]);
+    for (std::size_t first = 0; first < m_pending.size();) first = reportRound(first);
+    m_pending.clear();
+}
+
+// Reports waiting tables from first on and writes them; returns where it stopped. On two
+// threads, where that pays, until all are done, WaitingBytes of output wait or a table ends the
+// run; on one, a single table, written as soon as it is done as ever. Tables are handed out in
+// order and none once the round is full, so the tables done are always the first ones.
+std::size_t ReportRun::reportRound(std::size_t first) {
+    const bool shared = m_pending.size() - first >= SharedBatch && secondThread();
+    std::vector<TableResult> results(m_pending.size() - first);
+    std::mutex handing;
+    std::size_t next = first;
+    std::size_t waitingBytes = 0;
+    bool full = false;
+    const auto nextTable = [&]() -> std::optional<std::size_t> {
+        const std::scoped_lock lock(handing);
+        if (full || next == m_pending.size())
+            return std::nullopt;
+        return next++;
     };
-    const bool share = m_pending.size() >= SharedBatch && m_twoCores;
-    if (share && !m_work)
-        m_work = std::make_unique<SharedWork>();
-    if (share)
+    const auto reportShare = [&] {
+        while (const auto i = nextTable()) {
+            TableResult& result = results[*i - first];
+            result = reportTable(m_pending[*i]);
+            const std::scoped_lock lock(handing);
+            waitingBytes += result.output.size();
+            full = !shared || result.error || waitingBytes > WaitingBytes || full;
+        }
+    };
+    if (shared)
         m_work->run(reportShare);
     else
         reportShare();
 
-    for (std::size_t i = 0; i < results.size(); ++i) writeResult(m_pending[i].path, results[i]);
-    m_pending.clear();
+    for (std::size_t i = first; i < next; ++i) writeResult(m_pending[i].path, results[i - first]);
+    return next;
+}
+
+bool ReportRun::secondThread() {
+    if (!m_sharingDecided) {
+        m_sharingDecided = true;
+        if (std::thread::hardware_concurrency() > 1 && !m_passwords.asksOnTerminal()) {
+            try {
+                m_work = std::make_unique<SharedWork>();
+            } catch (const std::system_error&) {
+                // No thread to be had (a limit on processes, say): one will do.
+            }
+        }
+    }
+    return m_work != nullptr;
 }
 
 ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
@@ -120,12 +157,17 @@ ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
     } catch (const EngineError& error) {
         result.fault = error.fault();
         return result;
+    } catch (...) {
+        result.error = std::current_exception();
+        return result;
     }
     result.counted = CountedTable::of(table.Facts(), result.passwordAsked);
     return result;
 }
 
 void ReportRun::writeResult(const std::string& path, const TableResult& result) {
+    if (result.error)
+        std::rethrow_exception(result.error);
     if (result.fault) {
         m_summary.failed(result.passwordAsked);
         writeFailure(path, *result.fault);

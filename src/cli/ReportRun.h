@@ -2,6 +2,7 @@
 // failure on standard error, and the exit status they add up to.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,7 @@ private:
     struct TableResult {
         std::string output;
         std::optional<std::string> fault;  // the table failed
+        std::exception_ptr error;          // ends the run (no memory left, say) when its turn comes
         bool passwordAsked = false;
         CountedTable counted;
     };
@@ -47,11 +49,13 @@ private:
     void leaveFolder() override;
     void folderFailed(const std::string& path, const std::string& message) override;
 
-    // Reports the tables waiting, on two threads where there are two cores, and writes what
-    // they came to in their order.
+    // Reports the tables waiting and writes what they came to, in their order.
     void reportPending();
-    // Safe to run on two threads at once: it reads the run's settings and asks for passwords
-    // one table at a time, and changes nothing else.
+    std::size_t reportRound(std::size_t first);
+    // Whether the second thread is there to share a batch, starting it if need be.
+    bool secondThread();
+    // Safe to run on two threads at once: it reads the run's settings, and asks for passwords
+    // and takes the progress line away one table at a time.
     TableResult reportTable(const PendingTable& pending);
     void writeResult(const std::string& path, const TableResult& result);
     void writeFailure(const std::string& path, const std::string& fault);
@@ -64,6 +68,9 @@ private:
     std::string m_folder;
     std::vector<PendingTable> m_pending;
     std::mutex m_promptMutex;  // one password prompt at a time
-    const bool m_twoCores;
-    std::unique_ptr<SharedWork> m_work;  // started at the first batch of several tables
+    // Looked for at the first batch of several tables: there when there are two cores, a thread
+    // to be had, and no password to ask at the terminal, where prompts and reports must come
+    // in the order of the tables.
+    bool m_sharingDecided = false;
+    std::unique_ptr<SharedWork> m_work;
 };

@@ -17,7 +17,8 @@ public:
 
     // Runs task on the calling thread and on the second thread at once, and returns when both
     // are done. task takes its own share (from a shared counter, say) and must be safe to run
-    // twice side by side. Rethrows the first exception either run threw.
+    // twice side by side. Rethrows what the calling thread's run threw, else what the second
+    // thread's threw.
     void run(const std::function<void()>& task);
 
 private:

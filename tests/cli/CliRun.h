@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ struct RunSetup {
     bool closeOutput = false;
     bool mergeStreams = false;  // standard error into the same pipe as standard output
     bool unprivileged = false;  // as nobody when the tests run as root
+    bool noThreads = false;     // no second thread or process can be started
 
     RunSetup& in(const QString& path) {
         folder = path;
@@ -45,6 +47,11 @@ struct RunSetup {
     }
     RunSetup& withStreamsMerged() {
         mergeStreams = true;
+        return *this;
+    }
+    // Only as nobody: root is not held to the limit on processes that this sets.
+    RunSetup& withoutThreads() {
+        noThreads = true;
         return *this;
     }
     RunSetup& asNobody() {
@@ -100,12 +107,16 @@ inline Run runReport(const QStringList& arguments, const RunSetup& setup = {}) {
         process.setProcessChannelMode(QProcess::MergedChannels);
     const bool closeOutput = setup.closeOutput;
     const bool dropRoot = setup.unprivileged && ::getuid() == 0;
-    process.setChildProcessModifier([closeOutput, dropRoot] {
+    const bool noThreads = setup.noThreads;
+    process.setChildProcessModifier([closeOutput, dropRoot, noThreads] {
         ::setsid();
         if (closeOutput)
             ::close(STDOUT_FILENO);
         if (dropRoot &&
             (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0))
+            ::_exit(126);
+        const rlimit oneProcess{1, 1};
+        if (noThreads && ::setrlimit(RLIMIT_NPROC, &oneProcess) != 0)
             ::_exit(126);
     });
     process.start(dropRoot ? programForNobody() : QStringLiteral(TABULIX_REPORT_COMMAND),

@@ -256,6 +256,32 @@ private slots:
         QVERIFY(!out.contains('\x1B') && !out.contains("tables seen"));
     }
 
+    // A walk at the terminal asks for passwords in the order of the tables, each table's
+    // report right after its answer: with more tables than it takes to share them out between
+    // two threads, none is asked for ahead of its turn.
+    void walkAsksInTheOrderOfTheTables() {
+        QTemporaryDir tree;
+        constexpr int Tables = 6;
+        for (int i = 1; i <= Tables; ++i)
+            ParadoxBuilder()
+                .field(ParadoxBuilder::Alpha, 8, "Secret" + std::to_string(i))
+                .passwordChecksum(paradoxPasswordChecksum(Password))
+                .writeTo(tree.filePath(QString("e%1.db").arg(i)).toStdString());
+        TerminalJob job(TABULIX_REPORT_COMMAND, {"-r", tree.path().toUtf8()});
+        for (int i = 1; i <= Tables; ++i) {
+            const QByteArray prompt =
+                "Password for " + tree.filePath(QString("e%1.db").arg(i)).toUtf8();
+            const QByteArray screen = job.readUntil(prompt);
+            QVERIFY2(screen.endsWith(prompt + ": "), screen);
+            job.type(QByteArray(Password) + "\n");
+            const QByteArray report = "+- Field name   = Secret" + QByteArray::number(i);
+            QVERIFY2(job.readUntil(report).contains(report), screen);
+        }
+        const int status = job.nextStatus();
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
 private:
     QTemporaryDir m_folder;
     QByteArray m_table;

@@ -229,6 +229,26 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
+    // Where no second thread can be started (a limit on processes), one thread does it all.
+    void walksWithoutASecondThread() {
+        if (!canRunUnprivileged())
+            QSKIP(
+                "root cannot run the program as nobody, and root is not held to a limit on "
+                "processes; run the tests as another user to cover this");
+        QTemporaryDir folder;
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::ExeOther);
+        for (int i = 0; i < 10; ++i)
+            DbfBuilder()
+                .field("ID", 'N', 5)
+                .writeTo(folder.filePath(QString("t%1.dbf").arg(i)).toStdString());
+        const Run run = runReport({"-r", folder.path()}, RunSetup().asNobody().withoutThreads());
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.count("The fields of table "), 10);
+    }
+
     // A table named among the folders is reported; a missing folder fails and the rest goes on.
     void operandsThatAreNotFolders() {
         const Tree tree;
