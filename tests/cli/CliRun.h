@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -105,6 +106,12 @@ inline Run runReport(const QStringList& arguments, const RunSetup& setup = {}) {
         process.setStandardOutputFile(setup.outputFile);
     if (setup.mergeStreams)
         process.setProcessChannelMode(QProcess::MergedChannels);
+    if (setup.noThreads) {
+        // The leak checker of a sanitizer build needs a thread of its own at exit.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        process.setProcessEnvironment(environment);
+    }
     const bool closeOutput = setup.closeOutput;
     const bool dropRoot = setup.unprivileged && ::getuid() == 0;
     const bool noThreads = setup.noThreads;
@@ -127,5 +134,6 @@ inline Run runReport(const QStringList& arguments, const RunSetup& setup = {}) {
     }
     process.waitForFinished(20000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+            process.readAllStandardOutput(),
+            setup.mergeStreams ? QByteArray() : process.readAllStandardError()};
 }
