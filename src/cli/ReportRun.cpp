@@ -91,7 +91,7 @@ void ReportRun::reportPending() {
 // order and none once the round is full, so the tables done are always the first ones.
 std::size_t ReportRun::reportRound(std::size_t first) {
     const bool shared = m_pending.size() - first >= SharedBatch && secondThread();
-    std::vector<TableResult> results(m_pending.size() - first);
+    std::vector<TableResult> results(shared ? m_pending.size() - first : 1);
     std::mutex handing;
     std::size_t next = first;
     std::size_t waitingBytes = 0;
