@@ -13,6 +13,7 @@
 
 #include "FileMask.h"
 #include "FolderWalk.h"
+#include "PathParts.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ public:
             return;
         m_ancestors.push_back(id);
         for (const Entry& entry : entries) {
-            const std::string child = path == "/" ? "/" + entry.name : path + "/" + entry.name;
+            const std::string child = pathInFolder(path, entry.name);
             if (entry.kind == EntryKind::Table) {
                 m_visitor.table(child, &listing);
                 continue;

@@ -1,8 +1,8 @@
 #include "CreateTableSql.h"
 
-#include <filesystem>
 #include <string_view>
 
+#include "PathParts.h"
 #include "ReadableText.h"
 
 namespace {
@@ -126,7 +126,7 @@ std::string paradoxType(const ColumnFacts& column, const SqlTypes& sql) {
 
 std::string createTableSql(const TableFacts& facts, SqlDialect dialect) {
     const SqlTypes sql{dialect == SqlDialect::PostgreSql};
-    const std::string table = std::filesystem::path(facts.path).stem().string();
+    const std::string table(splitExtension(fileNameOf(facts.path)).first);
     std::string statement = "CREATE TABLE " + quotedIdentifier(readableText(table)) + " (";
     std::string key;
     const char* separator = "\n  ";
