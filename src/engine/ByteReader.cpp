@@ -3,8 +3,10 @@
 #include <algorithm>
 
 std::span<const std::uint8_t> ByteReader::bytes(std::uint64_t offset, std::uint64_t count) const {
-    if (!contains(offset, count))
+    if (!contains(offset, count)) {
+        m_failed = true;
         return {};
+    }
     return m_bytes.subspan(offset, count);
 }
 

@@ -6,13 +6,16 @@
 #include <string>
 #include <string_view>
 
-// Every read checks the bounds. A read outside them returns zeros (or nothing): the readers
-// check what must lie inside with contains() first, and read the rest leniently.
+// Every read checks the bounds. A read outside them returns zeros (or nothing) and marks the
+// reader failed for good, so a run of reads is checked once with ok() afterwards and no zero
+// from past the end can pass for data.
 class ByteReader {
 public:
     explicit ByteReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
 
     std::uint64_t size() const { return m_bytes.size(); }
+    // False once any read has gone outside the span; stays false.
+    bool ok() const { return !m_failed; }
     // True when [offset, offset + count) lies inside the span; never overflows.
     bool contains(std::uint64_t offset, std::uint64_t count) const {
         return offset <= m_bytes.size() && count <= m_bytes.size() - offset;
@@ -36,4 +39,5 @@ public:
 
 private:
     std::span<const std::uint8_t> m_bytes;
+    mutable bool m_failed = false;
 };

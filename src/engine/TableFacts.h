@@ -44,6 +44,12 @@ inline constexpr std::string_view InvalidNameBytes = "invalid-name-bytes";
 inline constexpr std::string_view MemoMissing = "memo-missing";
 inline constexpr std::string_view FileTruncated = "file-truncated";
 inline constexpr std::string_view FileTooLong = "file-too-long";
+inline constexpr std::string_view IndexMissing = "index-missing";
+inline constexpr std::string_view IndexUnreadable = "index-unreadable";
+inline constexpr std::string_view IndexForeign = "index-foreign";
+inline constexpr std::string_view ValStale = "val-stale";
+inline constexpr std::string_view DatabaseMissing = "database-missing";
+inline constexpr std::string_view DatabaseMismatch = "database-mismatch";
 }  // namespace WarningCode
 
 // Something the header gets wrong that the engine reads past. Never an error.
@@ -59,6 +65,24 @@ struct AutoIncrementFacts {
     std::int64_t step = 1;
 
     friend bool operator==(const AutoIncrementFacts&, const AutoIncrementFacts&) = default;
+};
+
+// What a companion file (a validity-check file, a database container, dBASE level 7 field
+// properties) says of a column; nothing where no file says. Values are text in the column's
+// type: numbers in decimal, dates YYYY-MM-DD, times HH:MM:SS, timestamps YYYY-MM-DDTHH:MM:SS,
+// logicals true/false; xBase expressions as stored.
+struct ColumnRules {
+    std::optional<std::string> longName;  // Visual FoxPro container: the name before it was cut
+    std::optional<std::string> comment;
+    std::optional<std::string> defaultValue;
+    std::optional<bool> required;
+    std::optional<std::string> minimum;
+    std::optional<std::string> maximum;
+    std::optional<std::string> picture;  // Paradox picture string
+    std::optional<std::string> rule;     // validation rule expression
+    std::optional<std::string> lookup;   // Paradox table lookup: the table named
+
+    friend bool operator==(const ColumnRules&, const ColumnRules&) = default;
 };
 
 struct ColumnFacts {
@@ -77,6 +101,7 @@ struct ColumnFacts {
     bool indexed = false;          // dBASE IV/7 production index tag
     bool key = false;              // part of the Paradox primary key
     std::optional<AutoIncrementFacts> autoIncrement;
+    ColumnRules rules;
 };
 
 struct XbaseFacts {
@@ -96,6 +121,47 @@ struct ParadoxFacts {
     std::int64_t autoIncrementNext = 0;
     bool writeProtected = false;
     std::string tableName;  // as stored in the header, readable; often a temporary name
+};
+
+// One index tag, or one index file that holds a single index. Field names are the names the
+// report shows for the table's columns.
+struct IndexFacts {
+    std::string file;  // name as on disk
+    std::string type;  // "cdx", "mdx", "idx", "ntx", "ndx", "nsx", "px", "xnn", "xgn"
+    std::optional<std::string> tag;         // the stored tag or index name
+    std::optional<std::string> expression;  // xBase key expression as stored
+    std::optional<std::string> filter;      // xBase FOR expression
+    // Columns in key order: always for Paradox; for xBase only when the expression is exactly
+    // one column name (or a container's long name of one).
+    std::optional<std::vector<std::string>> fields;
+    std::vector<bool> descendingFields;  // Paradox: per field in fields, when it says
+    bool unique = false;     // the index keeps each key once
+    bool candidate = false;  // Visual FoxPro candidate or primary tag
+    bool descending = false;
+    bool primary = false;  // Paradox .px; the tag a container names as primary key
+
+    friend bool operator==(const IndexFacts&, const IndexFacts&) = default;
+};
+
+// A foreign key where this table is the child.
+struct ReferenceFacts {
+    std::vector<std::string> fields;
+    std::string table;  // the parent as named
+    std::optional<std::vector<std::string>> tableFields;
+    std::optional<std::string> onUpdate;  // "cascade", "restrict"
+    std::optional<std::string> onDelete;
+
+    friend bool operator==(const ReferenceFacts&, const ReferenceFacts&) = default;
+};
+
+// The Visual FoxPro database container a table's backlink names.
+struct DatabaseFacts {
+    std::string file;  // the backlink as stored, readable
+    bool found = false;
+    std::optional<std::string> longName;  // the table's long name in the container
+    std::optional<std::string> comment;
+
+    friend bool operator==(const DatabaseFacts&, const DatabaseFacts&) = default;
 };
 
 struct MemoFileFacts {
@@ -127,6 +193,11 @@ struct TableFacts {
     std::optional<ParadoxFacts> paradox;
     std::vector<ColumnFacts> columns;  // every descriptor, system columns included
     CompanionFacts files;
+    // What the companion files say of the schema: index tags in file-name order, then in the
+    // order each file defines them; foreign keys; the container.
+    std::vector<IndexFacts> indexes;
+    std::vector<ReferenceFacts> references;
+    std::optional<DatabaseFacts> database;
     std::vector<TableWarning> warnings;
 
     void warn(std::string_view code, std::string message) {

@@ -52,5 +52,30 @@ private:
 std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath,
                                                       const FolderListing* listing = nullptr);
 
+// A file beside a table (an index, a container, a validity file) for reads at any offset. Each
+// read stays inside the file and counts against a budget fixed at opening, so that no companion,
+// however large or hostile, makes the engine read more than that. Nothing is ever written.
+class CompanionFile {
+public:
+    // Throws EngineError (without the path) when the file cannot be opened or is not a regular
+    // file.
+    CompanionFile(const std::string& path, std::uint64_t budget);
+    ~CompanionFile();
+    CompanionFile(const CompanionFile&) = delete;
+    CompanionFile& operator=(const CompanionFile&) = delete;
+
+    std::uint64_t size() const { return m_size; }
+    std::uint64_t bytesRead() const { return m_bytesRead; }
+    // The bytes [offset, offset + count), cut where the file ends (empty past its end). Throws
+    // EngineError when the budget would be overrun or the read fails.
+    std::vector<std::uint8_t> read(std::uint64_t offset, std::size_t count);
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_budget = 0;
+    std::uint64_t m_bytesRead = 0;
+};
+
 // The first maxBytes of a small text file; nothing when it cannot be read.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes);

@@ -128,6 +128,44 @@ TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::
     return head;
 }
 
+CompanionFile::CompanionFile(const std::string& path, std::uint64_t budget) : m_budget(budget) {
+    m_fd = openReadOnly(path);
+    if (m_fd < 0)
+        throw EngineError(openFault(errno));
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(m_fd);
+        throw EngineError("this is not a regular file");
+    }
+    m_size = static_cast<std::uint64_t>(status.st_size);
+}
+
+CompanionFile::~CompanionFile() { ::close(m_fd); }
+
+std::vector<std::uint8_t> CompanionFile::read(std::uint64_t offset, std::size_t count) {
+    if (offset >= m_size)
+        return {};
+    const std::uint64_t wanted = std::min<std::uint64_t>(count, m_size - offset);
+    if (wanted > m_budget - m_bytesRead)
+        throw EngineError("more would have to be read than a sane file of its kind needs");
+    std::vector<std::uint8_t> bytes(wanted);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::pread(m_fd, bytes.data() + filled, bytes.size() - filled,
+                                    static_cast<off_t>(offset + filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw EngineError(std::string("the file cannot be read: ") + std::strerror(errno));
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    m_bytesRead += filled;
+    return bytes;
+}
+
 namespace {
 
 FolderListing listFolder(const std::string& folder) {
