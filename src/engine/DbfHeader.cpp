@@ -16,7 +16,8 @@
 //     record length at 10, language driver at 29), 32-byte field descriptors from 32, an 0x0D
 //     terminator; Visual FoxPro follows it with a 263-byte backlink to its database.
 //   dBASE level 7: the same main header, the language driver name at 32, 48-byte descriptors
-//     from 68, 0x0D, then field properties up to the header length.
+//     from 68 (name 0-31, type 32, length 33, decimals 34, index flag 37, next autoincrement
+//     value 42-45), 0x0D, then field properties up to the header length.
 //   dBASE II: a fixed 521-byte header with the record length at 6 and up to 32 descriptors of
 //     16 bytes from 8, ended by 0x0D; it keeps no header length and no language driver.
 // Checks, in this order: the file holds a main header; the version is known; the header length
@@ -65,10 +66,11 @@ constexpr std::uint8_t AutoIncrementFlags = 0x0C;
 constexpr std::uint64_t AutoIncrementNextOffset = 19;
 constexpr std::uint64_t AutoIncrementStepOffset = 23;
 // dBASE IV and level 7 mark a column with a production index tag; level 7 keeps an
-// autoincrement column's next value (u32).
+// autoincrement column's next value (u32) at 42, not 40: in real tables bytes 40-41 are zero
+// and 42 holds the largest id in the data plus one.
 constexpr std::uint64_t IndexFlagOffset = 31;
 constexpr std::uint64_t Level7IndexFlagOffset = 37;
-constexpr std::uint64_t Level7AutoIncrementOffset = 40;
+constexpr std::uint64_t Level7AutoIncrementOffset = 42;
 constexpr std::uint8_t IndexedFlag = 0x01;
 // Visual FoxPro's hidden _NullFlags column; never a column of its own in any layout.
 constexpr std::uint8_t NullFlagsType = '0';

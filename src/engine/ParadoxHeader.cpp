@@ -35,7 +35,7 @@ constexpr std::uint64_t OldChecksumOffset = 0x25;     // u32: the password check
 constexpr std::uint64_t SortOrderOffset = 0x29;       // u8
 constexpr std::uint64_t WriteProtectedOffset = 0x38;  // u8
 constexpr std::uint64_t VersionOffset = 0x39;         // u8
-constexpr std::uint64_t AutoIncrementOffset = 0x49;   // i32: next value of "+" fields
+constexpr std::uint64_t AutoIncrementOffset = 0x49;   // i32: last value given to a "+" field
 constexpr std::uint64_t FixedHeaderSize = 0x58;
 // Extension of version 4 and later tables.
 constexpr std::uint64_t ChecksumOffset = 0x5C;    // u32
@@ -205,7 +205,8 @@ void readTableFacts(const ByteReader& reader, std::uint64_t fileSize, std::uint8
     paradox.keyFieldCount = static_cast<std::uint32_t>(std::max<std::int16_t>(
         0, fileType == KeyedTable ? reader.i16(KeyFieldCountOffset) : std::int16_t{0}));
     paradox.sortOrderCode = reader.u8(SortOrderOffset);
-    paradox.autoIncrementNext = reader.i32(AutoIncrementOffset);
+    // The header keeps the last value used (real tables' largest key equals it), not the next.
+    paradox.autoIncrementNext = std::int64_t{reader.i32(AutoIncrementOffset)} + 1;
     paradox.writeProtected = reader.u8(WriteProtectedOffset) != 0;
 }
 

@@ -210,14 +210,15 @@ private slots:
         QCOMPARE(facts.paradox->blockSize, std::uint32_t{4096});
         QCOMPARE(facts.paradox->blocksUsed, std::uint32_t{3});
         QCOMPARE(facts.paradox->keyFieldCount, std::uint32_t{1});
-        QCOMPARE(facts.paradox->autoIncrementNext, std::int64_t{8});
+        // The header keeps the last value used.
+        QCOMPARE(facts.paradox->autoIncrementNext, std::int64_t{9});
         QVERIFY(facts.paradox->writeProtected);
         QCOMPARE(text(facts.paradox->sortOrder), sortOrder);
         QCOMPARE(text(facts.paradox->tableName), "resttemp.DB");
         QCOMPARE(namesOf(facts), (QStringList{"Id", "Counter", "Name"}));
         QCOMPARE(facts.columns[0].key, true);
         QCOMPARE(facts.columns[1].key, false);
-        QCOMPARE(facts.columns[1].autoIncrement, (AutoIncrementFacts{8, 1}));
+        QCOMPARE(facts.columns[1].autoIncrement, (AutoIncrementFacts{9, 1}));
         QCOMPARE(text(facts.columns[2].nativeTypeName), "Alpha");
         QCOMPARE(facts.columns[2].nativeType, ParadoxBuilder::Alpha);
         QVERIFY2(facts.warnings.empty(), qPrintable(codesOf(facts).join(", ")));
@@ -244,7 +245,7 @@ private slots:
 
         const Bytes level7 = B().version(B::Level7)
                                  .field("KEY", '+', 4)
-                                 .descriptorBytes(37, {0x01, 0, 0, 17, 0, 0, 0})
+                                 .descriptorBytes(37, {0x01, 0, 0, 0, 0, 17, 0, 0, 0})
                                  .field("Name", 'C', 10)
                                  .build();
         const TableFacts seven = fixture.open("S.DBF", bytesOf(level7));
@@ -503,6 +504,39 @@ private slots:
         QCOMPARE(namesOf(table.Facts()), QStringList{"Имя"});
         QCOMPARE(table.Facts().codePage.source, CodePageSource::Cpg);
         QCOMPARE(text(table.Facts().files.cpg.value_or("")), "t.CPG");
+    }
+
+    // Real tables whose data can be read: the next value is the largest key in the data plus
+    // one (Paradox keeps the last value used, dBASE level 7 the next one, at descriptor byte 42).
+    void readsTheNextAutoIncrementOfRealTables_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<qlonglong>("next");
+        QTest::newRow("Paradox fmemo") << "companions/paradoxdriver/fields/fmemo.db" << 0 << 3LL;
+        QTest::newRow("Paradox graphic240")
+            << "companions/paradoxdriver/fields/graphic240.db" << 0 << 2LL;
+        QTest::newRow("Paradox long") << "companions/paradoxdriver/fields/long.db" << 0 << 4LL;
+        QTest::newRow("Paradox memo") << "px/leonhad/fields/memo.db" << 0 << 3LL;
+        QTest::newRow("Paradox MEMBRE") << "px/teverett/MEMBRE.DB" << 0 << 31LL;
+        QTest::newRow("level 7 ids 1..10") << "dbf/infused_dbase_8c.dbf" << 0 << 11LL;
+        QTest::newRow("level 7 ids 1..12") << "dbf/javadbf_inventory.dbf" << 0 << 13LL;
+        QTest::newRow("level 7 ids 0..2") << "dbf/phpxbase_dBaseVII.dbf" << 6 << 3LL;
+    }
+    void readsTheNextAutoIncrementOfRealTables() {
+        QFETCH(QString, table);
+        QFETCH(int, column);
+        QFETCH(qlonglong, next);
+        const QString path = QStringLiteral(TABULIX_CORPUS "/") + table;
+        if (!QFile::exists(path))
+            QSKIP("the sample corpus is not there");
+        TTable opened;
+        opened.setTableName(QFile::encodeName(path).toStdString());
+        opened.setActive(true);
+        const auto& columns = opened.Facts().columns;
+        QVERIFY(column < static_cast<int>(columns.size()));
+        const auto& autoIncrement = columns[static_cast<std::size_t>(column)].autoIncrement;
+        QVERIFY(autoIncrement);
+        QCOMPARE(autoIncrement->next, next);
     }
 
     void factsOutliveTheOpenAndAFailedOne() {
