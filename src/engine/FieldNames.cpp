@@ -7,6 +7,7 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "AsciiCase.h"
@@ -45,14 +46,21 @@ void renameDuplicateFields(std::vector<TFieldDef>& fields) {
     std::pmr::monotonic_buffer_resource memory(arena.data(), arena.size());
     std::pmr::unordered_set<std::string> delivered(&memory);
     delivered.reserve(fields.size());
+    // Per repeated name, the first suffix not yet tried: names only ever join the delivered
+    // ones, so every suffix below it stays taken, and a name repeated n times costs n tries in
+    // all instead of n * n / 2.
+    std::pmr::unordered_map<std::string, unsigned> nextSuffix(&memory);
     for (TFieldDef& field : fields) {
         std::string key = lowerAscii(field.Name);
         if (delivered.contains(key)) {
-            for (unsigned suffix = 1;; ++suffix) {
+            unsigned& suffix = nextSuffix.try_emplace(key, 1).first->second;
+            for (;; ++suffix) {
                 std::string candidate = field.Name + "_" + std::to_string(suffix);
-                key = lowerAscii(candidate);
-                if (!delivered.contains(key)) {
+                std::string candidateKey = lowerAscii(candidate);
+                if (!delivered.contains(candidateKey)) {
                     field.Name = std::move(candidate);
+                    key = std::move(candidateKey);
+                    ++suffix;
                     break;
                 }
             }
