@@ -40,8 +40,8 @@ private slots:
         }
     }
 
-    // Whichever thread throws, run() waits for the other before it rethrows: the task's
-    // state must not be used after run() has returned.
+    // Whichever thread throws, both shares run, run() waits for the other before it rethrows
+    // (the task's state must not be used after run() has returned) and rethrows the thrower's.
     void rethrowsAfterBothAreDone_data() {
         QTest::addColumn<bool>("callerThrows");
         QTest::newRow("second thread throws") << false;
@@ -51,15 +51,25 @@ private slots:
         QFETCH(bool, callerThrows);
         SharedWork work;
         const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> callerRan = false;
+        std::atomic<bool> secondRan = false;
         std::atomic<bool> otherDone = false;
         const auto task = [&] {
             const bool onCaller = std::this_thread::get_id() == caller;
+            (onCaller ? callerRan : secondRan) = true;
             if (onCaller == callerThrows)
-                throw std::runtime_error("share failed");
+                throw std::runtime_error(onCaller ? "caller" : "second");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             otherDone = true;
         };
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, work.run(task));
+        try {
+            work.run(task);
+            QFAIL("run() did not rethrow");
+        } catch (const std::runtime_error& error) {
+            QCOMPARE(QString(error.what()), QString(callerThrows ? "caller" : "second"));
+        }
+        QVERIFY(callerRan);
+        QVERIFY(secondRan);
         QVERIFY(otherDone);
         std::atomic<int> runs = 0;
         work.run([&] { ++runs; });  // still serving
