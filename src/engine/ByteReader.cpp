@@ -1,6 +1,9 @@
 #include "ByteReader.h"
 
 #include <algorithm>
+#include <string>
+
+#include "EngineError.h"
 
 std::span<const std::uint8_t> ByteReader::bytes(std::uint64_t offset, std::uint64_t count) const {
     if (!contains(offset, count)) {
@@ -41,4 +44,9 @@ std::uint64_t ByteReader::find(std::uint8_t value, std::uint64_t offset, std::ui
             return i;
     }
     return end;
+}
+
+void requireReadsInside(const ByteReader& reader, std::string_view what) {
+    if (!reader.ok())
+        throw EngineError("the header ends before its " + std::string(what));
 }

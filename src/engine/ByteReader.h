@@ -41,3 +41,8 @@ private:
     std::span<const std::uint8_t> m_bytes;
     mutable bool m_failed = false;
 };
+
+// Ends a run of reads that checks its bounds beforehand: a read that went past the bytes all the
+// same is a fault of the reader, never data, so the file is refused (EngineError: "the header
+// ends before its " + what).
+void requireReadsInside(const ByteReader& reader, std::string_view what);

@@ -532,9 +532,10 @@ ColumnFacts columnFacts(const ByteReader& reader, const RawField& field, DbfLayo
 std::uint64_t dbfHeaderLength(std::span<const std::uint8_t> first) {
     const ByteReader reader(first);
     // dBASE II keeps no header length: its header has one fixed size.
-    if (reader.u8(VersionOffset) == 0x02)
+    if (reader.contains(VersionOffset, 1) && reader.u8(VersionOffset) == 0x02)
         return DBase2HeaderSize;
-    return reader.u16(HeaderLengthOffset);
+    const std::uint64_t length = reader.u16(HeaderLengthOffset);
+    return reader.ok() ? length : 0;  // too short to say: no more than was read
 }
 
 std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize,
@@ -557,6 +558,7 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
 
     const std::uint64_t areaEnd = descriptorAreaEnd(reader, fileSize, layout, descriptor);
     std::vector<RawField> rawFields = readDescriptors(reader, areaEnd, layout, descriptor);
+    requireReadsInside(reader, "field descriptors");
     std::vector<std::string_view> names;
     names.reserve(rawFields.size());
     for (RawField& field : rawFields) {
@@ -614,5 +616,6 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
         out.columns.push_back(std::move(column));
     }
     checkLengths(reader, layout, areaEnd, columnBytes, rawFields, out);
+    requireReadsInside(reader, "column details");
     return fields;
 }

@@ -72,7 +72,9 @@ constexpr std::uint8_t AutoIncrementCode = 0x16;
 constexpr std::uint64_t MemoSignatureOffset = 5;
 constexpr std::array<std::uint8_t, 5> MemoSignature = {0x82, 0x73, 0x02, 0x00, 0x29};
 
-bool looksLikeMemoFile(ByteReader& reader) {
+bool looksLikeMemoFile(const ByteReader& reader) {
+    if (!reader.contains(MemoSignatureOffset, MemoSignature.size()))
+        return false;
     const auto signature = reader.bytes(MemoSignatureOffset, MemoSignature.size());
     return reader.u8(0) == 0 && std::ranges::equal(signature, MemoSignature);
 }
@@ -240,7 +242,9 @@ void checkLengths(std::uint64_t recordBytes, TableFacts& facts) {
 }  // namespace
 
 std::uint64_t paradoxHeaderLength(std::span<const std::uint8_t> first) {
-    return ByteReader(first).u16(HeaderSizeOffset);
+    const ByteReader reader(first);
+    const std::uint64_t length = reader.u16(HeaderSizeOffset);
+    return reader.ok() ? length : 0;  // too short to say: no more than was read
 }
 
 ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize,
@@ -268,6 +272,7 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
                           std::to_string(fileType) + ")");
 
     const std::uint64_t headerSize = fixed.u16(HeaderSizeOffset);
+    requireReadsInside(fixed, "fixed part");
     if (headerSize > fileSize)
         throw EngineError("header length " + std::to_string(headerSize) +
                           " runs past the end of the file (" + std::to_string(fileSize) +
@@ -316,6 +321,7 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
         names.push_back(reader.cStringView(name, end - name));
         name = end + 1;
     }
+    requireReadsInside(reader, "field names");
 
     TableFacts& facts = header.facts;
     readTableFacts(reader, wholeFileSize, version, fileType, facts);
@@ -359,5 +365,6 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
         header.fields.push_back(std::move(field));
     }
     checkLengths(recordBytes, facts);
+    requireReadsInside(reader, "field descriptors");
     return header;
 }

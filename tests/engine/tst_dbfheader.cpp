@@ -5,6 +5,7 @@
 #include "DbfBuilder.h"
 #include "DbfHeader.h"
 #include "EngineError.h"
+#include "HeaderFacts.h"
 #include "Table.h"
 #include "TableFile.h"
 
@@ -481,7 +482,9 @@ private slots:
         QCOMPARE(describe(fields), QStringList{"A ftString 5 0"});
     }
 
-    // Every prefix of a valid header fails cleanly until the header is whole, then reads it.
+    // Every prefix of a valid header fails cleanly until the header is whole, then reads it
+    // and states just what the whole file's header states: no zero from past the end of the
+    // bytes read passes for a value.
     void truncationSweep_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("headerBytes");
@@ -513,7 +516,9 @@ private slots:
     void truncationSweep() {
         QFETCH(QByteArray, file);
         QFETCH(int, headerBytes);
-        const QStringList whole = describe(readBytes(file));
+        TableFacts wholeFacts;
+        const QStringList whole = describe(readDbfHeader(
+            spanOf(file), static_cast<std::uint64_t>(file.size()), {}, &wholeFacts));
         QVERIFY(!whole.isEmpty());
         for (qsizetype length = 0; length <= file.size(); ++length) {
             const QByteArray prefix = file.left(length);
@@ -521,9 +526,12 @@ private slots:
             for (const std::uint64_t fileSize :
                  {static_cast<std::uint64_t>(length), static_cast<std::uint64_t>(file.size())}) {
                 try {
-                    const QStringList got = describe(readDbfHeader(spanOf(prefix), fileSize, {}));
+                    TableFacts facts;
+                    const QStringList got =
+                        describe(readDbfHeader(spanOf(prefix), fileSize, {}, &facts));
                     QVERIFY2(length >= headerBytes, qPrintable(QString::number(length)));
                     QCOMPARE(got, whole);
+                    QCOMPARE(headerFacts(facts), headerFacts(wholeFacts));
                 } catch (const EngineError&) {
                     QVERIFY2(length < headerBytes, qPrintable(QString::number(length)));
                 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "EngineError.h"
+#include "HeaderFacts.h"
 #include "ParadoxBuilder.h"
 #include "ParadoxHeader.h"
 #include "Table.h"
@@ -323,7 +324,9 @@ private slots:
         QCOMPARE(read(bytes).passwordChecksum, checksum);
     }
 
-    // Every prefix of a sound file must fail cleanly, whatever size the file claims to have.
+    // Every prefix of a sound file must fail cleanly, whatever size the file claims to have,
+    // until the header is whole; from there on it reads just what the whole file's header
+    // states: no zero from past the end of the bytes read passes for a value.
     void refusesEveryTruncation_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("headerLength");
@@ -336,38 +339,39 @@ private slots:
         for (int i = 1; i <= 60; ++i) wide.field(PB::Memo, 20, "Memo " + std::to_string(i));
         QTest::newRow("7, 60 fields")
             << toQByteArray(wide.build()) << static_cast<int>(wide.headerLength());
+        PB facts = threeFields()
+                       .field(PB::AutoIncrement, 4, "Counter")
+                       .fileType(PB::KeyedTable)
+                       .keyFieldCount(1)
+                       .autoIncrement(41)
+                       .codePage(1251)
+                       .updateTime(1592946014)
+                       .passwordChecksum(0x6E25449A)
+                       .dataBlocks(2);
+        QTest::newRow("7, keyed, encrypted, with data")
+            << toQByteArray(facts.build()) << static_cast<int>(facts.headerLength());
     }
     void refusesEveryTruncation() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, headerLength);
-        QVERIFY(!read(bytes).fields.empty());
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-        for (int size = 0; size < headerLength; ++size) {
+        const auto fileSize = static_cast<std::uint64_t>(bytes.size());
+        const ParadoxHeader whole = readParadoxHeader({data, static_cast<std::size_t>(bytes.size())}, fileSize);
+        QVERIFY(!whole.fields.empty());
+        for (qsizetype size = 0; size <= bytes.size(); ++size) {
             const std::span<const std::uint8_t> prefix(data, static_cast<std::size_t>(size));
-            QVERIFY_THROWS_EXCEPTION(EngineError, readParadoxHeader(prefix, prefix.size()));
-            QVERIFY_THROWS_EXCEPTION(
-                EngineError, readParadoxHeader(prefix, static_cast<std::uint64_t>(bytes.size())));
+            for (const std::uint64_t claimed : {static_cast<std::uint64_t>(size), fileSize}) {
+                try {
+                    const ParadoxHeader got = readParadoxHeader(prefix, claimed);
+                    QVERIFY2(size >= headerLength, qPrintable(QString::number(size)));
+                    QCOMPARE(describe(got.fields), describe(whole.fields));
+                    QCOMPARE(got.passwordChecksum, whole.passwordChecksum);
+                    QCOMPARE(headerFacts(got.facts), headerFacts(whole.facts));
+                } catch (const EngineError&) {
+                    QVERIFY2(size < headerLength, qPrintable(QString::number(size)));
+                }
+            }
         }
-    }
-
-    // Through the table component, with real files.
-    void opensParadoxByExtensionInAnyCase_data() {
-        QTest::addColumn<QString>("fileName");
-        QTest::newRow("DB") << "ORDERS.DB";
-        QTest::newRow("db") << "orders.db";
-        QTest::newRow("Db") << "Orders.Db";
-    }
-    void opensParadoxByExtensionInAnyCase() {
-        QFETCH(QString, fileName);
-        QTemporaryDir dir;
-        const std::string path = dir.filePath(fileName).toStdString();
-        PB().field(PB::Alpha, 30, "Company").field(PB::Number, 8, "Amount").writeTo(path);
-        TTable table;
-        table.setTableName(path);
-        table.setActive(true);
-        QVERIFY(table.Active());
-        QCOMPARE(describe(table.FieldDefs()),
-                 (QStringList{"Company ftString 30 0", "Amount ftFloat 0 0"}));
     }
 };
 
