@@ -10,9 +10,9 @@ class FolderVisitor {
 public:
     virtual ~FolderVisitor() = default;
     virtual void enterFolder(const std::string& path) = 0;
-    // folder: the names in the table's folder, when the walk has listed it; valid until the
-    // walk leaves that folder.
-    virtual void table(const std::string& path, const FolderListing* folder) = 0;
+    // folder: the table's folder, listed and held open, when the walk has opened it; valid
+    // until the walk leaves that folder.
+    virtual void table(const std::string& path, const TableFolder* folder) = 0;
     // The walk is done with the folder last entered that it could read, subfolders included.
     virtual void leaveFolder() = 0;
     // A folder that cannot be read, or a symbolic link that leads back to a folder above it;

@@ -27,43 +27,86 @@ std::string cannotRead(int error) {
     return std::string("cannot read the folder: ") + std::strerror(error);
 }
 
-enum class EntryKind { Table, Folder };
+// What the walk does with an entry of a folder.
+enum class WalkAction { ReportTable, EnterFolder };
 
-struct Entry {
+struct WalkEntry {
     std::string name;
-    EntryKind kind;
+    WalkAction action;
 };
 
+// Closes a folder opened for the walk when the walk leaves it.
+class OpenFolder {
+public:
+    explicit OpenFolder(DIR* folder) : m_folder(folder) {}
+    ~OpenFolder() { ::closedir(m_folder); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+private:
+    DIR* m_folder;
+};
+
+// A folder opened for reading its entries, without following a last link unless asked to.
+int openFolderAt(int parentFd, const char* name, bool follow) {
+    int fd;
+    do {
+        fd = ::openat(parentFd, name,
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Each folder is opened relative to the one above it and each table relative to its folder, so
+// the walk never builds a path for the system to resolve: a tree deeper than the longest path
+// the system takes is walked all the same. The paths built are only for showing. A folder
+// stays open while the walk is below it, one descriptor per level.
 class Walker {
 public:
     Walker(bool follow, FolderVisitor& visitor) : m_follow(follow), m_visitor(visitor) {}
 
-    void walk(const std::string& path, const struct stat& status) {
+    // fd: the folder, opened; the walk closes it.
+    void walk(const std::string& path, int fd) {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) {
+            const int error = errno;
+            ::close(fd);
+            m_visitor.folderFailed(path, cannotRead(error));
+            return;
+        }
         const FolderId id{status.st_dev, status.st_ino};
         if (std::find(m_ancestors.begin(), m_ancestors.end(), id) != m_ancestors.end()) {
+            ::close(fd);
             m_visitor.folderFailed(path, "symbolic link loop: it leads back to a folder above it");
             return;
         }
         m_visitor.enterFolder(path);
-        std::vector<Entry> entries;
-        FolderListing listing;
-        if (!list(path, status, entries, listing))
+        DIR* stream = ::fdopendir(fd);
+        if (stream == nullptr) {
+            const int error = errno;
+            ::close(fd);
+            m_visitor.folderFailed(path, cannotRead(error));
+            return;
+        }
+        const OpenFolder folder(stream);
+        TableFolder tables;
+        tables.fd = ::dirfd(stream);
+        std::vector<WalkEntry> entries;
+        if (!list(path, stream, entries, tables.names))
             return;
         m_ancestors.push_back(id);
-        for (const Entry& entry : entries) {
+        for (const WalkEntry& entry : entries) {
             const std::string child = pathInFolder(path, entry.name);
-            if (entry.kind == EntryKind::Table) {
-                m_visitor.table(child, &listing);
+            if (entry.action == WalkAction::ReportTable) {
+                m_visitor.table(child, &tables);
                 continue;
             }
-            // Looked at again: without following, a folder turned into a link is left alone.
-            struct stat childStatus {};
-            const int result = m_follow ? ::stat(child.c_str(), &childStatus)
-                                        : ::lstat(child.c_str(), &childStatus);
-            if (result != 0)
+            // Opened by name again: without following, a folder turned into a link is left alone.
+            const int childFd = openFolderAt(tables.fd, entry.name.c_str(), m_follow);
+            if (childFd >= 0)
+                walk(child, childFd);
+            else if (errno != ENOTDIR && (m_follow || errno != ELOOP))
                 m_visitor.folderFailed(child, cannotRead(errno));
-            else if (S_ISDIR(childStatus.st_mode))
-                walk(child, childStatus);
         }
         m_ancestors.pop_back();
         m_visitor.leaveFolder();
@@ -71,27 +114,9 @@ public:
 
 private:
     // The folder's tables and the subfolders to walk, sorted, and every name in it for the
-    // files beside the tables; false (reported) when it cannot be read or is no longer the
-    // folder status describes.
-    bool list(const std::string& path, const struct stat& status, std::vector<Entry>& entries,
-              FolderListing& listing) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat opened {};
-        if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev ||
-                        opened.st_ino != status.st_ino)) {
-            // Swapped (for a link, say) since it was looked at: what it is now was never checked.
-            ::close(fd);
-            m_visitor.folderFailed(path, "the folder changed while it was being read");
-            return false;
-        }
-        DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
-        if (folder == nullptr) {
-            const int openError = errno;
-            if (fd >= 0)
-                ::close(fd);
-            m_visitor.folderFailed(path, cannotRead(openError));
-            return false;
-        }
+    // files beside the tables; false (reported) when it cannot be read.
+    bool list(const std::string& path, DIR* folder, std::vector<WalkEntry>& entries,
+              FolderNames& names) {
         const int folderFd = ::dirfd(folder);
         for (;;) {
             errno = 0;
@@ -99,33 +124,32 @@ private:
             if (item == nullptr)
                 break;
             const std::string_view name = item->d_name;
-            listing.add(name);
+            names.add(name);
             if (isHiddenName(name))  // ".", ".." and hidden entries
                 continue;
-            if (const auto kind = kindOf(folderFd, name, item->d_type))
-                entries.push_back({std::string(name), *kind});
+            if (const auto action = actionFor(folderFd, name, item->d_type))
+                entries.push_back({std::string(name), *action});
         }
-        const int readError = errno;
-        ::closedir(folder);
-        if (readError != 0) {
+        if (const int readError = errno; readError != 0) {
             m_visitor.folderFailed(path, cannotRead(readError));
             return false;
         }
         std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.name < b.name; });
-        listing.sort();
+                  [](const WalkEntry& a, const WalkEntry& b) { return a.name < b.name; });
+        names.sort();
         return true;
     }
 
     // Tables by name among regular files, links to them included (as the file list does);
     // folders, links to folders only when following. The type from the folder listing spares a
     // stat for nearly every entry.
-    std::optional<EntryKind> kindOf(int folderFd, std::string_view name, unsigned char type) const {
+    std::optional<WalkAction> actionFor(int folderFd, std::string_view name,
+                                        unsigned char type) const {
         const bool tableName = matchesFileMask(name, TableFileMask);
         if (type == DT_REG)
-            return tableName ? std::optional(EntryKind::Table) : std::nullopt;
+            return tableName ? std::optional(WalkAction::ReportTable) : std::nullopt;
         if (type == DT_DIR)
-            return EntryKind::Folder;
+            return WalkAction::EnterFolder;
         if (type != DT_LNK && type != DT_UNKNOWN)
             return std::nullopt;
         if (type == DT_LNK && !tableName && !m_follow)
@@ -136,18 +160,18 @@ private:
             if (::fstatat(folderFd, nameCopy.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
                 return std::nullopt;
             if (S_ISDIR(status.st_mode))
-                return EntryKind::Folder;
+                return WalkAction::EnterFolder;
             if (S_ISREG(status.st_mode))
-                return tableName ? std::optional(EntryKind::Table) : std::nullopt;
+                return tableName ? std::optional(WalkAction::ReportTable) : std::nullopt;
             if (!S_ISLNK(status.st_mode))
                 return std::nullopt;
         }
         if (::fstatat(folderFd, nameCopy.c_str(), &status, 0) != 0)
             return std::nullopt;  // a dangling link, as the file list leaves it out
         if (S_ISREG(status.st_mode) && tableName)
-            return EntryKind::Table;
+            return WalkAction::ReportTable;
         if (S_ISDIR(status.st_mode) && m_follow)
-            return EntryKind::Folder;
+            return WalkAction::EnterFolder;
         return std::nullopt;
     }
 
@@ -161,14 +185,15 @@ private:
 void walkFolder(const std::string& root, bool follow, FolderVisitor& visitor) {
     std::string path = root;
     while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        visitor.folderFailed(path, cannotRead(errno));
+    // The root itself is followed where it is a link.
+    const int fd = openFolderAt(AT_FDCWD, path.c_str(), true);
+    if (fd >= 0) {
+        Walker(follow, visitor).walk(path, fd);
         return;
     }
-    if (!S_ISDIR(status.st_mode)) {
+    if (errno == ENOTDIR) {
         visitor.table(root, nullptr);  // a table named among the folders
         return;
     }
-    Walker(follow, visitor).walk(path, status);
+    visitor.folderFailed(path, cannotRead(errno));
 }

@@ -17,6 +17,9 @@ const char* const UsageText =
     "      --password-file FILE\n"
     "                        the password of encrypted Paradox tables is the first line of\n"
     "                        FILE (- for standard input); else it is asked for on the terminal\n"
+    "      --no-password     report encrypted Paradox tables from their header without\n"
+    "                        asking for or checking the password (a password-not-checked\n"
+    "                        warning says so)\n"
     "      --facts           after each report, everything the header states, and warnings\n"
     "      --json            the facts as JSON, one object per table and line\n"
     "      --sql=postgresql|sqlite\n"
@@ -91,6 +94,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.follow = true;
         } else if (argument == "--summary") {
             options.summary = true;
+        } else if (argument == "--no-password") {
+            options.noPassword = true;
         } else if (takeValue(arguments, i, "--password-file", "a file name", options.passwordFile,
                              parsed.usageError) ||
                    takeValue(arguments, i, "--encoding", "a code page name", encoding,
@@ -118,6 +123,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         parsed.usageError = options.recursive ? "no folder given" : "no table given";
     if (parsed.usageError.empty() && options.passwordFile && options.passwordFile->empty())
         parsed.usageError = "option --password-file needs a file name";
+    if (parsed.usageError.empty() && options.passwordFile && options.noPassword)
+        parsed.usageError = "--no-password and --password-file exclude each other";
     if (parsed.usageError.empty() && encoding) {
         if (isKnownEncoding(*encoding))
             options.encoding = *encoding;

@@ -15,6 +15,7 @@ struct Options {
     bool follow = false;
     bool summary = false;
     std::optional<std::string> passwordFile;  // "-" is standard input
+    bool noPassword = false;  // encrypted Paradox tables from the header, password not checked
     std::string encoding;                     // iconv name; empty: each table decides
     OutputForm form = OutputForm::Report;
     SqlDialect dialect = SqlDialect::PostgreSql;

@@ -7,6 +7,7 @@
 
 #include "EngineError.h"
 #include "MessageText.h"
+#include "PathParts.h"
 #include "Table.h"
 #include "TableOutput.h"
 
@@ -19,6 +20,9 @@ constexpr std::size_t SharedBatch = 4;
 // A batch is written early once this much of its output waits: crafted headers can make one
 // table's output megabytes long.
 constexpr std::size_t WaitingBytes = std::size_t{2} * 1024 * 1024;
+// The folders of named tables are kept listed for the run up to this many names in all (some
+// tens of megabytes), then listed afresh: tables named from many large folders stay bounded.
+constexpr std::size_t MaxNamedFolderNames = std::size_t{1} << 20;
 
 // An empty name stays empty, and so names no table.
 std::string absolutePath(const std::string& argument) {
@@ -46,10 +50,11 @@ ReportRun::~ReportRun() {
 
 void ReportRun::run() {
     for (const std::string& operand : m_options.operands) {
+        const std::string path = absolutePath(operand);
         if (m_options.recursive && !operand.empty())
-            walkFolder(absolutePath(operand), m_options.follow, *this);
+            walkFolder(path, m_options.follow, *this);
         else
-            table(absolutePath(operand), nullptr);
+            table(path, nullptr);
     }
     reportPending();
     m_progress.clear();
@@ -62,7 +67,28 @@ void ReportRun::enterFolder(const std::string& path) {
     m_progress.update(m_summary.tablesSeen() + m_pending.size(), m_folder);
 }
 
-void ReportRun::table(const std::string& path, const FolderListing* folder) {
+// Each named table's folder would otherwise be read once per table to find the files beside it:
+// a shell's folder/*.dbf made that quadratic.
+const TableFolder* ReportRun::namedTableFolder(const std::string& path) {
+    if (path.empty())
+        return nullptr;
+    const std::string folder = folderOf(path);
+    if (const auto known = m_namedFolders.find(folder); known != m_namedFolders.end())
+        return &known->second;
+    if (m_namedFolderNames > MaxNamedFolderNames) {
+        reportPending();  // the tables waiting use the listings let go here
+        m_namedFolders.clear();
+        m_namedFolderNames = 0;
+    }
+    TableFolder& listed = m_namedFolders[folder];
+    listed.names = listFolder(folder);
+    m_namedFolderNames += listed.names.size();
+    return &listed;
+}
+
+void ReportRun::table(const std::string& path, const TableFolder* folder) {
+    if (folder == nullptr)
+        folder = namedTableFolder(path);
     m_progress.update(m_summary.tablesSeen() + m_pending.size(), m_folder);
     m_pending.push_back({path, folder});
     if (m_pending.size() == BatchSize)
@@ -90,7 +116,7 @@ void ReportRun::reportPending() {
 // run; on one, a single table, written as soon as it is done as ever. Tables are handed out in
 // order and none once the round is full, so the tables done are always the first ones.
 std::size_t ReportRun::reportRound(std::size_t first) {
-    const bool shared = m_pending.size() - first >= SharedBatch && secondThread();
+    const bool shared = m_pending.size() - first >= SharedBatch && startSecondThread();
     std::vector<TableResult> results(shared ? m_pending.size() - first : 1);
     std::mutex handing;
     std::size_t next = first;
@@ -120,10 +146,11 @@ std::size_t ReportRun::reportRound(std::size_t first) {
     return next;
 }
 
-bool ReportRun::secondThread() {
+bool ReportRun::startSecondThread() {
     if (!m_sharingDecided) {
         m_sharingDecided = true;
-        if (std::thread::hardware_concurrency() > 1 && !m_passwords.asksOnTerminal()) {
+        const bool prompts = !m_options.noPassword && m_passwords.asksOnTerminal();
+        if (std::thread::hardware_concurrency() > 1 && !prompts) {
             try {
                 m_work = std::make_unique<SharedWork>();
             } catch (const std::system_error&) {
@@ -149,8 +176,9 @@ ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
             m_progress.clear();
             return prompt(tablePath, retry);
         });
+    table.setPasswordChecked(!m_options.noPassword);
     table.setEncoding(m_options.encoding);
-    table.setFolderListing(pending.folder);
+    table.setFolder(pending.folder);
     try {
         table.setTableName(pending.path);
         result.output = tableOutput(pending.path, table, m_options);

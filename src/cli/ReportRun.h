@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,7 +34,7 @@ private:
     // would cost more than the rest of a small table's report).
     struct PendingTable {
         std::string path;
-        const FolderListing* folder;
+        const TableFolder* folder;
     };
     // What reporting a table came to, kept until it is written in the order of the tables.
     struct TableResult {
@@ -45,15 +46,18 @@ private:
     };
 
     void enterFolder(const std::string& path) override;
-    void table(const std::string& path, const FolderListing* folder) override;
+    void table(const std::string& path, const TableFolder* folder) override;
     void leaveFolder() override;
     void folderFailed(const std::string& path, const std::string& message) override;
 
     // Reports the tables waiting and writes what they came to, in their order.
     void reportPending();
     std::size_t reportRound(std::size_t first);
-    // Whether the second thread is there to share a batch, starting it if need be.
-    bool secondThread();
+    // Starts the second thread that shares batches, at the first call where that pays; returns
+    // whether it runs.
+    bool startSecondThread();
+    // The folder of a table named on the command line, listed once per run.
+    const TableFolder* namedTableFolder(const std::string& path);
     // Safe to run on two threads at once: it reads the run's settings, and asks for passwords
     // and takes the progress line away one table at a time.
     TableResult reportTable(const PendingTable& pending);
@@ -67,6 +71,9 @@ private:
     RunSummary m_summary;
     std::string m_folder;
     std::vector<PendingTable> m_pending;
+    // The folders of the tables named so far, by path, and the names they hold in all.
+    std::map<std::string, TableFolder> m_namedFolders;
+    std::size_t m_namedFolderNames = 0;
     std::mutex m_promptMutex;  // one password prompt at a time
     // Looked for at the first batch of several tables: there when there are two cores, a thread
     // to be had, and no password to ask at the terminal, where prompts and reports must come

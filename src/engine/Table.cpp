@@ -143,9 +143,9 @@ std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
         throw EngineError("no table name given");
     const TableFormat format = formatOf(m_tableName);
     const TableFileHead head =
-        format == TableFormat::Xbase
-            ? readTableHead(m_tableName, MaxHeaderBytes, FirstReadBytes, dbfHeaderLength)
-            : readTableHead(m_tableName, MaxHeaderBytes, FirstReadBytes, paradoxHeaderLength);
+        readTableHead(m_tableName, MaxHeaderBytes, FirstReadBytes,
+                      format == TableFormat::Xbase ? dbfHeaderLength : paradoxHeaderLength,
+                      folderFd());
     std::vector<TFieldDef> fields;
     try {
         fields = format == TableFormat::Xbase ? readDbf(head, facts) : readParadox(head, facts);
@@ -161,13 +161,21 @@ std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
     return fields;
 }
 
+int TTable::folderFd() const {
+    return m_folder ? m_folder->fd : NoFolder;
+}
+
+const FolderNames* TTable::folderNames() const {
+    return m_folder ? &m_folder->names : nullptr;
+}
+
 std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& facts) const {
     DbfOptions options;
     options.encoding = m_encoding;
-    const auto companions = findCompanionFiles(m_tableName, m_folderListing);
+    const auto companions = findCompanionFiles(m_tableName, folderNames());
     options.foxPro = companions.contains(".fpt") || companions.contains(".cdx");
     if (const auto cpg = companions.find(".cpg"); cpg != companions.end()) {
-        if (const auto text = readSmallFile(cpg->second, MaxCpgBytes))
+        if (const auto text = readSmallFile(cpg->second, MaxCpgBytes, folderFd()))
             options.cpgCodePage = codePageFromCpgText(*text);
     }
     auto fields = readDbfHeader(head.bytes, head.fileSize, options, &facts);
@@ -178,9 +186,15 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
 std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head, TableFacts& facts) const {
     ParadoxHeader header = readParadoxHeader(head.bytes, head.fileSize, m_encoding);
     facts = std::move(header.facts);
-    addCompanionFacts(m_tableName, findCompanionFiles(m_tableName, m_folderListing), facts);
+    addCompanionFacts(m_tableName, findCompanionFiles(m_tableName, folderNames()), facts);
     if (header.passwordChecksum == 0)
         return std::move(header.fields);
+    if (!m_passwordChecked) {
+        facts.warn(WarningCode::PasswordNotChecked,
+                   "the table is protected by a password, which was not asked for or checked; "
+                   "the columns come from its header, which is not enciphered");
+        return std::move(header.fields);
+    }
 
     for (bool retry = false;; retry = true) {
         const std::optional<std::string> password =

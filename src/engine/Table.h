@@ -9,7 +9,8 @@
 #include "TableFacts.h"
 #include "TableStructure.h"
 
-class FolderListing;
+class FolderNames;
+struct TableFolder;
 struct TableFileHead;
 
 class TTable final : public TableStructure {
@@ -35,13 +36,21 @@ public:
     const TableFacts& Facts() const { return m_facts; }
 
     void setPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
+    // Off: an encrypted Paradox table is read from its header (only its data blocks are
+    // enciphered) without asking for or checking its password; its facts say so in a
+    // password-not-checked warning. On by default.
+    void setPasswordChecked(bool checked) { m_passwordChecked = checked; }
     // The code page of the names as iconv knows it ("CP866"); empty means the table decides.
     void setEncoding(std::string iconvName) { m_encoding = std::move(iconvName); }
-    // The table's folder as a walk has just listed it, used in place of reading the folder
-    // again for the files beside the table; nothing reads it. It must outlive the opening.
-    void setFolderListing(const FolderListing* listing) { m_folderListing = listing; }
+    // The table's folder as a walk or a run has read it: its names are used in place of reading
+    // the folder again for the files beside the table, and where it is held open, the table
+    // and those files are opened relative to it by name (TableName() still names them in
+    // messages). It must outlive the opening.
+    void setFolder(const TableFolder* folder) { m_folder = folder; }
 
 private:
+    int folderFd() const;
+    const FolderNames* folderNames() const;
     std::vector<TFieldDef> readFieldDefs(TableFacts& facts) const;
     std::vector<TFieldDef> readDbf(const TableFileHead& head, TableFacts& facts) const;
     std::vector<TFieldDef> readParadox(const TableFileHead& head, TableFacts& facts) const;
@@ -52,5 +61,6 @@ private:
     TableFacts m_facts;
     std::string m_encoding;
     PasswordPrompt m_passwordPrompt;
-    const FolderListing* m_folderListing = nullptr;
+    bool m_passwordChecked = true;
+    const TableFolder* m_folder = nullptr;
 };

@@ -44,6 +44,7 @@ inline constexpr std::string_view InvalidNameBytes = "invalid-name-bytes";
 inline constexpr std::string_view MemoMissing = "memo-missing";
 inline constexpr std::string_view FileTruncated = "file-truncated";
 inline constexpr std::string_view FileTooLong = "file-too-long";
+inline constexpr std::string_view PasswordNotChecked = "password-not-checked";
 inline constexpr std::string_view IndexMissing = "index-missing";
 inline constexpr std::string_view IndexUnreadable = "index-unreadable";
 inline constexpr std::string_view IndexForeign = "index-foreign";

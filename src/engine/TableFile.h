@@ -15,10 +15,15 @@ struct TableFileHead {
     std::uint64_t fileSize = 0;       // the whole file's size when it was opened
 };
 
+// Opens by path where no folder is held open.
+constexpr int NoFolder = -1;
+
 // Reads the first maxBytes of a regular file. Throws EngineError (without the path) when the
 // file cannot be opened or read, is not a regular file, or another program holds a write lock
-// on it.
-TableFileHead readTableHead(const std::string& path, std::size_t maxBytes);
+// on it. With folderFd, an open folder that holds the file, only the path's file name is
+// opened, relative to that folder: a path longer than the system takes still opens.
+TableFileHead readTableHead(const std::string& path, std::size_t maxBytes,
+                            int folderFd = NoFolder);
 
 // How far a header reaches, judged from the first bytes of the file.
 using HeaderLength = std::uint64_t (*)(std::span<const std::uint8_t> first);
@@ -26,15 +31,16 @@ using HeaderLength = std::uint64_t (*)(std::span<const std::uint8_t> first);
 // As above, but reads the first firstBytes, then only as far as headerLength says of them when
 // that is further, never past maxBytes: a large table's first 64 KiB are mostly records.
 TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::size_t firstBytes,
-                            HeaderLength headerLength);
+                            HeaderLength headerLength, int folderFd = NoFolder);
 
 // The names in one folder, ordered by base name in lower case, so that the files beside each
 // of its tables are found by a search instead of another pass over the folder.
-class FolderListing {
+class FolderNames {
 public:
     // Any name but "." and ".."; call sort() once all are in.
     void add(std::string_view name);
     void sort();
+    std::size_t size() const { return m_entries.size(); }
     // The names whose base name, in lower case, is lowerStem.
     std::vector<std::string_view> withStem(std::string_view lowerStem) const;
 
@@ -46,11 +52,22 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// Every name in the folder; none when it cannot be read.
+FolderNames listFolder(const std::string& folder);
+
+// A folder that holds tables, as a walk or a run has read it: its names, and the folder itself
+// held open (or NoFolder), so that a table in it and the files beside the table are opened by
+// name relative to it, however deep it lies. Paths still name them in every message.
+struct TableFolder {
+    int fd = NoFolder;  // not owned: the holder closes it after the tables in it are read
+    FolderNames names;
+};
+
 // The files beside tablePath with the same base name (compared without regard to ASCII case),
-// keyed by their extension in lower case: ".fpt" -> its path. Looked up in listing, the table's
+// keyed by their extension in lower case: ".fpt" -> its path. Looked up in names, the table's
 // folder as just listed, when given; else one pass over the folder.
 std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath,
-                                                      const FolderListing* listing = nullptr);
+                                                      const FolderNames* names = nullptr);
 
 // A file beside a table (an index, a container, a validity file) for reads at any offset. Each
 // read stays inside the file and counts against a budget fixed at opening, so that no companion,
@@ -58,8 +75,8 @@ std::map<std::string, std::string> findCompanionFiles(const std::string& tablePa
 class CompanionFile {
 public:
     // Throws EngineError (without the path) when the file cannot be opened or is not a regular
-    // file.
-    CompanionFile(const std::string& path, std::uint64_t budget);
+    // file. With folderFd, the path's file name is opened relative to that open folder.
+    CompanionFile(const std::string& path, std::uint64_t budget, int folderFd = NoFolder);
     ~CompanionFile();
     CompanionFile(const CompanionFile&) = delete;
     CompanionFile& operator=(const CompanionFile&) = delete;
@@ -78,4 +95,5 @@ private:
 };
 
 // The first maxBytes of a small text file; nothing when it cannot be read.
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes);
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes,
+                                         int folderFd = NoFolder);

@@ -49,11 +49,16 @@ std::string openFault(int error) {
     }
 }
 
-// O_NONBLOCK keeps a FIFO or device from blocking the open; it is checked for below.
-int openReadOnly(const std::string& path) {
+// O_NONBLOCK keeps a FIFO or device from blocking the open; it is checked for below. Within an
+// open folder only the file name is opened, relative to it.
+int openReadOnly(const std::string& path, int folderFd) {
+    // The file name ends the path, so it ends with the path's NUL too.
+    const char* name = path.c_str() + (path.size() - fileNameOf(path).size());
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = folderFd == NoFolder
+                 ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                 : ::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -95,13 +100,13 @@ void readInto(int fd, TableFileHead& head, std::size_t filled) {
 
 }  // namespace
 
-TableFileHead readTableHead(const std::string& path, std::size_t maxBytes) {
-    return readTableHead(path, maxBytes, maxBytes, nullptr);
+TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, int folderFd) {
+    return readTableHead(path, maxBytes, maxBytes, nullptr, folderFd);
 }
 
 TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::size_t firstBytes,
-                            HeaderLength headerLength) {
-    const FileDescriptor file(openReadOnly(path));
+                            HeaderLength headerLength, int folderFd) {
+    const FileDescriptor file(openReadOnly(path, folderFd));
     if (file.get() < 0)
         throw EngineError(openFault(errno));
 
@@ -128,8 +133,9 @@ TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::
     return head;
 }
 
-CompanionFile::CompanionFile(const std::string& path, std::uint64_t budget) : m_budget(budget) {
-    m_fd = openReadOnly(path);
+CompanionFile::CompanionFile(const std::string& path, std::uint64_t budget, int folderFd)
+    : m_budget(budget) {
+    m_fd = openReadOnly(path, folderFd);
     if (m_fd < 0)
         throw EngineError(openFault(errno));
     struct stat status {};
@@ -166,35 +172,31 @@ std::vector<std::uint8_t> CompanionFile::read(std::uint64_t offset, std::size_t 
     return bytes;
 }
 
-namespace {
-
-FolderListing listFolder(const std::string& folder) {
-    FolderListing listing;
+FolderNames listFolder(const std::string& folder) {
+    FolderNames names;
     DIR* directory = ::opendir(folder.c_str());
     if (!directory)
-        return listing;
-    while (const dirent* entry = ::readdir(directory)) listing.add(entry->d_name);
+        return names;
+    while (const dirent* entry = ::readdir(directory)) names.add(entry->d_name);
     ::closedir(directory);
-    listing.sort();
-    return listing;
+    names.sort();
+    return names;
 }
 
-}  // namespace
-
-void FolderListing::add(std::string_view name) {
+void FolderNames::add(std::string_view name) {
     if (name == "." || name == "..")
         return;
     m_entries.push_back({lowerAscii(splitExtension(name).first), std::string(name)});
 }
 
-void FolderListing::sort() {
+void FolderNames::sort() {
     // By name within a base name too, so two runs pick the same of TABLE.FPT and table.fpt.
     std::ranges::sort(m_entries, [](const Entry& a, const Entry& b) {
         return std::tie(a.lowerStem, a.name) < std::tie(b.lowerStem, b.name);
     });
 }
 
-std::vector<std::string_view> FolderListing::withStem(std::string_view lowerStem) const {
+std::vector<std::string_view> FolderNames::withStem(std::string_view lowerStem) const {
     struct ByStem {
         bool operator()(const Entry& entry, std::string_view stem) const {
             return entry.lowerStem < stem;
@@ -211,19 +213,20 @@ std::vector<std::string_view> FolderListing::withStem(std::string_view lowerStem
 }
 
 std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath,
-                                                      const FolderListing* listing) {
+                                                      const FolderNames* names) {
     const std::string folder = folderOf(tablePath);
-    const FolderListing ownListing = listing ? FolderListing() : listFolder(folder);
+    const FolderNames ownNames = names ? FolderNames() : listFolder(folder);
     const std::string stem = lowerAscii(splitExtension(fileNameOf(tablePath)).first);
     std::map<std::string, std::string> companions;
-    for (const std::string_view name : (listing ? *listing : ownListing).withStem(stem))
+    for (const std::string_view name : (names ? *names : ownNames).withStem(stem))
         companions.emplace(lowerAscii(splitExtension(name).second), pathInFolder(folder, name));
     return companions;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes) {
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes,
+                                         int folderFd) {
     try {
-        const TableFileHead head = readTableHead(path, maxBytes);
+        const TableFileHead head = readTableHead(path, maxBytes, folderFd);
         return std::string(head.bytes.begin(), head.bytes.end());
     } catch (const EngineError&) {
         return std::nullopt;

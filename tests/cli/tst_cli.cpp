@@ -53,6 +53,9 @@ private slots:
             << QStringList{"--password-file=", "x.db"} << "option --password-file needs a file";
         QTest::newRow("escape in an option")
             << QStringList{"--\x1B[2J"} << "unknown option --\uFFFD[2J.";
+        QTest::newRow("no password and a password file")
+            << QStringList{"--no-password", "--password-file", "pw.txt", "x.db"}
+            << "--no-password and --password-file exclude each other";
         // A password typed as an option is not repeated.
         QTest::newRow("value of an unknown option")
             << QStringList{"--password=hunter2", "x.db"} << "unknown option --password.";
@@ -177,6 +180,8 @@ private slots:
                                << QByteArray("the password from --password-file is wrong");
         QTest::newRow("empty file") << QStringList{"--password-file", "empty.txt"} << QByteArray()
                                     << QByteArray("the password from --password-file is wrong");
+        QTest::newRow("not checked") << QStringList{"--no-password"} << QByteArray()
+                                     << QByteArray();
     }
     void encryptedTable() {
         QFETCH(QStringList, options);

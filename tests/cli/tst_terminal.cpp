@@ -282,6 +282,26 @@ private slots:
         QCOMPARE(WEXITSTATUS(status), 0);
     }
 
+    // With --no-password nothing is asked at the terminal: each encrypted table is reported
+    // from its header, with a warning that its password was not checked.
+    void noPasswordAsksNothing() {
+        QTemporaryDir tree;
+        for (int i = 1; i <= 2; ++i)
+            ParadoxBuilder()
+                .field(ParadoxBuilder::Alpha, 8, "Secret" + std::to_string(i))
+                .passwordChecksum(paradoxPasswordChecksum(Password))
+                .writeTo(tree.filePath(QString("e%1.db").arg(i)).toStdString());
+        TerminalJob job(TABULIX_REPORT_COMMAND,
+                        {"--no-password", "--json", "-r", tree.path().toUtf8()});
+        const QByteArray screen = job.readUntil("\"Secret2\"");
+        const int status = job.nextStatus();
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY2(!screen.contains("Password"), screen);
+        QCOMPARE(screen.count("\"code\":\"password-not-checked\""), 2);
+        QCOMPARE(screen.count("\"encrypted\":true"), 2);
+    }
+
 private:
     QTemporaryDir m_folder;
     QByteArray m_table;

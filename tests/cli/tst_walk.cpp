@@ -3,7 +3,11 @@
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <filesystem>
 #include <fstream>
@@ -102,6 +106,58 @@ public:
 private:
     QTemporaryDir m_folder;
     std::string m_root;
+};
+
+// A chain of folders under root, each opened relative to the one above it, with a table at the
+// top and a FoxPro table, its memo and its code page file at the bottom. Made and removed by
+// descriptor: no path to the bottom is short enough for the system to take.
+class DeepTree {
+public:
+    DeepTree(const std::string& root, int levels, const std::string& name) : m_root(root) {
+        std::filesystem::create_directory(root);
+        DbfBuilder().field("TOP", 'C', 3).writeTo(root + "/TOP.DBF");
+        m_path = root;
+        m_fds.push_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < levels && m_fds.back() >= 0; ++i) {
+            ::mkdirat(m_fds.back(), name.c_str(), 0700);
+            m_fds.push_back(::openat(m_fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            m_path += "/" + name;
+            m_name = name;
+        }
+        m_made = m_fds.back() >= 0 &&
+                 write("T.DBF", DbfBuilder().field("\xC8\xCC\xDF", 'C', 5).field("M", 'M', 10).build()) &&
+                 write("t.fpt", {}) && write("T.cpg", {'1', '2', '5', '1'});
+    }
+    ~DeepTree() {
+        for (const char* file : {"T.DBF", "t.fpt", "T.cpg"}) ::unlinkat(m_fds.back(), file, 0);
+        for (std::size_t i = m_fds.size(); i-- > 1;) {
+            ::close(m_fds[i]);
+            ::unlinkat(m_fds[i - 1], m_name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(m_fds.front());
+        std::filesystem::remove_all(m_root);
+    }
+    DeepTree(const DeepTree&) = delete;
+    DeepTree& operator=(const DeepTree&) = delete;
+
+    bool made() const { return m_made; }
+    const std::string& path() const { return m_path; }
+
+private:
+    bool write(const char* file, const std::vector<std::uint8_t>& bytes) {
+        const int fd = ::openat(m_fds.back(), file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool written =
+            fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    }
+
+    std::string m_root;
+    std::string m_path;
+    std::string m_name;
+    std::vector<int> m_fds;
+    bool m_made = false;
 };
 
 }  // namespace
@@ -247,6 +303,30 @@ private slots:
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out.count("The fields of table "), 10);
+    }
+
+    // A tree deeper than the longest path the system takes is walked: each folder is opened
+    // relative to the one above it, each table and the files beside it relative to its folder.
+    void walksATreeDeeperThanThePathLimit() {
+        QTemporaryDir folder;
+        const std::string root = folder.path().toStdString() + "/deep";
+        const DeepTree tree(root, 24, std::string(200, 'd'));  // some 4,800 bytes of path
+        QVERIFY(tree.made());
+        const std::string deepest = tree.path();
+        QVERIFY(deepest.size() > PATH_MAX);
+
+        const Run run = runReport({"-r", "--json", QString::fromStdString(root)});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        // Each folder's tables come before its subfolders.
+        QVERIFY(lines[0].contains("\"path\":\"" + QByteArray::fromStdString(root + "/TOP.DBF")));
+        const QByteArray bottom = lines[1];
+        QVERIFY(bottom.contains("\"path\":\"" + QByteArray::fromStdString(deepest + "/T.DBF")));
+        QVERIFY(bottom.contains("\"source\":\"cpg\""));             // T.cpg read beside it
+        QVERIFY(bottom.contains("\"name\":\"\u0418\u041C\u042F\""));  // in its code page
+        QVERIFY(bottom.contains("\"family\":\"FoxPro\""));          // t.fpt found beside it
     }
 
     // A table named among the folders is reported; a missing folder fails and the rest goes on.

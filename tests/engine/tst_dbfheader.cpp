@@ -539,25 +539,6 @@ private slots:
         }
     }
 
-    void opensByExtensionInAnyCase_data() {
-        QTest::addColumn<QString>("fileName");
-        QTest::newRow("DBF") << "ORDERS.DBF";
-        QTest::newRow("Dbf") << "Orders.Dbf";
-        QTest::newRow("dbf") << "orders.dbf";
-    }
-    void opensByExtensionInAnyCase() {
-        QFETCH(QString, fileName);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath(fileName);
-        DbfBuilder()
-            .field("CODE", 'C', 4)
-            .field("code", 'N', 12, 2)
-            .addRecord("ABCD        1.00")
-            .writeTo(toPath(path));
-        QCOMPARE(openTable(path), (QStringList{"CODE ftString 4 0", "code_1 ftBCD 2 12"}));
-    }
-
     // The files beside a table are found whatever the case of their names, and only those of
     // the same base name.
     void findsCompanionFilesInAnyCase() {
@@ -576,7 +557,7 @@ private slots:
         QCOMPARE(findCompanionFiles(toPath(dir.filePath("Table.DBF"))), expected);
 
         // A walk hands over the folder as it listed it; the lookup must find the same files.
-        FolderListing listing;
+        FolderNames listing;
         for (const QString& name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden))
             listing.add(name.toStdString());
         listing.sort();

@@ -156,6 +156,25 @@ private slots:
         QCOMPARE(prompt.calls().size(), static_cast<std::size_t>(promptCalls));
     }
 
+    // Read from the header alone where the caller says so: nothing asked or checked, and the
+    // facts say that the password was not checked.
+    void readsTheHeaderWithoutThePasswordWhenToldTo() {
+        QTemporaryDir dir;
+        const std::string path =
+            writeEncryptedTable(dir, 0x0C, 1252, paradoxPasswordChecksum("secret"));
+        ScriptedPrompt prompt({"secret"});
+        TTable table;
+        table.setTableName(path);
+        table.setPasswordPrompt(prompt.prompt());
+        table.setPasswordChecked(false);
+        table.setActive(true);
+        QCOMPARE(table.FieldDefs().size(), std::size_t{2});
+        QVERIFY(prompt.calls().empty());
+        QVERIFY(table.Facts().encrypted);
+        QCOMPARE(table.Facts().warnings.size(), std::size_t{1});
+        QCOMPARE(table.Facts().warnings[0].code, std::string(WarningCode::PasswordNotChecked));
+    }
+
     void plainTableNeverAsks() {
         QTemporaryDir dir;
         const std::string path = writeEncryptedTable(dir, 0x0C, 1252, 0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,8 +19,14 @@
 #include "ParadoxBuilder.h"
 #include "ParadoxPassword.h"
 #include "Table.h"
+#include "TableFile.h"
 
 namespace {
+QByteArray bytesOf(const std::vector<std::uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
 // What a folder holds: each entry's name, size, modification time and bytes.
 QStringList snapshot(const QString& folder) {
     QStringList entries;
@@ -96,6 +103,11 @@ private slots:
         QTest::newRow("taken suffix")
             << QStringList{"A", "a_1", "A"} << QStringList{"A", "a_1", "A_2"};
         QTest::newRow("unique") << QStringList{"A", "B"} << QStringList{"A", "B"};
+        QTest::newRow("taken suffix between repeats")
+            << QStringList{"a", "a", "A_2", "a", "a"}
+            << QStringList{"a", "a_1", "A_2", "a_3", "a_4"};
+        QTest::newRow("a delivered name repeated")
+            << QStringList{"a", "a", "a_1", "A"} << QStringList{"a", "a_1", "a_1_1", "A_2"};
     }
     void duplicateNamesGetTheFirstFreeNumber() {
         QFETCH(QStringList, names);
@@ -106,6 +118,50 @@ private slots:
         QStringList got;
         for (const TFieldDef& field : fields) got << QString::fromStdString(field.Name);
         QCOMPARE(got, delivered);
+    }
+
+    // The extension picks the format, in any case.
+    void opensByExtensionInAnyCase_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("fields");
+        const QByteArray dbf = bytesOf(DbfBuilder()
+                                           .field("CODE", 'C', 4)
+                                           .field("code", 'N', 12, 2)
+                                           .addRecord("ABCD        1.00")
+                                           .build());
+        const QStringList dbfFields{"CODE ftString 4 0", "code_1 ftBCD 2 12"};
+        const QByteArray paradox = bytesOf(ParadoxBuilder()
+                                               .field(ParadoxBuilder::Alpha, 30, "Company")
+                                               .field(ParadoxBuilder::Number, 8, "Amount")
+                                               .build());
+        const QStringList paradoxFields{"Company ftString 30 0", "Amount ftFloat 0 0"};
+        QTest::newRow("DBF") << "ORDERS.DBF" << dbf << dbfFields;
+        QTest::newRow("Dbf") << "Orders.Dbf" << dbf << dbfFields;
+        QTest::newRow("dbf") << "orders.dbf" << dbf << dbfFields;
+        QTest::newRow("DB") << "ORDERS.DB" << paradox << paradoxFields;
+        QTest::newRow("Db") << "Orders.Db" << paradox << paradoxFields;
+        QTest::newRow("db") << "orders.db" << paradox << paradoxFields;
+    }
+    void opensByExtensionInAnyCase() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, fields);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(fileName));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        TTable table;
+        table.setTableName(QFile::encodeName(file.fileName()).toStdString());
+        table.setActive(true);
+        QStringList got;
+        for (const TFieldDef& field : table.FieldDefs())
+            got << QStringLiteral("%1 %2 %3 %4")
+                       .arg(QString::fromStdString(field.Name),
+                            QString::fromUtf8(fieldTypeName(field.DataType)))
+                       .arg(field.Size)
+                       .arg(field.Precision);
+        QCOMPARE(got, fields);
     }
 
     // Faults found before any header byte is looked at; the message names the fault, then the path.
@@ -185,6 +241,44 @@ private slots:
             QCOMPARE(error.fault(), std::string("the table is in use by another program"));
         }
         QVERIFY(!table.Active());
+    }
+
+    // Within a folder held open, the table and the files beside it are opened by name relative
+    // to it; the path given names them in facts and messages only.
+    void opensRelativeToAnOpenFolder() {
+        QTemporaryDir folder;
+        const std::string base = folder.path().toStdString();
+        DbfBuilder().field("\xC8\xCC\xDF", 'C', 5).field("M", 'M', 10).writeTo(base + "/T.DBF");
+        std::ofstream(base + "/T.cpg") << "1251";
+        std::ofstream(base + "/t.fpt") << "";
+        DbfBuilder().field("A", 'C', 5).headerLength(9000).writeTo(base + "/B.DBF");
+        const int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const TableFolder opened{fd, listFolder(base)};
+        const std::string shown = "/no/such/folder";
+
+        TTable table;
+        table.setFolder(&opened);
+        table.setTableName(shown + "/T.DBF");
+        table.setActive(true);
+        QCOMPARE(table.FieldDefs().front().Name, std::string("\u0418\u041C\u042F"));
+        const TableFacts& facts = table.Facts();
+        QCOMPARE(facts.path, shown + "/T.DBF");
+        QCOMPARE(facts.codePage.source, CodePageSource::Cpg);
+        QCOMPARE(facts.family, std::string("FoxPro"));  // t.fpt stands beside it
+        QVERIFY(facts.files.memo && facts.files.memo->found);
+
+        TTable broken;
+        broken.setFolder(&opened);
+        broken.setTableName(shown + "/B.DBF");
+        try {
+            broken.setActive(true);
+            QFAIL("a damaged table opened");
+        } catch (const EngineError& error) {
+            QCOMPARE(error.tablePath(), shown + "/B.DBF");
+            QVERIFY(std::string(error.what()).find("header length 9000") != std::string::npos);
+        }
+        ::close(fd);
     }
 
     void nameCannotChangeWhileOpenAndEachOpenReadsAfresh() {
