@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LinkedTable.h"
 #include "TableFacts.h"
 #include "TableStructure.h"
 
@@ -45,6 +46,7 @@ private:
     std::vector<TFieldDef> readFieldDefs(TableFacts& facts) const;
     std::vector<TFieldDef> readDbf(const TableFileHead& head, TableFacts& facts) const;
     std::vector<TFieldDef> readParadox(const TableFileHead& head, TableFacts& facts) const;
+    std::optional<LinkedTable> readLinkedTable(const std::string& path) const;
 
     std::string m_tableName;
     bool m_active = false;
@@ -53,4 +55,5 @@ private:
     std::string m_encoding;
     PasswordPrompt m_passwordPrompt;
     const FolderListing* m_folderListing = nullptr;
+    bool m_readDatabase = true;  // false for a relation's parent: its container is not read
 };
