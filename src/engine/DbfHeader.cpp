@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ByteReader.h"
+#include "Dbase7Properties.h"
 #include "DbfLanguageDriver.h"
 #include "EngineError.h"
 #include "HeaderBytes.h"
@@ -612,5 +613,7 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
         out.columns.push_back(std::move(column));
     }
     checkLengths(reader, layout, areaEnd, columnBytes, rawFields, out);
+    if (layout == DbfLayout::Level7)
+        addDbase7Properties(reader, areaEnd, out);
     return fields;
 }

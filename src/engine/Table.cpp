@@ -6,6 +6,7 @@
 
 #include "AsciiCase.h"
 #include "DatabaseContainer.h"
+#include "Dbase7Properties.h"
 #include "DbfHeader.h"
 #include "EngineError.h"
 #include "FieldNames.h"
@@ -173,10 +174,13 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
     }
     auto fields = readDbfHeader(head.bytes, head.fileSize, options, &facts);
     addCompanionFacts(m_tableName, companions, facts);
-    if (m_readDatabase)
-        addDatabaseFacts(m_tableName, head.bytes, facts, [this](const std::string& path) {
+    if (m_readDatabase) {
+        const LinkedTableReader readLinked = [this](const std::string& path) {
             return readLinkedTable(path);
-        });
+        };
+        addDatabaseFacts(m_tableName, head.bytes, facts, readLinked);
+        linkDbase7References(m_tableName, head.bytes, facts, readLinked);
+    }
     return fields;
 }
 
