@@ -147,7 +147,11 @@ public:
 
 private:
     void readObjects(const ContainerFile& table) {
-        const auto head = table.read(0, MaxHeaderBytes);
+        // The header alone, as a table's is read: its first bytes, then as far as it says.
+        auto head = table.read(0, FirstReadBytes);
+        if (head.size() == FirstReadBytes && dbfHeaderLength(head) > FirstReadBytes)
+            head = table.read(0, static_cast<std::size_t>(
+                                     std::min<std::uint64_t>(dbfHeaderLength(head), MaxHeaderBytes)));
         TableFacts own;
         (void)readDbfHeader(head, table.size, DbfOptions{}, &own);
         if (!own.xbase || own.family != "Visual FoxPro" || !own.xbase->databaseContainer)
