@@ -18,9 +18,9 @@ ContainerFile fileOver(std::span<const std::uint8_t> bytes) {
     return {[bytes](std::uint64_t offset, std::size_t count) {
                 if (offset >= bytes.size())
                     return std::vector<std::uint8_t>();
-                const auto part = bytes.subspan(
-                    static_cast<std::size_t>(offset),
-                    static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes.size() - offset)));
+                const auto part = bytes.subspan(static_cast<std::size_t>(offset),
+                                                static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                    count, bytes.size() - offset)));
                 return std::vector<std::uint8_t>(part.begin(), part.end());
             },
             bytes.size()};

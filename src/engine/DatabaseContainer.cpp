@@ -112,8 +112,8 @@ public:
             if (entry < PropertyEntryHeaderSize || !reader.contains(at, entry))
                 break;
             const std::uint8_t id = reader.u8(at + PropertyIdOffset);
-            const auto value = reader.bytes(at + PropertyEntryHeaderSize,
-                                            entry - PropertyEntryHeaderSize);
+            const auto value =
+                reader.bytes(at + PropertyEntryHeaderSize, entry - PropertyEntryHeaderSize);
             properties[id] = std::string(value.begin(), value.end());
             at += entry;
         }
@@ -150,8 +150,8 @@ private:
         // The header alone, as a table's is read: its first bytes, then as far as it says.
         auto head = table.read(0, FirstReadBytes);
         if (head.size() == FirstReadBytes && dbfHeaderLength(head) > FirstReadBytes)
-            head = table.read(0, static_cast<std::size_t>(
-                                     std::min<std::uint64_t>(dbfHeaderLength(head), MaxHeaderBytes)));
+            head = table.read(0, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                     dbfHeaderLength(head), MaxHeaderBytes)));
         TableFacts own;
         (void)readDbfHeader(head, table.size, DbfOptions{}, &own);
         if (!own.xbase || own.family != "Visual FoxPro" || !own.xbase->databaseContainer)
@@ -206,8 +206,8 @@ private:
     void readMemoHeader() {
         const auto head = m_memo.read(0, MemoBlockHeaderSize);
         const ByteReader reader(head);
-        m_blockSize = std::uint32_t{reader.u8(MemoBlockSizeOffset)} << 8 |
-                      reader.u8(MemoBlockSizeOffset + 1);
+        m_blockSize =
+            std::uint32_t{reader.u8(MemoBlockSizeOffset)} << 8 | reader.u8(MemoBlockSizeOffset + 1);
         if (!reader.ok() || m_blockSize == 0)
             throw EngineError("its memo file has no block size");
     }
@@ -262,14 +262,18 @@ IndexFacts* findCdxTag(std::vector<IndexFacts>& indexes, std::string_view tag) {
 class TableReading {
 public:
     TableReading(Container& container, TableFacts& facts, const ContainerTableReader& readTable)
-        : m_container(container), m_facts(facts), m_readTable(readTable),
+        : m_container(container),
+          m_facts(facts),
+          m_readTable(readTable),
           m_names(visibleColumnNames(facts)) {}
 
     void read(const ContainerObject& table) {
         m_table = &table;
         const Properties properties = m_container.properties(table);
-        if (m_facts.database)
+        if (m_facts.database) {
             m_facts.database->longName = m_container.decode(table.name);
+            m_facts.database->comment = m_container.text(properties, CommentProperty);
+        }
         readColumns();
         readKeys(properties);
         readRelations();
@@ -279,11 +283,11 @@ private:
     void readColumns() {
         const auto fields = childrenOf(m_container, m_table->id, "field");
         if (fields.size() != m_names.size()) {
-            m_facts.warn(WarningCode::DatabaseMismatch,
-                         "the database container lists " + std::to_string(fields.size()) +
-                             " columns for this table, but it has " +
-                             std::to_string(m_names.size()) +
-                             "; long names and rules are left out");
+            m_facts.warn(WarningCode::DatabaseMismatch, "the database container lists " +
+                                                            std::to_string(fields.size()) +
+                                                            " columns for this table, but it has " +
+                                                            std::to_string(m_names.size()) +
+                                                            "; long names and rules are left out");
             return;
         }
         auto field = fields.begin();
@@ -337,9 +341,8 @@ private:
             ReferenceFacts reference;
             reference.table = m_container.decode(parentBytes);
             if (const auto childTag = m_container.text(properties, ChildTagProperty))
-                reference.fields =
-                    tagColumns(m_facts.indexes, *childTag, m_names, m_longNames).value_or(
-                        std::vector<std::string>{});
+                reference.fields = tagColumns(m_facts.indexes, *childTag, m_names, m_longNames)
+                                       .value_or(std::vector<std::string>{});
             if (const auto parentTag = m_container.text(properties, ParentTagProperty))
                 reference.tableFields = parentColumns(parentBytes, *parentTag);
             reference.onUpdate = riRule(relation->riInfo, 0);
@@ -393,9 +396,9 @@ std::optional<std::string> resolveStoredPath(const std::string& folder, std::str
     std::string path(stored);
     std::ranges::replace(path, '\\', '/');
     const bool absolute =
-        path.starts_with('/') || (path.size() >= 2 && path[1] == ':' &&
-                                  ((path[0] >= 'A' && path[0] <= 'Z') ||
-                                   (path[0] >= 'a' && path[0] <= 'z')));
+        path.starts_with('/') ||
+        (path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')));
     if (absolute)
         path = std::string(lastComponent(path));
     std::string current = folder;
@@ -455,8 +458,7 @@ void readDatabaseContainer(const ContainerFile& container, const ContainerFile& 
         }
     }
     if (!table) {
-        facts.warn(WarningCode::DatabaseMissing,
-                   "the database container does not list this table");
+        facts.warn(WarningCode::DatabaseMissing, "the database container does not list this table");
         return;
     }
     TableReading(reader, facts, readTable).read(*table);
@@ -483,15 +485,13 @@ void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t
         if (memoPath == memos.end())
             throw EngineError("its memo file (.dct) is missing");
         CompanionFile memoFile(memoPath->second, MaxMemoBytes);
-        const ContainerFile container{
-            [&](std::uint64_t offset, std::size_t count) {
-                return containerFile.read(offset, count);
-            },
-            containerFile.size()};
-        const ContainerFile memo{[&](std::uint64_t offset, std::size_t count) {
-                                     return memoFile.read(offset, count);
-                                 },
-                                 memoFile.size()};
+        const ContainerFile container{[&](std::uint64_t offset, std::size_t count) {
+                                          return containerFile.read(offset, count);
+                                      },
+                                      containerFile.size()};
+        const ContainerFile memo{
+            [&](std::uint64_t offset, std::size_t count) { return memoFile.read(offset, count); },
+            memoFile.size()};
         const std::string containerFolder = folderOf(*containerPath);
         const ContainerTableReader readTable =
             [&](std::string_view storedPath) -> std::optional<LinkedTable> {
@@ -503,7 +503,7 @@ void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t
         readDatabaseContainer(container, memo, fileNameOf(tablePath), read, readTable);
         facts = std::move(read);
     } catch (const EngineError& error) {
-        facts.warn(WarningCode::DatabaseMissing, "the database container \"" + shown +
-                                                     "\" cannot be read: " + error.fault());
+        facts.warn(WarningCode::DatabaseMissing,
+                   "the database container \"" + shown + "\" cannot be read: " + error.fault());
     }
 }

@@ -104,15 +104,14 @@ std::optional<std::string> valueText(std::span<const std::uint8_t> data, const C
         case 'N':
         case 'F': {
             std::string value = trimmed(text);
-            if (value.empty() ||
-                value.find_first_not_of("0123456789+-.eE") != std::string::npos)
+            if (value.empty() || value.find_first_not_of("0123456789+-.eE") != std::string::npos)
                 return std::nullopt;
             return value;
         }
         case 'D': {
             unsigned year = 0, month = 0, day = 0;
-            if (data.size() < 8 || text.substr(0, 8).find_first_not_of("0123456789") !=
-                                       std::string_view::npos)
+            if (data.size() < 8 ||
+                text.substr(0, 8).find_first_not_of("0123456789") != std::string_view::npos)
                 return std::nullopt;
             std::from_chars(text.data(), text.data() + 4, year);
             std::from_chars(text.data() + 4, text.data() + 6, month);
@@ -190,9 +189,8 @@ void addDbase7Properties(const ByteReader& reader, std::uint64_t terminator, Tab
     const std::uint64_t count = structure->u16(StandardCountOffset);
     const std::uint64_t start = structure->u16(StandardStartOffset);
     std::map<std::pair<std::uint64_t, std::uint8_t>, std::uint16_t> generations;
-    for (std::uint64_t i = 0; i < count && structure->contains(start + i * StandardSize,
-                                                                StandardSize);
-         ++i) {
+    for (std::uint64_t i = 0;
+         i < count && structure->contains(start + i * StandardSize, StandardSize); ++i) {
         const std::uint64_t entry = start + i * StandardSize;
         const std::uint64_t number = structure->u16(entry + ColumnOffset);
         const std::uint8_t property = structure->u8(entry + PropertyOffset);
@@ -258,13 +256,13 @@ void linkDbase7References(const std::string& tablePath, std::span<const std::uin
         // The parent stands beside the table, named as the rule names it, with or without .dbf.
         const std::string parentName = rules[i].reference.table;
         const auto [stem, extension] = splitExtension(parentName);
-        const auto found =
-            findCompanionFiles(pathInFolder(folderOf(tablePath), extension.empty() ? parentName
-                                                                                    : stem));
+        const auto found = findCompanionFiles(
+            pathInFolder(folderOf(tablePath), extension.empty() ? parentName : stem));
         const auto parent = found.find(".dbf");
         if (parent == found.end())
             continue;
         if (const auto linked = readLinked(parent->second))
-            reference.tableFields = tagColumns(linked->indexes, rules[i].parentTag, linked->columns);
+            reference.tableFields =
+                tagColumns(linked->indexes, rules[i].parentTag, linked->columns);
     }
 }

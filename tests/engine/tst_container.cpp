@@ -182,29 +182,47 @@ std::pair<std::uint8_t, std::string> flagProperty(std::uint8_t id, bool set) {
 ContainerBuilder shopContainer() {
     ContainerBuilder container;
     container.add({1, 1, "Database", "Database", {}, {}})
-        .add({2, 1, "Table", "OrderLines",
+        .add({2,
+              1,
+              "Table",
+              "OrderLines",
               {flagProperty(2, true), textProperty(Path, "orders.dbf"),
-               textProperty(PrimaryKey, "pk")},
+               textProperty(PrimaryKey, "pk"), textProperty(Comment, "One line per order.")},
               {}})
-        .add({3, 2, "Field", "orderidentifier",
+        .add({3,
+              2,
+              "Field",
+              "orderidentifier",
               {textProperty(Comment, "Unique\r\nnumber."), textProperty(Caption, "Order")},
               {}})
         .add({4, 2, "Field", "stale", {}, {}, true})
-        .add({5, 2, "Field", "customerid",
+        .add({5,
+              2,
+              "Field",
+              "customerid",
               {textProperty(Default, "\"ALFKI\""), textProperty(Rule, "!EMPTY(customerid)")},
               {}})
         .add({6, 2, "Index", "pk", {flagProperty(Unique, true)}, {}})
         .add({7, 2, "Index", "custid", {flagProperty(Unique, false)}, {}})
         .add({8, 2, "Index", "alt", {flagProperty(Unique, true)}, {}})
-        .add({9, 1, "Table", "Customers",
+        .add({9,
+              1,
+              "Table",
+              "Customers",
               {textProperty(Path, "sub\\CUSTOMERS.DBF"), textProperty(PrimaryKey, "cid")},
               {}})
         .add({10, 9, "Field", "customerid", {}, {}})
-        .add({11, 2, "Relation", "Relation 1",
+        .add({11,
+              2,
+              "Relation",
+              "Relation 1",
               {textProperty(ChildTag, "custid"), textProperty(ParentTable, "customers"),
                textProperty(ParentTag, "cid")},
               "CRI"})
-        .add({12, 2, "Relation", "Relation 2",
+        .add({12,
+              2,
+              "Relation",
+              "Relation 2",
               {textProperty(ChildTag, "alt"), textProperty(ParentTable, "OrderLines"),
                textProperty(ParentTag, "pk")},
               "IIR"});
@@ -270,8 +288,8 @@ QString corpusFolder() {
 void compareText(const Json& expected, const std::optional<std::string>& actual,
                  const QString& what) {
     const QString shown = actual ? text(*actual) : QStringLiteral("null");
-    const QString wanted = expected.is_null() ? QStringLiteral("null")
-                                              : text(expected.get<std::string>());
+    const QString wanted =
+        expected.is_null() ? QStringLiteral("null") : text(expected.get<std::string>());
     QVERIFY2(shown == wanted, qPrintable(what + ": " + shown + " != " + wanted));
 }
 
@@ -374,23 +392,22 @@ private slots:
 
         const QByteArray dbc = bytesOf(shopContainer().dbc());
         const QByteArray dct = bytesOf(shopContainer().dct());
-        QTest::newRow("listed with its columns") << QByteArray("shop.dbc") << dbc << dct
-                                                 << QString() << true << "OrderLines";
-        QTest::newRow("free table") << QByteArray() << dbc << dct << QString() << false
-                                    << QString();
-        QTest::newRow("no container") << QByteArray("gone.dbc") << dbc << dct
-                                      << "database-missing where its backlink says" << false
-                                      << QString();
+        QTest::newRow("listed with its columns")
+            << QByteArray("shop.dbc") << dbc << dct << QString() << true << "OrderLines";
+        QTest::newRow("free table")
+            << QByteArray() << dbc << dct << QString() << false << QString();
+        QTest::newRow("no container")
+            << QByteArray("gone.dbc") << dbc << dct << "database-missing where its backlink says"
+            << false << QString();
         QTest::newRow("no memo") << QByteArray("shop.dbc") << dbc << QByteArray()
                                  << "database-missing memo file" << false << QString();
 
         ContainerBuilder other;
         other.add({1, 1, "Database", "Database", {}, {}})
             .add({2, 1, "Table", "Other", {textProperty(Path, "other.dbf")}, {}});
-        QTest::newRow("not listed") << QByteArray("shop.dbc") << bytesOf(other.dbc())
-                                    << bytesOf(other.dct())
-                                    << "database-missing does not list this table" << true
-                                    << QString();
+        QTest::newRow("not listed")
+            << QByteArray("shop.dbc") << bytesOf(other.dbc()) << bytesOf(other.dct())
+            << "database-missing does not list this table" << true << QString();
 
         ContainerBuilder wider = shopContainer();
         wider.add({13, 2, "Field", "extra", {}, {}});
@@ -421,7 +438,8 @@ private slots:
         QFETCH(QString, longName);
 
         QTemporaryDir folder;
-        writeFile(folder.filePath("orders.dbf"), bytesOf(shopTable(backlink.toStdString()).build()));
+        writeFile(folder.filePath("orders.dbf"),
+                  bytesOf(shopTable(backlink.toStdString()).build()));
         writeFile(folder.filePath("shop.dbc"), dbc);
         if (!dct.isEmpty())
             writeFile(folder.filePath("shop.dct"), dct);
@@ -455,13 +473,14 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("container");
         QTest::addColumn<QByteArray>("backlink");
-        QTest::newRow("beside, other case") << "orders.dbf" << "SHOP.DBC" << QByteArray("shop.dbc");
-        QTest::newRow("up and down") << "app/data/orders.dbf" << "app/DB/Shop.dbc"
-                                     << QByteArray("..\\db\\shop.DBC");
-        QTest::newRow("into a folder") << "orders.dbf" << "Db/shop.dbc"
-                                       << QByteArray(".\\db\\shop.dbc");
-        QTest::newRow("absolute") << "orders.dbf" << "shop.dbc"
-                                  << QByteArray("c:\\apps\\shop.dbc");
+        QTest::newRow("beside, other case") << "orders.dbf"
+                                            << "SHOP.DBC" << QByteArray("shop.dbc");
+        QTest::newRow("up and down") << "app/data/orders.dbf"
+                                     << "app/DB/Shop.dbc" << QByteArray("..\\db\\shop.DBC");
+        QTest::newRow("into a folder") << "orders.dbf"
+                                       << "Db/shop.dbc" << QByteArray(".\\db\\shop.dbc");
+        QTest::newRow("absolute") << "orders.dbf"
+                                  << "shop.dbc" << QByteArray("c:\\apps\\shop.dbc");
     }
 
     void resolvesTheBacklink() {
@@ -500,6 +519,7 @@ private slots:
 
         QVERIFY2(facts.warnings.empty(), qPrintable(codesOf(facts).join(',')));
         QCOMPARE(text(facts.database->longName.value()), QStringLiteral("OrderLines"));
+        QCOMPARE(text(facts.database->comment.value()), QStringLiteral("One line per order."));
         const ColumnRules& first = facts.columns[0].rules;
         const ColumnRules& second = facts.columns[1].rules;
         QCOMPARE(text(first.longName.value()), QStringLiteral("orderidentifier"));
@@ -545,8 +565,8 @@ private slots:
         const ContainerTableReader none = [](std::string_view) { return std::nullopt; };
         int read = 0;
         for (std::size_t size = 0; size <= dbc.size() + dct.size(); ++size) {
-            const Bytes dbcPart(dbc.begin(), dbc.begin() + static_cast<std::ptrdiff_t>(
-                                                                std::min(size, dbc.size())));
+            const Bytes dbcPart(
+                dbc.begin(), dbc.begin() + static_cast<std::ptrdiff_t>(std::min(size, dbc.size())));
             const Bytes dctPart(dct.begin(),
                                 dct.begin() + static_cast<std::ptrdiff_t>(
                                                   size > dbc.size() ? size - dbc.size() : 0));
@@ -567,7 +587,8 @@ private slots:
         writeFile(folder.filePath("orders.dbf"), bytesOf(shopTable("shop.dbc").build()));
         Bytes dbc = shopContainer().dbc();
         constexpr std::uint32_t Count = 200'000;
-        for (int i = 0; i < 4; ++i) dbc[4 + static_cast<std::size_t>(i)] = (Count >> (8 * i)) & 0xFF;
+        for (int i = 0; i < 4; ++i)
+            dbc[4 + static_cast<std::size_t>(i)] = (Count >> (8 * i)) & 0xFF;
         writeFile(folder.filePath("shop.dbc"), bytesOf(dbc));
         QVERIFY(QFile::resize(folder.filePath("shop.dbc"), qint64{Count} * 165 + 1024));
         writeFile(folder.filePath("shop.dct"), bytesOf(shopContainer().dct()));
@@ -592,10 +613,10 @@ private slots:
         QTest::newRow("no date") << 'D' << 8 << 3 << QByteArray("20230229") << QString();
         QTest::newRow("logical") << 'L' << 1 << 4 << QByteArray("T") << "true";
         QTest::newRow("long") << 'I' << 4 << 2 << QByteArray("\x7f\xff\xff\xfe", 4) << "-2";
-        QTest::newRow("long positive") << 'I' << 4 << 3 << QByteArray("\x80\x00\x00\x2a", 4)
-                                       << "42";
-        QTest::newRow("double") << 'O' << 8 << 4 << QByteArray("\xbf\xf8\x00\x00\x00\x00\x00\x00", 8)
-                                << "1.5";
+        QTest::newRow("long positive")
+            << 'I' << 4 << 3 << QByteArray("\x80\x00\x00\x2a", 4) << "42";
+        QTest::newRow("double") << 'O' << 8 << 4
+                                << QByteArray("\xbf\xf8\x00\x00\x00\x00\x00\x00", 8) << "1.5";
         QTest::newRow("negative double")
             << 'O' << 8 << 2 << QByteArray("\x3f\xff\xff\xff\xff\xff\xff\xff", 8) << "-2";
         QTest::newRow("timestamp not shown") << '@' << 8 << 2 << QByteArray(8, '\x42') << QString();
@@ -641,8 +662,9 @@ private slots:
         (void)readDbfHeader(table, table.size(), DbfOptions{}, &facts);
         const ColumnRules& rules = facts.columns.at(0).rules;
         QCOMPARE(rules.required, std::optional<bool>(true));
-        const std::optional<std::string>& value =
-            property == 2 ? rules.minimum : property == 3 ? rules.maximum : rules.defaultValue;
+        const std::optional<std::string>& value = property == 2   ? rules.minimum
+                                                  : property == 3 ? rules.maximum
+                                                                  : rules.defaultValue;
         QCOMPARE(value ? text(*value) : QString(), expected);
         QVERIFY(!rules.longName && !rules.comment);
     }
@@ -664,15 +686,15 @@ private slots:
         };
         const int data = tail.size();
         tail += QByteArray("AMOUNT > 0\0CUSTOMER\0BYCUST\0CUSTID\0", 34);
-        entry(0, 2, 6, data, 11);       // a constraint on the second column
-        entry(1, 9, 1, 0, 0);           // no ninth column
-        entry(2, 1, 4, 250, 8);         // data past the structure
+        entry(0, 2, 6, data, 11);  // a constraint on the second column
+        entry(1, 9, 1, 0, 0);      // no ninth column
+        entry(2, 1, 4, 250, 8);    // data past the structure
         const int ri = 16 + 15 * 3;
-        tail[ri] = 8;                   // this table is the child
+        tail[ri] = 8;  // this table is the child
         tail[ri + 1] = 1;
         tail[ri + 7] = static_cast<char>(data + 11);
         tail[ri + 9] = 9;
-        tail[ri + 11] = 0x10;           // updates cascade, deletes are refused
+        tail[ri + 11] = 0x10;  // updates cascade, deletes are refused
         tail[ri + 12] = 1;
         tail[ri + 14] = static_cast<char>(data + 20);
         tail[ri + 16] = 7;
@@ -806,8 +828,8 @@ private slots:
         const ContainerTableReader readTable =
             [&](std::string_view stored) -> std::optional<LinkedTable> {
             const QString parent = folder.filePath(text(stored));
-            const QString key = QDir(QDir::cleanPath(corpusFolder()))
-                                    .relativeFilePath(QDir::cleanPath(parent));
+            const QString key =
+                QDir(QDir::cleanPath(corpusFolder())).relativeFilePath(QDir::cleanPath(parent));
             if (!all.contains(key.toStdString()))
                 return std::nullopt;
             const Bytes parentHeader = readFile(parent.toStdString());
@@ -826,7 +848,8 @@ private slots:
             const Json& wanted = expected["indexes"][i];
             const QString tag = text(facts.indexes[i].tag.value_or(""));
             QVERIFY2(facts.indexes[i].primary == wanted["primary"].get<bool>(), qPrintable(tag));
-            QVERIFY2(facts.indexes[i].candidate == wanted["candidate"].get<bool>(), qPrintable(tag));
+            QVERIFY2(facts.indexes[i].candidate == wanted["candidate"].get<bool>(),
+                     qPrintable(tag));
             compareNames(wanted["fields"], facts.indexes[i].fields, tag);
         }
     }
