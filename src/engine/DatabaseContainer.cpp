@@ -479,7 +479,8 @@ void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t
         return;
     }
     try {
-        CompanionFile containerFile(*containerPath, MaxHeaderBytes + MaxContainerBytes);
+        CompanionFile containerFile(*containerPath,
+                                    FirstReadBytes + MaxHeaderBytes + MaxContainerBytes);
         const auto memos = findCompanionFiles(*containerPath);
         const auto memoPath = memos.find(".dct");
         if (memoPath == memos.end())
