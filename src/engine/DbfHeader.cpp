@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ByteReader.h"
+#include "Dbase7Properties.h"
 #include "DbfLanguageDriver.h"
 #include "EngineError.h"
 #include "HeaderBytes.h"
@@ -617,5 +618,7 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
     }
     checkLengths(reader, layout, areaEnd, columnBytes, rawFields, out);
     requireReadsInside(reader, "column details");
+    if (layout == DbfLayout::Level7)
+        addDbase7Properties(reader, areaEnd, out);
     return fields;
 }

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "AsciiCase.h"
+#include "DatabaseContainer.h"
+#include "Dbase7Properties.h"
 #include "DbfHeader.h"
 #include "EngineError.h"
 #include "FieldNames.h"
@@ -180,7 +182,27 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
     }
     auto fields = readDbfHeader(head.bytes, head.fileSize, options, &facts);
     addCompanionFacts(m_tableName, companions, facts);
+    if (m_readDatabase) {
+        const LinkedTableReader readLinked = [this](const std::string& path) {
+            return readLinkedTable(path);
+        };
+        addDatabaseFacts(m_tableName, head.bytes, facts, readLinked);
+        linkDbase7References(m_tableName, head.bytes, facts, readLinked);
+    }
     return fields;
+}
+
+std::optional<LinkedTable> TTable::readLinkedTable(const std::string& path) const {
+    TTable linked;
+    linked.m_tableName = path;
+    linked.m_encoding = m_encoding;
+    linked.m_readDatabase = false;  // a relation's parent, read for its tags only
+    try {
+        linked.setActive(true);
+    } catch (const EngineError&) {
+        return std::nullopt;
+    }
+    return LinkedTable{visibleColumnNames(linked.m_facts), linked.m_facts.indexes};
 }
 
 std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head, TableFacts& facts) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LinkedTable.h"
 #include "TableFacts.h"
 #include "TableStructure.h"
 
@@ -54,6 +55,7 @@ private:
     std::vector<TFieldDef> readFieldDefs(TableFacts& facts) const;
     std::vector<TFieldDef> readDbf(const TableFileHead& head, TableFacts& facts) const;
     std::vector<TFieldDef> readParadox(const TableFileHead& head, TableFacts& facts) const;
+    std::optional<LinkedTable> readLinkedTable(const std::string& path) const;
 
     std::string m_tableName;
     bool m_active = false;
@@ -63,4 +65,5 @@ private:
     PasswordPrompt m_passwordPrompt;
     bool m_passwordChecked = true;
     const TableFolder* m_folder = nullptr;
+    bool m_readDatabase = true;  // false for a relation's parent: its container is not read
 };

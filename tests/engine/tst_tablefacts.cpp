@@ -152,7 +152,10 @@ private slots:
                       .arg(facts.xbase->backlink ? text(*facts.xbase->backlink) : "-");
         }
         QCOMPARE(got, flags);
-        QVERIFY2(facts.warnings.empty(), qPrintable(codesOf(facts).join(", ")));
+        // The database its backlink names is not beside it: that alone is amiss.
+        const QStringList warnings =
+            facts.database ? QStringList{"database-missing"} : QStringList{};
+        QCOMPARE(codesOf(facts), warnings);
     }
 
     void readsParadoxTableFacts_data() {

@@ -1,0 +1,26 @@
+# Writes the container target's seeds from the sample corpus, when it is there: each database
+# container followed by its memo, and each dBASE level 7 table.
+# cmake -DCORPUS=... -DOUT=... -P ContainerSeeds.cmake
+file(MAKE_DIRECTORY "${OUT}")
+if(NOT IS_DIRECTORY "${CORPUS}")
+  return()
+endif()
+file(GLOB_RECURSE containers "${CORPUS}/*.dbc" "${CORPUS}/*.DBC")
+set(number 0)
+foreach(container IN LISTS containers)
+  string(REGEX REPLACE "bc$" "ct" memo "${container}")
+  string(REGEX REPLACE "BC$" "CT" memo "${memo}")
+  if(EXISTS "${memo}")
+    math(EXPR number "${number} + 1")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${container}" "${memo}"
+                    OUTPUT_FILE "${OUT}/container-${number}")
+  endif()
+endforeach()
+file(GLOB_RECURSE tables "${CORPUS}/*.dbf" "${CORPUS}/*.DBF")
+foreach(table IN LISTS tables)
+  file(READ "${table}" version LIMIT 1 HEX)
+  if(version STREQUAL "04" OR version STREQUAL "8c")
+    math(EXPR number "${number} + 1")
+    file(COPY_FILE "${table}" "${OUT}/level7-${number}")
+  endif()
+endforeach()

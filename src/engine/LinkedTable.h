@@ -1,0 +1,42 @@
+// What the readers of a database container and of dBASE level 7 referential integrity need
+// from another table (the parent of a relation), and how they tie a key expression to a column.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TableFacts.h"
+
+// Another table's columns as the report names them (system columns left out) and its index
+// tags, read without its own container.
+struct LinkedTable {
+    std::vector<std::string> columns;
+    std::vector<IndexFacts> indexes;
+};
+
+// Opens the table at path for its header and index files; nothing when it cannot be read.
+using LinkedTableReader = std::function<std::optional<LinkedTable>(const std::string& path)>;
+
+// The position of the one column a key expression names, by its name as the report shows it
+// or by its long name (longNames may be empty or shorter), compared without ASCII case and
+// surrounding blanks; nothing for any other expression.
+std::optional<std::size_t> columnOfExpression(std::string_view expression,
+                                              std::span<const std::string> names,
+                                              std::span<const std::string> longNames = {});
+
+// The index entry whose tag is tag (without ASCII case), if any.
+const IndexFacts* findTag(std::span<const IndexFacts> indexes, std::string_view tag);
+IndexFacts* findTag(std::span<IndexFacts> indexes, std::string_view tag);
+
+// The columns a tag's key expression names: one column (in a list) or nothing.
+std::optional<std::vector<std::string>> tagColumns(std::span<const IndexFacts> indexes,
+                                                   std::string_view tag,
+                                                   std::span<const std::string> names,
+                                                   std::span<const std::string> longNames = {});
+
+// The report names of a table's visible columns.
+std::vector<std::string> visibleColumnNames(const TableFacts& facts);
