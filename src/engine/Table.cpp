@@ -10,6 +10,7 @@
 #include "FieldNames.h"
 #include "ForeignFile.h"
 #include "HeaderBytes.h"
+#include "ParadoxCompanions.h"
 #include "ParadoxHeader.h"
 #include "ParadoxPassword.h"
 #include "PathParts.h"
@@ -178,7 +179,9 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
 std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head, TableFacts& facts) const {
     ParadoxHeader header = readParadoxHeader(head.bytes, head.fileSize, m_encoding);
     facts = std::move(header.facts);
-    addCompanionFacts(m_tableName, findCompanionFiles(m_tableName, m_folderListing), facts);
+    const auto companions = findCompanionFiles(m_tableName, m_folderListing);
+    addCompanionFacts(m_tableName, companions, facts);
+    addParadoxCompanionFacts(m_tableName, companions, head.bytes, facts, m_folderListing);
     if (header.passwordChecksum == 0)
         return std::move(header.fields);
 
