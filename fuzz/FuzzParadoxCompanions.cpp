@@ -27,9 +27,9 @@ TableFacts keyedTable() {
         std::uint16_t length;
     };
     constexpr Field Fields[] = {
-        {"ID", 0x04, 4},      {"Name", 0x01, 20}, {"Count", 0x03, 2},  {"Price", 0x05, 8},
-        {"Ratio", 0x06, 8},   {"Born", 0x02, 4},  {"At", 0x14, 4},     {"Stamp", 0x15, 8},
-        {"Flag", 0x09, 1},    {"Amount", 0x17, 2}, {"Memo", 0x0C, 11}, {"Raw", 0x18, 4},
+        {"ID", 0x04, 4},     {"Name", 0x01, 20},  {"Count", 0x03, 2}, {"Price", 0x05, 8},
+        {"Ratio", 0x06, 8},  {"Born", 0x02, 4},   {"At", 0x14, 4},    {"Stamp", 0x15, 8},
+        {"Flag", 0x09, 1},   {"Amount", 0x17, 2}, {"Memo", 0x0C, 11}, {"Raw", 0x18, 4},
         {"Serial", 0x16, 4},
     };
     std::uint32_t number = 0;
@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ParadoxVal val = readParadoxVal(bytes, table, decoder);
         for (const auto& [column, rules] : val.rules) facts.columns.at(column).rules = rules;
         for (const ParadoxValReference& reference : val.references)
-            facts.references.push_back({reference.fields, reference.table, {}, reference.onUpdate, {}});
+            facts.references.push_back(
+                {reference.fields, reference.table, {}, reference.onUpdate, {}});
     } catch (const EngineError&) {
     }
     (void)factsJson("input.db", facts);

@@ -110,9 +110,10 @@ void addIndex(const std::string& path, IndexKind kind,
 
 // The names the report would show for the given fields (1-based) of the master table named,
 // when it stands beside the table and its header reads.
-std::optional<std::vector<std::string>> masterFieldNames(
-    const std::string& tablePath, const std::string& master,
-    const std::vector<std::uint16_t>& numbers, const FolderListing* listing) {
+std::optional<std::vector<std::string>> masterFieldNames(const std::string& tablePath,
+                                                         const std::string& master,
+                                                         const std::vector<std::uint16_t>& numbers,
+                                                         const FolderListing* listing) {
     const std::string name = master.substr(master.find_last_of("\\/") + 1);
     auto [stem, extension] = splitExtension(name);
     if (stem.empty() || stem == "." || stem == "..")
@@ -201,9 +202,9 @@ void addParadoxCompanionFacts(const std::string& tablePath,
         const IndexKind kind = indexKind(extension);
         if (kind == IndexKind::TreeHalf) {
             if (!companions.contains(lowerAscii(splitExtension(otherHalf(path)).second)))
-                warnDamaged(facts, "index file", path,
-                            "its other half, " + readableText(otherHalf(fileName(path))) +
-                                ", is missing");
+                warnDamaged(
+                    facts, "index file", path,
+                    "its other half, " + readableText(otherHalf(fileName(path))) + ", is missing");
         } else if (kind != IndexKind::Other) {
             addIndex(path, kind, companions, decoder, facts);
         } else if (extension == ".val") {

@@ -29,11 +29,11 @@
 
 namespace {
 
-constexpr std::uint64_t HeaderSizeOffset = 0x02;   // u16
-constexpr std::uint64_t FileTypeOffset = 0x04;     // u8
-constexpr std::uint64_t FieldCountOffset = 0x21;   // i16
-constexpr std::uint64_t VersionOffset = 0x39;      // u8
-constexpr std::uint64_t IndexFlagsOffset = 0x55;   // u8, version 7 secondary indexes
+constexpr std::uint64_t HeaderSizeOffset = 0x02;  // u16
+constexpr std::uint64_t FileTypeOffset = 0x04;    // u8
+constexpr std::uint64_t FieldCountOffset = 0x21;  // i16
+constexpr std::uint64_t VersionOffset = 0x39;     // u8
+constexpr std::uint64_t IndexFlagsOffset = 0x55;  // u8, version 7 secondary indexes
 constexpr std::uint64_t FixedHeaderSize = 0x58;
 constexpr std::uint64_t ExtendedHeaderSize = 0x78;
 
@@ -63,7 +63,7 @@ constexpr std::array<std::string_view, 3> UnkeyedTail = {"Tup No", "Blk Num", "T
 
 struct CommonHeader {
     std::uint8_t version = 0;
-    std::uint64_t size = 0;         // the header length
+    std::uint64_t size = 0;  // the header length
     std::uint64_t fieldCount = 0;
     std::uint64_t descriptors = 0;  // where the (type, length) pairs start
 };
@@ -101,16 +101,15 @@ CommonHeader checkCommonHeader(std::span<const std::uint8_t> bytes,
     if (!ByteReader(bytes.first(header.size))
              .contains(header.descriptors, header.fieldCount * FieldInfoSize))
         throw EngineError("the " + std::to_string(header.fieldCount) +
-                          " field descriptors run past the header (" +
-                          std::to_string(header.size) + " bytes)");
+                          " field descriptors run past the header (" + std::to_string(header.size) +
+                          " bytes)");
     return header;
 }
 
 bool sameTypeAs(const ByteReader& reader, const CommonHeader& header, std::uint64_t field,
                 const ColumnFacts& column) {
     const std::uint64_t descriptor = header.descriptors + field * FieldInfoSize;
-    return reader.u8(descriptor) == column.nativeType &&
-           reader.u8(descriptor + 1) == column.length;
+    return reader.u8(descriptor) == column.nativeType && reader.u8(descriptor + 1) == column.length;
 }
 
 std::string quoted(const std::string& name) {
@@ -146,13 +145,13 @@ IndexFacts readParadoxPrimaryIndex(std::span<const std::uint8_t> header, const T
 
 IndexFacts readParadoxSecondaryIndex(std::span<const std::uint8_t> header, bool composite,
                                      const TableFacts& table, const NameDecoder& decoder) {
-    const CommonHeader common = checkCommonHeader(
-        header, composite ? CompositeTypes : SingleTypes, true);
+    const CommonHeader common =
+        checkCommonHeader(header, composite ? CompositeTypes : SingleTypes, true);
     const ByteReader reader(header.first(common.size));
     const std::uint64_t count = common.fieldCount;
 
-    const std::uint64_t tableName = common.descriptors + count * FieldInfoSize + PointerSize +
-                                    count * PointerSize;
+    const std::uint64_t tableName =
+        common.descriptors + count * FieldInfoSize + PointerSize + count * PointerSize;
     std::uint64_t position =
         tableName + (common.version == Version7 ? TableNameAreaSize7 : TableNameAreaSize);
     // The next NUL-terminated string inside the header, or a fault naming what it is.
@@ -195,8 +194,8 @@ IndexFacts readParadoxSecondaryIndex(std::span<const std::uint8_t> header, bool 
     const std::uint64_t indexed = count - tail.size();
     for (std::uint64_t i = 0; i < tail.size(); ++i) {
         const std::uint64_t field = indexed + i;
-        const bool sameName = i < keyFields ? decoder.toUtf8(names[field]) == tail[i]
-                                            : names[field] == tail[i];
+        const bool sameName =
+            i < keyFields ? decoder.toUtf8(names[field]) == tail[i] : names[field] == tail[i];
         if (!sameName || (i < keyFields && !sameTypeAs(reader, common, field, table.columns[i])))
             throw ForeignIndexError("its field " + std::to_string(field + 1) + " " +
                                     quoted(readableText(decoder.toUtf8(names[field]))) +

@@ -72,8 +72,8 @@ struct FieldType {
 };
 
 // The fields as the file was written for: the footer's when it has one, else the table's.
-std::vector<FieldType> fieldTypes(const ByteReader& reader, bool newLayout,
-                                  const TableFacts& table, std::vector<std::string>& faults) {
+std::vector<FieldType> fieldTypes(const ByteReader& reader, bool newLayout, const TableFacts& table,
+                                  std::vector<std::string>& faults) {
     std::vector<FieldType> types;
     if (newLayout) {
         const std::uint64_t footer = reader.u32(FooterOffset);

@@ -15,8 +15,8 @@
 class NameDecoder;
 
 struct ParadoxValReference {
-    std::vector<std::string> fields;  // this table's columns, as the report names them
-    std::string table;                // the master table as the file names it
+    std::vector<std::string> fields;               // this table's columns, as the report names them
+    std::string table;                             // the master table as the file names it
     std::vector<std::uint16_t> tableFieldNumbers;  // 1-based, among the master's fields
     std::optional<std::string> onUpdate;           // "cascade", "restrict"
 };

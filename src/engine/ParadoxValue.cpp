@@ -94,10 +94,9 @@ std::optional<std::string> timeText(std::int64_t milliseconds) {
         return std::nullopt;
     const std::int64_t seconds = milliseconds / 1000;
     char text[16];
-    const int length = std::snprintf(text, sizeof text, "%02d:%02d:%02d",
-                                     static_cast<int>(seconds / 3600),
-                                     static_cast<int>(seconds / 60 % 60),
-                                     static_cast<int>(seconds % 60));
+    const int length =
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return std::string(text, static_cast<std::size_t>(length));
 }
 

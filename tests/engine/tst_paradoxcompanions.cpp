@@ -73,9 +73,10 @@ Bytes storedDouble(double value) {
 // Days from 0001-01-01 (day 1).
 std::int32_t dayNumber(int year, unsigned month, unsigned day) {
     using namespace std::chrono;
-    const sys_days date = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
-    return static_cast<std::int32_t>(
-        (date - sys_days(std::chrono::year(1) / January / 1)).count() + 1);
+    const sys_days date =
+        std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
+    return static_cast<std::int32_t>((date - sys_days(std::chrono::year(1) / January / 1)).count() +
+                                     1);
 }
 
 Bytes storedBcd(bool positive, std::uint8_t places, std::string_view digits32) {
@@ -123,16 +124,17 @@ struct ValFile {
         for (const ValRule& rule : rules) {
             Bytes record(0x1C, 0);
             record[0] = rule.field;
-            record[1] = static_cast<std::uint8_t>(rule.picture.empty() ? 0 : rule.picture.size() + 1);
+            record[1] =
+                static_cast<std::uint8_t>(rule.picture.empty() ? 0 : rule.picture.size() + 1);
             record[2] = rule.required ? 1 : 0;
             if (!rule.lookup.empty()) {
                 record[3] = 2;
                 put32(record, 4, Present);
                 appendText(record, rule.lookup, 0x50);
             }
-            for (const auto& [flag, value] : {std::pair{0x0C, &rule.minimum},
-                                              std::pair{0x10, &rule.maximum},
-                                              std::pair{0x14, &rule.defaultValue}}) {
+            for (const auto& [flag, value] :
+                 {std::pair{0x0C, &rule.minimum}, std::pair{0x10, &rule.maximum},
+                  std::pair{0x14, &rule.defaultValue}}) {
                 if (value->empty())
                     continue;
                 put32(record, static_cast<std::size_t>(flag), Present);
@@ -198,8 +200,8 @@ PB keyedTable() {
 }
 
 std::vector<std::pair<std::uint8_t, std::uint8_t>> keyedTableTypes() {
-    return {{PB::Long, 4},   {PB::Alpha, 20}, {PB::Short, 2},     {PB::Money, 8}, {PB::Number, 8},
-            {PB::Date, 4},   {PB::Time, 4},   {PB::Timestamp, 8}, {PB::Logical, 1}, {PB::Bcd, 2}};
+    return {{PB::Long, 4}, {PB::Alpha, 20}, {PB::Short, 2},     {PB::Money, 8},   {PB::Number, 8},
+            {PB::Date, 4}, {PB::Time, 4},   {PB::Timestamp, 8}, {PB::Logical, 1}, {PB::Bcd, 2}};
 }
 
 Bytes tableBytes(const PB& table) {
@@ -228,7 +230,8 @@ Bytes secondaryIndex(const std::vector<std::tuple<std::uint8_t, std::uint8_t, st
         const std::size_t numbers = get16(bytes, FieldNumbersOffsetOffset) + std::size_t{0x58};
         for (std::size_t i = 0; i < descending.size(); ++i) {
             if (descending[i])
-                put16(bytes, numbers + 2 * i, static_cast<std::uint16_t>(get16(bytes, numbers + 2 * i) | 0x8000));
+                put16(bytes, numbers + 2 * i,
+                      static_cast<std::uint16_t>(get16(bytes, numbers + 2 * i) | 0x8000));
         }
         if (!name.empty()) {
             const std::size_t end = get16(bytes, RealHeaderSizeOffset);
@@ -240,7 +243,8 @@ Bytes secondaryIndex(const std::vector<std::tuple<std::uint8_t, std::uint8_t, st
 
 void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 TableFacts openTable(const std::string& path) {
@@ -249,6 +253,25 @@ TableFacts openTable(const std::string& path) {
     table.setActive(true);
     return table.Facts();
 }
+
+// A temporary folder holding keyedTable() as T.DB (or another table), and its companions.
+class TableFolder {
+public:
+    explicit TableFolder(const PB& table = keyedTable(), std::string name = "T.DB")
+        : m_table(std::move(name)) {
+        write(m_table, tableBytes(table));
+    }
+    void write(const std::string& name, const Bytes& bytes) const {
+        writeFile(std::filesystem::path(m_dir.path().toStdString()) / name, bytes);
+    }
+    TableFacts open() const {
+        return openTable((std::filesystem::path(m_dir.path().toStdString()) / m_table).string());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::string m_table;
+};
 
 QString describe(const IndexFacts& index) {
     QStringList fields;
@@ -279,7 +302,8 @@ QStringList describeIndexes(const TableFacts& facts) {
 
 QStringList warningCodes(const TableFacts& facts) {
     QStringList codes;
-    for (const TableWarning& warning : facts.warnings) codes << QString::fromStdString(warning.code);
+    for (const TableWarning& warning : facts.warnings)
+        codes << QString::fromStdString(warning.code);
     return codes;
 }
 
@@ -296,7 +320,8 @@ QStringList describeRules(const TableFacts& facts) {
             continue;
         lines << QStringLiteral("%1: %2 %3 %4 %5 %6 %7")
                      .arg(QString::fromStdString(column.name),
-                          QString::fromLatin1(rules.required ? (*rules.required ? "required" : "optional") : "-"),
+                          QString::fromLatin1(
+                              rules.required ? (*rules.required ? "required" : "optional") : "-"),
                           optionalText(rules.minimum), optionalText(rules.maximum),
                           optionalText(rules.defaultValue), optionalText(rules.picture),
                           optionalText(rules.lookup));
@@ -322,8 +347,10 @@ QStringList describeReferences(const TableFacts& facts) {
 // The facts of a Paradox table in the shape of expected-companions.json.
 json companionJson(const TableFacts& facts) {
     const auto optional = [](const auto& value) { return value ? json(*value) : json(nullptr); };
-    json result = {{"indexes", json::array()}, {"fields", json::array()},
-                   {"references", json::array()}, {"database", nullptr}};
+    json result = {{"indexes", json::array()},
+                   {"fields", json::array()},
+                   {"references", json::array()},
+                   {"database", nullptr}};
     for (const IndexFacts& index : facts.indexes)
         result["indexes"].push_back({{"file", index.file},
                                      {"type", index.type},
@@ -388,7 +415,8 @@ private slots:
         row("number negative", PB::Number, storedDouble(-2.5), "-2.5");
         row("number zero", PB::Number, storedDouble(0), "0");
         row("number blank", PB::Number, Bytes(8, 0), "-");
-        row("number not finite", PB::Number, storedDouble(std::numeric_limits<double>::infinity()), "-");
+        row("number not finite", PB::Number, storedDouble(std::numeric_limits<double>::infinity()),
+            "-");
         row("money", PB::Money, storedDouble(19.99), "19.99");
         row("date", PB::Date, storedLong(dayNumber(2024, 2, 29)), "2024-02-29");
         row("first date", PB::Date, storedLong(1), "0001-01-01");
@@ -405,13 +433,17 @@ private slots:
         row("logical false", PB::Logical, {0x80}, "false");
         row("logical other", PB::Logical, {0x82}, "-");
         row("alpha", PB::Alpha, {'A', 'b', 0, 'x'}, "Ab");
-        row("alpha control bytes", PB::Alpha, {'A', 0x1B, 'b'}, "A\xEF\xBF\xBD" "b");
+        row("alpha control bytes", PB::Alpha, {'A', 0x1B, 'b'},
+            "A\xEF\xBF\xBD"
+            "b");
         row("bcd", PB::Bcd, storedBcd(true, 2, "00000000000000000000000000001234"), "12.34");
-        row("bcd negative", PB::Bcd, storedBcd(false, 2, "00000000000000000000000000000150"), "-1.5");
+        row("bcd negative", PB::Bcd, storedBcd(false, 2, "00000000000000000000000000000150"),
+            "-1.5");
         row("bcd whole", PB::Bcd, storedBcd(true, 0, "00000000000000000000000000000042"), "42");
         row("bcd zero", PB::Bcd, storedBcd(true, 4, "00000000000000000000000000000000"), "0");
         row("bcd blank", PB::Bcd, Bytes(17, 0), "-");
-        row("bcd bad digit", PB::Bcd, Bytes{0xC2, 0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "-");
+        row("bcd bad digit", PB::Bcd,
+            Bytes{0xC2, 0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "-");
         row("bcd cut", PB::Bcd, Bytes{0xC2, 0x00}, "-");
         row("bytes", PB::Bytes, {1, 2, 3}, "-");
         row("memo", PB::Memo, Bytes(11, 1), "-");
@@ -421,10 +453,11 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
         const NameDecoder decoder(1252);
-        const auto text = paradoxValueText(
-            static_cast<std::uint8_t>(typeCode),
-            {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())},
-            decoder);
+        const auto text =
+            paradoxValueText(static_cast<std::uint8_t>(typeCode),
+                             {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                              static_cast<std::size_t>(bytes.size())},
+                             decoder);
         QCOMPARE(text ? QString::fromStdString(*text) : QStringLiteral("-"), expected);
     }
 
@@ -435,31 +468,38 @@ private slots:
         QTest::addColumn<QStringList>("indexes");
         QTest::addColumn<QStringList>("warnings");
         const auto bytes = [](const Bytes& b) {
-            return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+            return QByteArray(reinterpret_cast<const char*>(b.data()),
+                              static_cast<qsizetype>(b.size()));
         };
         const QByteArray primary = bytes(primaryIndexOf({{PB::Long, 4}}).build());
         const QByteArray byName = bytes(secondaryIndex({{PB::Alpha, 20, "Name"}}));
         const QByteArray tree = bytes(PB().fileType(4).field(PB::Alpha, 20, "").build());
 
-        QTest::newRow("primary index") << QStringList{"T.PX"} << QList{primary}
-                                       << QStringList{"T.PX px - [Id] unique primary"} << QStringList{};
+        QTest::newRow("primary index")
+            << QStringList{"T.PX"} << QList{primary} << QStringList{"T.PX px - [Id] unique primary"}
+            << QStringList{};
         QTest::newRow("single-field index with its tree")
             << QStringList{"T.PX", "T.X02", "T.Y02"} << QList{primary, byName, tree}
-            << QStringList{"T.PX px - [Id] unique primary", "T.X02 xnn - [Name] A"} << QStringList{};
+            << QStringList{"T.PX px - [Id] unique primary", "T.X02 xnn - [Name] A"}
+            << QStringList{};
         QTest::newRow("composite index, named, one field descending")
             << QStringList{"t.xg0", "t.yg0"}
-            << QList{bytes(secondaryIndex({{PB::Short, 2, "Count"}, {PB::Date, 4, "Born"}}, {false, true}, "by count")), tree}
+            << QList{bytes(secondaryIndex({{PB::Short, 2, "Count"}, {PB::Date, 4, "Born"}},
+                                          {false, true}, "by count")),
+                     tree}
             << QStringList{"t.xg0 xgn by count [Count,Born] AD"} << QStringList{};
         QTest::newRow("descending in every field")
             << QStringList{"T.XG1", "T.YG1"}
-            << QList{bytes(secondaryIndex({{PB::Short, 2, "Count"}, {PB::Date, 4, "Born"}}, {true, true}, "down")), tree}
+            << QList{bytes(secondaryIndex({{PB::Short, 2, "Count"}, {PB::Date, 4, "Born"}},
+                                          {true, true}, "down")),
+                     tree}
             << QStringList{"T.XG1 xgn down [Count,Born] descending DD"} << QStringList{};
         {
             Bytes flagged = secondaryIndex({{PB::Alpha, 20, "Name"}});
             flagged.at(IndexFlagsOffset) = 0x31;  // version 7: unique, descending
-            QTest::newRow("version 7 flags") << QStringList{"T.X02", "T.Y02"} << QList{bytes(flagged), tree}
-                                             << QStringList{"T.X02 xnn - [Name] unique descending A"}
-                                             << QStringList{};
+            QTest::newRow("version 7 flags")
+                << QStringList{"T.X02", "T.Y02"} << QList{bytes(flagged), tree}
+                << QStringList{"T.X02 xnn - [Name] unique descending A"} << QStringList{};
         }
         QTest::newRow("version 3 index has no field directions")
             << QStringList{"T.X02", "T.Y02"}
@@ -467,56 +507,67 @@ private slots:
             << QStringList{"T.X02 xnn - [Name]"} << QStringList{};
         QTest::newRow("in file-name order, the tree halves not listed")
             << QStringList{"T.Y02", "T.XG0", "T.X02", "T.PX", "T.YG0"}
-            << QList{tree, bytes(secondaryIndex({{PB::Short, 2, "Count"}}, {}, "c")), byName, primary, tree}
-            << QStringList{"T.PX px - [Id] unique primary", "T.X02 xnn - [Name] A", "T.XG0 xgn c [Count] A"}
+            << QList{tree, bytes(secondaryIndex({{PB::Short, 2, "Count"}}, {}, "c")), byName,
+                     primary, tree}
+            << QStringList{"T.PX px - [Id] unique primary", "T.X02 xnn - [Name] A",
+                           "T.XG0 xgn c [Count] A"}
             << QStringList{};
 
-        QTest::newRow("without its tree half") << QStringList{"T.X02"} << QList{byName}
-                                               << QStringList{"T.X02 xnn - [Name] A"}
-                                               << QStringList{"index-unreadable"};
+        QTest::newRow("without its tree half")
+            << QStringList{"T.X02"} << QList{byName} << QStringList{"T.X02 xnn - [Name] A"}
+            << QStringList{"index-unreadable"};
         QTest::newRow("tree half alone") << QStringList{"T.Y03"} << QList{tree} << QStringList{}
                                          << QStringList{"index-unreadable"};
-        QTest::newRow("primary index cut short") << QStringList{"T.PX"} << QList{primary.left(0x40)}
-                                                 << QStringList{} << QStringList{"index-unreadable"};
+        QTest::newRow("primary index cut short")
+            << QStringList{"T.PX"} << QList{primary.left(0x40)} << QStringList{}
+            << QStringList{"index-unreadable"};
         QTest::newRow("primary index header past its end")
             << QStringList{"T.PX"} << QList{primary.left(0x100)} << QStringList{}
             << QStringList{"index-unreadable"};
-        QTest::newRow("unknown version") << QStringList{"T.PX"}
-                                         << QList{bytes(primaryIndexOf({{PB::Long, 4}}).version(0x0D).build())}
-                                         << QStringList{} << QStringList{"index-unreadable"};
+        QTest::newRow("unknown version")
+            << QStringList{"T.PX"}
+            << QList{bytes(primaryIndexOf({{PB::Long, 4}}).version(0x0D).build())} << QStringList{}
+            << QStringList{"index-unreadable"};
         QTest::newRow("a table named as an index")
             << QStringList{"T.X02"} << QList{bytes(keyedTable().build())} << QStringList{}
             << QStringList{"index-unreadable"};
         QTest::newRow("impossible field count")
             << QStringList{"T.X02", "T.Y02"}
-            << QList{bytes(PB().fileType(5).field(PB::Alpha, 20, "Name").fieldCount(0).build()), tree}
+            << QList{bytes(PB().fileType(5).field(PB::Alpha, 20, "Name").fieldCount(0).build()),
+                     tree}
             << QStringList{} << QStringList{"index-unreadable"};
         {
             Bytes unterminated = secondaryIndex({{PB::Alpha, 20, "Name"}});
             unterminated.resize(PB().fileType(5).field(PB::Alpha, 20, "Name").namesOffset() + 3);
             put16(unterminated, 2, static_cast<std::uint16_t>(unterminated.size()));
-            QTest::newRow("names run past the header") << QStringList{"T.X02", "T.Y02"}
-                                                       << QList{bytes(unterminated), tree} << QStringList{}
-                                                       << QStringList{"index-unreadable"};
+            QTest::newRow("names run past the header")
+                << QStringList{"T.X02", "T.Y02"} << QList{bytes(unterminated), tree}
+                << QStringList{} << QStringList{"index-unreadable"};
         }
 
         QTest::newRow("primary index of another key")
             << QStringList{"T.PX"} << QList{bytes(primaryIndexOf({{PB::Alpha, 10}}).build())}
             << QStringList{} << QStringList{"index-foreign"};
         QTest::newRow("primary index of a longer key")
-            << QStringList{"T.PX"} << QList{bytes(primaryIndexOf({{PB::Long, 4}, {PB::Alpha, 20}}).build())}
+            << QStringList{"T.PX"}
+            << QList{bytes(primaryIndexOf({{PB::Long, 4}, {PB::Alpha, 20}}).build())}
             << QStringList{} << QStringList{"index-foreign"};
         QTest::newRow("secondary index on a field the table lacks")
-            << QStringList{"T.X02", "T.Y02"} << QList{bytes(secondaryIndex({{PB::Alpha, 20, "Nom"}})), tree}
-            << QStringList{} << QStringList{"index-foreign"};
+            << QStringList{"T.X02", "T.Y02"}
+            << QList{bytes(secondaryIndex({{PB::Alpha, 20, "Nom"}})), tree} << QStringList{}
+            << QStringList{"index-foreign"};
         QTest::newRow("secondary index on a field of another type")
-            << QStringList{"T.X02", "T.Y02"} << QList{bytes(secondaryIndex({{PB::Alpha, 30, "Name"}})), tree}
-            << QStringList{} << QStringList{"index-foreign"};
+            << QStringList{"T.X02", "T.Y02"}
+            << QList{bytes(secondaryIndex({{PB::Alpha, 30, "Name"}})), tree} << QStringList{}
+            << QStringList{"index-foreign"};
         {
-            PB otherKey = PB().fileType(5).field(PB::Alpha, 20, "Name").field(PB::Long, 4, "Code").field(PB::Short, 2, "Blk Num");
+            PB otherKey = PB().fileType(5)
+                              .field(PB::Alpha, 20, "Name")
+                              .field(PB::Long, 4, "Code")
+                              .field(PB::Short, 2, "Blk Num");
             QTest::newRow("secondary index of a table keyed otherwise")
-                << QStringList{"T.X02", "T.Y02"} << QList{bytes(otherKey.build()), tree} << QStringList{}
-                << QStringList{"index-foreign"};
+                << QStringList{"T.X02", "T.Y02"} << QList{bytes(otherKey.build()), tree}
+                << QStringList{} << QStringList{"index-foreign"};
         }
     }
     void readsIndexFiles() {
@@ -524,14 +575,10 @@ private slots:
         QFETCH(QList<QByteArray>, files);
         QFETCH(QStringList, indexes);
         QFETCH(QStringList, warnings);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const std::filesystem::path folder = dir.path().toStdString();
-        writeFile(folder / "T.DB", tableBytes(keyedTable()));
+        const TableFolder folder;
         for (qsizetype i = 0; i < names.size(); ++i)
-            writeFile(folder / names[i].toStdString(),
-                      Bytes(files[i].begin(), files[i].end()));
-        const TableFacts facts = openTable((folder / "T.DB").string());
+            folder.write(names[i].toStdString(), Bytes(files[i].begin(), files[i].end()));
+        const TableFacts facts = folder.open();
         QCOMPARE(describeIndexes(facts), indexes);
         QCOMPARE(warningCodes(facts), warnings);
         for (const TableWarning& warning : facts.warnings)
@@ -542,15 +589,16 @@ private slots:
 
     // A table without a key: its secondary indexes end in the row locator, not a key.
     void readsIndexesOfATableWithoutKey() {
-        QTemporaryDir dir;
-        const std::filesystem::path folder = dir.path().toStdString();
-        writeFile(folder / "u.db", tableBytes(PB().field(PB::Alpha, 10, "Code").field(PB::Long, 4, "N")));
-        writeFile(folder / "u.x02",
-                  PB().fileType(3).field(PB::Long, 4, "N").field(PB::Long, 4, "Tup No")
-                      .field(PB::Short, 2, "Blk Num").field(PB::Short, 2, "Tup Offset").build());
-        writeFile(folder / "u.y02", PB().fileType(4).field(PB::Long, 4, "").build());
-        writeFile(folder / "u.px", primaryIndexOf({{PB::Alpha, 10}}).build());
-        const TableFacts facts = openTable((folder / "u.db").string());
+        const TableFolder folder(PB().field(PB::Alpha, 10, "Code").field(PB::Long, 4, "N"), "u.db");
+        folder.write("u.x02", PB().fileType(3)
+                                  .field(PB::Long, 4, "N")
+                                  .field(PB::Long, 4, "Tup No")
+                                  .field(PB::Short, 2, "Blk Num")
+                                  .field(PB::Short, 2, "Tup Offset")
+                                  .build());
+        folder.write("u.y02", PB().fileType(4).field(PB::Long, 4, "").build());
+        folder.write("u.px", primaryIndexOf({{PB::Alpha, 10}}).build());
+        const TableFacts facts = folder.open();
         QCOMPARE(describeIndexes(facts), QStringList{"u.x02 xnn - [N] A"});
         QCOMPARE(warningCodes(facts), QStringList{"index-foreign"});  // the .px: no key to hold
     }
@@ -562,38 +610,62 @@ private slots:
         QTest::addColumn<QStringList>("warnings");
         const auto bytes = [](const ValFile& v) {
             const Bytes b = v.build();
-            return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+            return QByteArray(reinterpret_cast<const char*>(b.data()),
+                              static_cast<qsizetype>(b.size()));
         };
         ValFile every;
         every.footerTypes = keyedTableTypes();
         every.rules = {
             {0, true, {}, storedLong(1), storedLong(999), {}, {}},
-            {1, false, "CODES.DB", {}, {}, {'n', '/', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "&*?"},
+            {1,
+             false,
+             "CODES.DB",
+             {},
+             {},
+             {'n', '/', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+             "&*?"},
             {2, false, {}, storedShort(-5), {}, storedShort(3), {}},
             {3, false, {}, storedDouble(0), storedDouble(99.95), {}, {}},
             {4, false, {}, {}, {}, storedDouble(0.25), {}},
-            {5, true, {}, storedLong(dayNumber(1900, 1, 1)), storedLong(dayNumber(2099, 12, 31)), {}, {}},
+            {5,
+             true,
+             {},
+             storedLong(dayNumber(1900, 1, 1)),
+             storedLong(dayNumber(2099, 12, 31)),
+             {},
+             {}},
             {6, false, {}, storedLong(8 * 3600000), storedLong(18 * 3600000), {}, {}},
-            {7, false, {}, {}, {}, storedDouble(dayNumber(2000, 1, 1) * 86400000.0 + 12 * 3600000.0), {}},
+            {7,
+             false,
+             {},
+             {},
+             {},
+             storedDouble(dayNumber(2000, 1, 1) * 86400000.0 + 12 * 3600000.0),
+             {}},
             {8, false, {}, {}, {}, {0x81}, {}},
-            {9, false, {}, storedBcd(true, 2, "00000000000000000000000000000000"),
-             storedBcd(true, 2, "00000000000000000000000000100000"), {}, {}},
+            {9,
+             false,
+             {},
+             storedBcd(true, 2, "00000000000000000000000000000000"),
+             storedBcd(true, 2, "00000000000000000000000000100000"),
+             {},
+             {}},
         };
-        const QStringList everyRule{
-            "Id: required 1 999 - - -",
-            "Name: optional - - n/a &*? CODES.DB",
-            "Count: optional -5 - 3 - -",
-            "Price: optional 0 99.95 - - -",
-            "Ratio: optional - - 0.25 - -",
-            "Born: required 1900-01-01 2099-12-31 - - -",
-            "At: optional 08:00:00 18:00:00 - - -",
-            "Stamp: optional - - 2000-01-01T12:00:00 - -",
-            "Flag: optional - - true - -",
-            "Amount: optional 0 1000 - - -"};
+        const QStringList everyRule{"Id: required 1 999 - - -",
+                                    "Name: optional - - n/a &*? CODES.DB",
+                                    "Count: optional -5 - 3 - -",
+                                    "Price: optional 0 99.95 - - -",
+                                    "Ratio: optional - - 0.25 - -",
+                                    "Born: required 1900-01-01 2099-12-31 - - -",
+                                    "At: optional 08:00:00 18:00:00 - - -",
+                                    "Stamp: optional - - 2000-01-01T12:00:00 - -",
+                                    "Flag: optional - - true - -",
+                                    "Amount: optional 0 1000 - - -"};
         QTest::newRow("every kind of value") << bytes(every) << everyRule << QStringList{};
         ValFile stale = every;
         stale.changeCount = TableChangeCount - 1;
-        QTest::newRow("stale, still shown") << bytes(stale) << everyRule << QStringList{"val-stale"};
+        QTest::newRow("stale, still shown")
+            << bytes(stale) << everyRule << QStringList{"val-stale"};
 
         ValFile old;
         old.version = 1;
@@ -602,11 +674,12 @@ private slots:
             << bytes(old) << QStringList{"Count: optional - - 1 ### -", "Flag: required - - - - -"}
             << QStringList{};
 
-        QTest::newRow("too short") << bytes(every).left(0x20) << QStringList{}
-                                   << QStringList{"index-unreadable"};
+        QTest::newRow("too short")
+            << bytes(every).left(0x20) << QStringList{} << QStringList{"index-unreadable"};
         QByteArray badVersion = bytes(every);
         badVersion[1] = 0x20;
-        QTest::newRow("unknown version") << badVersion << QStringList{} << QStringList{"index-unreadable"};
+        QTest::newRow("unknown version")
+            << badVersion << QStringList{} << QStringList{"index-unreadable"};
         ValFile cut = old;
         QByteArray cutBytes = bytes(cut);
         QTest::newRow("last record cut: the first kept")
@@ -615,7 +688,8 @@ private slots:
         ValFile tooFar = old;
         tooFar.rules = {{2, true, {}, {}, {}, {}, {}}, {40, true, {}, {}, {}, {}, {}}};
         QTest::newRow("record for a field the table lacks")
-            << bytes(tooFar) << QStringList{"Count: required - - - - -"} << QStringList{"index-unreadable"};
+            << bytes(tooFar) << QStringList{"Count: required - - - - -"}
+            << QStringList{"index-unreadable"};
         ValFile noFooter = every;
         QByteArray noFooterBytes = bytes(noFooter);
         noFooterBytes[0x0C] = '\x7F';  // the footer offset points far past the end
@@ -626,11 +700,9 @@ private slots:
         QFETCH(QByteArray, val);
         QFETCH(QStringList, rules);
         QFETCH(QStringList, warnings);
-        QTemporaryDir dir;
-        const std::filesystem::path folder = dir.path().toStdString();
-        writeFile(folder / "T.DB", tableBytes(keyedTable()));
-        writeFile(folder / "T.VAL", Bytes(val.begin(), val.end()));
-        const TableFacts facts = openTable((folder / "T.DB").string());
+        const TableFolder folder;
+        folder.write("T.VAL", Bytes(val.begin(), val.end()));
+        const TableFacts facts = folder.open();
         QCOMPARE(describeRules(facts), rules);
         QCOMPARE(warningCodes(facts), warnings);
     }
@@ -641,57 +713,56 @@ private slots:
         QTest::addColumn<QStringList>("references");
         QTest::addColumn<QStringList>("warnings");
         QTest::newRow("master beside the table")
-            << true << QStringList{"Count,Born -> master.db [Code,Day] update cascade delete -",
-                                   "Id -> MASTER.DB [Code] update restrict delete -"}
+            << true
+            << QStringList{"Count,Born -> master.db [Code,Day] update cascade delete -",
+                           "Id -> MASTER.DB [Code] update restrict delete -"}
             << QStringList{};
-        QTest::newRow("master missing") << false
-                                        << QStringList{"Count,Born -> master.db [?] update cascade delete -",
-                                                       "Id -> MASTER.DB [?] update restrict delete -"}
-                                        << QStringList{};
+        QTest::newRow("master missing")
+            << false
+            << QStringList{"Count,Born -> master.db [?] update cascade delete -",
+                           "Id -> MASTER.DB [?] update restrict delete -"}
+            << QStringList{};
     }
     void readsReferences() {
         QFETCH(bool, masterPresent);
         QFETCH(QStringList, references);
         QFETCH(QStringList, warnings);
-        QTemporaryDir dir;
-        const std::filesystem::path folder = dir.path().toStdString();
-        writeFile(folder / "T.DB", tableBytes(keyedTable()));
+        const TableFolder folder;
         if (masterPresent)
-            writeFile(folder / "Master.DB", tableBytes(PB().fileType(PB::KeyedTable).keyFieldCount(2)
-                                                           .field(PB::Short, 2, "Code").field(PB::Date, 4, "Day")));
+            folder.write("Master.DB", tableBytes(PB().fileType(PB::KeyedTable)
+                                                     .keyFieldCount(2)
+                                                     .field(PB::Short, 2, "Code")
+                                                     .field(PB::Date, 4, "Day")));
         ValFile val;
         val.footerTypes = keyedTableTypes();
         val.references = {{"master.db", 1, {3, 6}, {1, 2}}, {"MASTER.DB", 0, {1}, {1}}};
-        writeFile(folder / "T.VAL", val.build());
-        const TableFacts facts = openTable((folder / "T.DB").string());
+        folder.write("T.VAL", val.build());
+        const TableFacts facts = folder.open();
         QCOMPARE(describeReferences(facts), references);
         QCOMPARE(warningCodes(facts), warnings);
     }
 
     void warnsOfDamagedReferences() {
-        QTemporaryDir dir;
-        const std::filesystem::path folder = dir.path().toStdString();
-        writeFile(folder / "T.DB", tableBytes(keyedTable()));
+        const TableFolder folder;
         ValFile val;
         val.footerTypes = keyedTableTypes();
         val.references = {{"A.DB", 1, {2}, {1}}, {"B.DB", 1, {77}, {1}}, {"", 1, {2}, {1}}};
-        writeFile(folder / "T.VAL", val.build());
-        const TableFacts facts = openTable((folder / "T.DB").string());
-        QCOMPARE(describeReferences(facts), QStringList{"Name -> A.DB [?] update cascade delete -"});
+        folder.write("T.VAL", val.build());
+        const TableFacts facts = folder.open();
+        QCOMPARE(describeReferences(facts),
+                 QStringList{"Name -> A.DB [?] update cascade delete -"});
         QCOMPARE(warningCodes(facts), (QStringList{"index-unreadable", "index-unreadable"}));
     }
 
     // A validity file larger than any real one is named in a warning and not read at all.
     void leavesAnOversizedValidityFileUnread() {
-        QTemporaryDir dir;
-        const std::filesystem::path folder = dir.path().toStdString();
-        writeFile(folder / "T.DB", tableBytes(keyedTable()));
+        const TableFolder folder;
         ValFile val;
         val.rules = {{2, true, {}, {}, {}, {}, {}}};
         Bytes big = val.build();
         big.resize((std::size_t{1} << 20) + 1, 0);
-        writeFile(folder / "T.VAL", big);
-        const TableFacts facts = openTable((folder / "T.DB").string());
+        folder.write("T.VAL", big);
+        const TableFacts facts = folder.open();
         QCOMPARE(warningCodes(facts), QStringList{"index-unreadable"});
         QVERIFY(facts.warnings.front().message.find("T.VAL") != std::string::npos);
         QCOMPARE(describeRules(facts), QStringList{});
@@ -700,26 +771,29 @@ private slots:
     // Every prefix of an index and a validity file: the table still opens, and what cannot be
     // read is a warning.
     void survivesEveryTruncation() {
-        QTemporaryDir dir;
-        const std::filesystem::path folder = dir.path().toStdString();
-        writeFile(folder / "T.DB", tableBytes(keyedTable()));
-        writeFile(folder / "T.YG0", PB().fileType(7).field(PB::Short, 2, "").build());
-        const Bytes index = secondaryIndex({{PB::Short, 2, "Count"}, {PB::Date, 4, "Born"}}, {false, true}, "both");
+        const TableFolder folder;
+        folder.write("T.YG0", PB().fileType(7).field(PB::Short, 2, "").build());
+        const Bytes index =
+            secondaryIndex({{PB::Short, 2, "Count"}, {PB::Date, 4, "Born"}}, {false, true}, "both");
         ValFile valFile;
         valFile.footerTypes = keyedTableTypes();
-        valFile.rules = {{1, true, "CODES.DB", {}, {}, {}, "&&"}, {5, false, {}, storedLong(10), storedLong(20), {}, {}}};
+        valFile.rules = {{1, true, "CODES.DB", {}, {}, {}, "&&"},
+                         {5, false, {}, storedLong(10), storedLong(20), {}, {}}};
         valFile.references = {{"A.DB", 1, {2}, {1}}};
         const Bytes val = valFile.build();
         const std::size_t indexUsed = get16(index, RealHeaderSizeOffset) + 5;
         for (std::size_t length = 0; length <= std::max(indexUsed, val.size()); ++length) {
-            Bytes indexPrefix(index.begin(), index.begin() + static_cast<std::ptrdiff_t>(std::min(length, index.size())));
+            Bytes indexPrefix(index.begin(), index.begin() + static_cast<std::ptrdiff_t>(
+                                                                 std::min(length, index.size())));
             if (indexPrefix.size() >= 4)  // a header length that fits, so the later checks run
                 put16(indexPrefix, 2, static_cast<std::uint16_t>(indexPrefix.size()));
-            writeFile(folder / "T.XG0", indexPrefix);
-            writeFile(folder / "T.VAL", Bytes(val.begin(), val.begin() + static_cast<std::ptrdiff_t>(std::min(length, val.size()))));
+            folder.write("T.XG0", indexPrefix);
+            folder.write("T.VAL",
+                         Bytes(val.begin(), val.begin() + static_cast<std::ptrdiff_t>(
+                                                              std::min(length, val.size()))));
             TableFacts facts;
             try {
-                facts = openTable((folder / "T.DB").string());
+                facts = folder.open();
             } catch (const std::exception& error) {
                 QFAIL(qPrintable(QStringLiteral("length %1: %2").arg(length).arg(error.what())));
             }
