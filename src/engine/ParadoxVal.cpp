@@ -143,6 +143,8 @@ void readRules(const ByteReader& reader, const std::vector<FieldType>& types,
     }
 }
 
+// One reference; nothing when it cannot be used, and then fault (which names the reference)
+// says why.
 std::optional<ParadoxValReference> readReference(const ByteReader& reader, std::uint64_t record,
                                                  const TableFacts& table,
                                                  const NameDecoder& decoder, std::string& fault) {
@@ -155,15 +157,15 @@ std::optional<ParadoxValReference> readReference(const ByteReader& reader, std::
         reference.onUpdate = "restrict";
     const std::uint16_t count = reader.u16(record + ReferenceFieldCount);
     if (count == 0 || count > MaxReferenceFields || reference.table.empty()) {
-        fault = "names no master table or " + std::to_string(count) + " fields";
+        fault += "names no master table or " + std::to_string(count) + " fields";
         return std::nullopt;
     }
-    for (std::uint16_t i = 0; i < count; ++i) {
-        const std::uint16_t child = reader.u16(record + ChildFields + i * 2u);
-        const std::uint16_t master = reader.u16(record + MasterFields + i * 2u);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint16_t child = reader.u16(record + ChildFields + i * 2);
+        const std::uint16_t master = reader.u16(record + MasterFields + i * 2);
         if (child == 0 || child > table.columns.size() || master == 0) {
-            fault = "refers from field " + std::to_string(child) + " to master field " +
-                    std::to_string(master);
+            fault += "refers from field " + std::to_string(child) + " to master field " +
+                     std::to_string(master);
             return std::nullopt;
         }
         reference.fields.push_back(table.columns[child - 1u].name);
@@ -185,16 +187,15 @@ void readReferences(const ByteReader& reader, const TableFacts& table, const Nam
     }
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t record = block + 2 + i * ReferenceSize;
-        const std::string where = "reference " + std::to_string(i + 1);
+        std::string fault = "reference " + std::to_string(i + 1) + " ";
         if (!reader.contains(record, ReferenceSize)) {
-            val.faults.push_back(where + " runs past the end");
+            val.faults.push_back(fault + "runs past the end");
             return;
         }
-        std::string fault;
         if (auto reference = readReference(reader, record, table, decoder, fault))
             val.references.push_back(std::move(*reference));
         else
-            val.faults.push_back(where + " " + fault);
+            val.faults.push_back(std::move(fault));
     }
 }
 
