@@ -22,8 +22,10 @@ namespace {
 
 // The table's change count; a validity file written since keeps the same.
 constexpr std::uint64_t TableChangeCountOffset = 0x2E;
-// Headers state their length in 16 bits: the first bytes, then at most 64 KiB.
-constexpr std::uint64_t HeaderBudget = ParadoxHeaderLengthBytes + MaxHeaderBytes;
+// Paradox writes headers of 2 KiB unless the fields need more.
+constexpr std::size_t UsualHeaderBytes = 2048;
+// Headers state their length in 16 bits: the first read, then at most 64 KiB.
+constexpr std::uint64_t HeaderBudget = UsualHeaderBytes + MaxHeaderBytes;
 // 255 fields with every check, a lookup and 255-byte values, and a few hundred references,
 // take well under 1 MiB.
 constexpr std::uint64_t MaxValBytes = std::uint64_t{1} << 20;
@@ -61,18 +63,19 @@ std::string otherHalf(std::string name) {
     return name;
 }
 
-// The header of a file with the Paradox layout: its first bytes, then up to the length they
-// state.
-std::vector<std::uint8_t> readHeader(const std::string& path, std::uint64_t* fileSize = nullptr) {
-    CompanionFile file(path, HeaderBudget);
-    std::vector<std::uint8_t> bytes = file.read(0, ParadoxHeaderLengthBytes);
+// The header of a file with the Paradox layout: one read of the length most headers have, cut
+// to the length it states or followed by a read of the rest.
+std::vector<std::uint8_t> readHeader(CompanionFile& file) {
+    std::vector<std::uint8_t> bytes = file.read(0, UsualHeaderBytes);
+    if (bytes.size() < ParadoxHeaderLengthBytes)
+        return bytes;
     const std::uint64_t length = paradoxHeaderLength(bytes);
-    if (bytes.size() == ParadoxHeaderLengthBytes && length > bytes.size()) {
+    if (length > bytes.size()) {
         const std::vector<std::uint8_t> rest = file.read(bytes.size(), length - bytes.size());
         bytes.insert(bytes.end(), rest.begin(), rest.end());
+    } else {
+        bytes.resize(std::max<std::uint64_t>(length, ParadoxHeaderLengthBytes));
     }
-    if (fileSize)
-        *fileSize = file.size();
     return bytes;
 }
 
@@ -86,7 +89,8 @@ void addIndex(const std::string& path, IndexKind kind,
               const std::map<std::string, std::string>& companions, const NameDecoder& decoder,
               TableFacts& facts) {
     try {
-        const std::vector<std::uint8_t> header = readHeader(path);
+        CompanionFile file(path, HeaderBudget);
+        const std::vector<std::uint8_t> header = readHeader(file);
         IndexFacts index =
             kind == IndexKind::Primary
                 ? readParadoxPrimaryIndex(header, facts)
@@ -108,35 +112,55 @@ void addIndex(const std::string& path, IndexKind kind,
                     "its other half, " + readableText(otherHalf(fileName(path))) + ", is missing");
 }
 
-// The names the report would show for the given fields (1-based) of the master table named,
-// when it stands beside the table and its header reads.
-std::optional<std::vector<std::string>> masterFieldNames(const std::string& tablePath,
-                                                         const std::string& master,
-                                                         const std::vector<std::uint16_t>& numbers,
-                                                         const FolderListing* listing) {
-    const std::string name = master.substr(master.find_last_of("\\/") + 1);
-    auto [stem, extension] = splitExtension(name);
+// The names the report would show for the columns of the master table named, when it stands
+// beside the table (under that name, else in any case) and its header reads.
+std::optional<std::vector<std::string>> masterColumnNames(const std::string& tablePath,
+                                                          const std::string& master,
+                                                          const FolderListing* listing) {
+    const std::string stored = master.substr(master.find_last_of("\\/") + 1);
+    const auto [stem, extension] = splitExtension(stored);
     if (stem.empty() || stem == "." || stem == "..")
         return std::nullopt;
-    const auto files = findCompanionFiles(pathInFolder(folderOf(tablePath), name), listing);
-    const auto file = files.find(extension.empty() ? ".db" : lowerAscii(extension));
-    if (file == files.end())
-        return std::nullopt;
+    const std::string name = extension.empty() ? stored + ".db" : stored;
+    const std::string folder = folderOf(tablePath);
+    std::optional<CompanionFile> file;
     try {
-        std::uint64_t size = 0;
-        const std::vector<std::uint8_t> header = readHeader(file->second, &size);
-        std::vector<TFieldDef> fields = readParadoxHeader(header, size).fields;
+        file.emplace(pathInFolder(folder, name), HeaderBudget);
+    } catch (const EngineError&) {
+        const auto files = findCompanionFiles(pathInFolder(folder, name), listing);
+        const auto found = files.find(lowerAscii(splitExtension(name).second));
+        if (found == files.end())
+            return std::nullopt;
+        try {
+            file.emplace(found->second, HeaderBudget);
+        } catch (const EngineError&) {
+            return std::nullopt;
+        }
+    }
+    try {
+        const std::vector<std::uint8_t> header = readHeader(*file);
+        std::vector<TFieldDef> fields = readParadoxHeader(header, file->size()).fields;
         renameDuplicateFields(fields);
         std::vector<std::string> names;
-        for (const std::uint16_t number : numbers) {
-            if (number == 0 || number > fields.size())
-                return std::nullopt;
-            names.push_back(fields[number - 1u].Name);
-        }
+        for (TFieldDef& field : fields) names.push_back(std::move(field.Name));
         return names;
     } catch (const EngineError&) {
         return std::nullopt;
     }
+}
+
+// The given fields (1-based) among the master's columns; nothing unless all are there.
+std::optional<std::vector<std::string>> pick(const std::optional<std::vector<std::string>>& columns,
+                                             const std::vector<std::uint16_t>& numbers) {
+    if (!columns)
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (const std::uint16_t number : numbers) {
+        if (number == 0 || number > columns->size())
+            return std::nullopt;
+        names.push_back((*columns)[number - 1u]);
+    }
+    return names;
 }
 
 void applyRules(const ColumnRules& rules, ColumnRules& target) {
@@ -180,11 +204,18 @@ void addVal(const std::string& tablePath, const std::string& path,
                        std::to_string(changeCount) + "); its checks may no longer apply");
     for (const std::string& fault : val.faults) warnDamaged(facts, "validity file", path, fault);
     for (const auto& [column, rules] : val.rules) applyRules(rules, facts.columns[column].rules);
+    // Each master read once, however many references name it.
+    std::map<std::string, std::optional<std::vector<std::string>>> masters;
     for (ParadoxValReference& reference : val.references) {
+        auto master = masters.find(reference.table);
+        if (master == masters.end())
+            master = masters
+                         .emplace(reference.table,
+                                  masterColumnNames(tablePath, reference.table, listing))
+                         .first;
         ReferenceFacts added;
         added.fields = std::move(reference.fields);
-        added.tableFields =
-            masterFieldNames(tablePath, reference.table, reference.tableFieldNumbers, listing);
+        added.tableFields = pick(master->second, reference.tableFieldNumbers);
         added.table = std::move(reference.table);
         added.onUpdate = std::move(reference.onUpdate);
         facts.references.push_back(std::move(added));
