@@ -142,6 +142,7 @@ std::optional<std::vector<std::string>> masterColumnNames(const std::string& tab
         std::vector<TFieldDef> fields = readParadoxHeader(header, file->size()).fields;
         renameDuplicateFields(fields);
         std::vector<std::string> names;
+        names.reserve(fields.size());
         for (TFieldDef& field : fields) names.push_back(std::move(field.Name));
         return names;
     } catch (const EngineError&) {
