@@ -261,9 +261,10 @@ public:
         : m_table(std::move(name)) {
         write(m_table, tableBytes(table));
     }
-    void write(const std::string& name, const Bytes& bytes) const {
-        writeFile(std::filesystem::path(m_dir.path().toStdString()) / name, bytes);
+    std::filesystem::path path(const std::string& name) const {
+        return std::filesystem::path(m_dir.path().toStdString()) / name;
     }
+    void write(const std::string& name, const Bytes& bytes) const { writeFile(path(name), bytes); }
     TableFacts open() const {
         return openTable((std::filesystem::path(m_dir.path().toStdString()) / m_table).string());
     }
@@ -766,6 +767,17 @@ private slots:
         QCOMPARE(warningCodes(facts), QStringList{"index-unreadable"});
         QVERIFY(facts.warnings.front().message.find("T.VAL") != std::string::npos);
         QCOMPARE(describeRules(facts), QStringList{});
+    }
+
+    // A folder where a companion file should be: named in a warning, the table still read.
+    void warnsOfCompanionsThatAreNoFiles() {
+        const TableFolder folder;
+        std::filesystem::create_directory(folder.path("T.PX"));
+        std::filesystem::create_directory(folder.path("T.VAL"));
+        const TableFacts facts = folder.open();
+        QCOMPARE(warningCodes(facts), (QStringList{"index-unreadable", "index-unreadable"}));
+        QCOMPARE(facts.columns.size(), std::size_t{10});
+        QVERIFY(facts.indexes.empty());
     }
 
     // Every prefix of an index and a validity file: the table still opens, and what cannot be
