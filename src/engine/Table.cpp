@@ -12,6 +12,7 @@
 #include "FieldNames.h"
 #include "ForeignFile.h"
 #include "HeaderBytes.h"
+#include "ParadoxCompanions.h"
 #include "ParadoxHeader.h"
 #include "ParadoxPassword.h"
 #include "PathParts.h"
@@ -208,7 +209,9 @@ std::optional<LinkedTable> TTable::readLinkedTable(const std::string& path) cons
 std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head, TableFacts& facts) const {
     ParadoxHeader header = readParadoxHeader(head.bytes, head.fileSize, m_encoding);
     facts = std::move(header.facts);
-    addCompanionFacts(m_tableName, findCompanionFiles(m_tableName, folderNames()), facts);
+    const auto companions = findCompanionFiles(m_tableName, folderNames());
+    addCompanionFacts(m_tableName, companions, facts);
+    addParadoxCompanionFacts(m_tableName, companions, head.bytes, facts, m_folder);
     if (header.passwordChecksum == 0)
         return std::move(header.fields);
     if (!m_passwordChecked) {

@@ -219,20 +219,21 @@ private slots:
     }
 
     // At the end, on standard error after the failures: what was found, reported and failed,
-    // encrypted tables counted whether reported or not, the reported ones by version.
+    // encrypted tables counted whether reported or not, the reported ones by version. b.Db has
+    // a warning: its b.PX is no index.
     void summaryCountsTheRun_data() {
         QTest::addColumn<bool>("withPassword");
         QTest::addColumn<QByteArray>("summary");
         QTest::newRow("encrypted table failed")
             << false
             << QByteArray(
-                   "Tables found: 8\nReported: 6\nFailed: 2\nWith warnings: 0\n"
+                   "Tables found: 8\nReported: 6\nFailed: 2\nWith warnings: 1\n"
                    "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
                    "  Paradox 7: 1\n  dBASE III: 5\n");
         QTest::newRow("encrypted table reported")
             << true
             << QByteArray(
-                   "Tables found: 8\nReported: 7\nFailed: 1\nWith warnings: 0\n"
+                   "Tables found: 8\nReported: 7\nFailed: 1\nWith warnings: 1\n"
                    "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
                    "  Paradox 7: 2\n  dBASE III: 5\n");
     }
