@@ -9,6 +9,7 @@
 #include "CreateTableSql.h"
 #include "FactsJson.h"
 #include "FactsText.h"
+#include "SqlScript.h"
 
 namespace {
 
@@ -42,10 +43,36 @@ QJsonObject parsed(const std::string& line) {
     return document.object();
 }
 
-// The one column line of a CREATE TABLE statement, without its indentation.
+// The one column line of a CREATE TABLE statement, without its indentation and the native
+// type's comment (after the line naming the file and the CREATE TABLE line).
 QString columnLine(const TableFacts& facts, SqlDialect dialect) {
     const QString statement = QString::fromStdString(createTableSql(facts, dialect));
-    return statement.section('\n', 1, 1).trimmed();
+    return statement.section('\n', 2, 2).section(" -- ", 0, 0).trimmed();
+}
+
+// The quoted names that start the column lines of every CREATE TABLE statement in sql.
+QStringList columnNames(const std::string& sql) {
+    QStringList names;
+    static const QRegularExpression line(R"(^  ("(?:[^"]|"")*") )",
+                                         QRegularExpression::MultilineOption);
+    for (auto match = line.globalMatch(QString::fromStdString(sql)); match.hasNext();)
+        names << match.next().captured(1);
+    return names;
+}
+
+// The name of each table that sql creates, in order.
+QStringList tableNames(const std::string& sql) {
+    QStringList names;
+    static const QRegularExpression statement(R"(^CREATE TABLE ("(?:[^"]|"")*") \()",
+                                              QRegularExpression::MultilineOption);
+    for (auto match = statement.globalMatch(QString::fromStdString(sql)); match.hasNext();)
+        names << match.next().captured(1);
+    return names;
+}
+
+ColumnFacts numbered(ColumnFacts column, std::uint32_t number) {
+    column.number = number;
+    return column;
 }
 
 }  // namespace
@@ -149,7 +176,7 @@ private slots:
         xbase("C of width 0", 'C', ftUnknown, 0, 0, "bytea", "BLOB");
         xbase("N keeps width and decimals", 'N', ftBCD, 12, 2, "numeric(12,2)", "NUMERIC(12,2)");
         xbase("N of width 0", 'N', ftBCD, 0, 5, "numeric", "NUMERIC");
-        xbase("F is digits too", 'F', ftFloat, 20, 4, "numeric(20,4)", "NUMERIC(20,4)");
+        xbase("F is digits too", 'F', ftFloat, 12, 4, "numeric(12,4)", "NUMERIC(12,4)");
         xbase("D", 'D', ftDate, 8, 0, "date", "DATE");
         xbase("L", 'L', ftBoolean, 1, 0, "boolean", "BOOLEAN");
         xbase("M", 'M', ftMemo, 10, 0, "text", "TEXT");
@@ -161,7 +188,12 @@ private slots:
         xbase("O", 'O', ftFloat, 8, 0, "double precision", "REAL");
         xbase("@", '@', ftDateTime, 8, 0, "timestamp", "TIMESTAMP");
         xbase("T", 'T', ftDateTime, 8, 0, "timestamp", "TIMESTAMP");
-        xbase("Y", 'Y', ftCurrency, 8, 4, "numeric(19,4)", "NUMERIC(19,4)");
+        // Too many digits for SQLite's numbers: kept exactly as text there.
+        xbase("Y", 'Y', ftCurrency, 8, 4, "numeric(19,4)", "TEXT");
+        xbase("N of 20 digits", 'N', ftBCD, 20, 0, "numeric(20,0)", "TEXT");
+        xbase("N of 16 places and a point", 'N', ftBCD, 16, 2, "numeric(16,2)", "NUMERIC(16,2)");
+        xbase("N of 16 digits", 'N', ftBCD, 16, 0, "numeric(16,0)", "TEXT");
+        xbase("F of 17 places and a point", 'F', ftFloat, 17, 1, "numeric(17,1)", "TEXT");
         xbase("V", 'V', ftString, 40, 0, "varchar(40)", "VARCHAR(40)");
         xbase("Q", 'Q', ftVarBytes, 40, 0, "bytea", "BLOB");
         xbase("W", 'W', ftBlob, 4, 0, "bytea", "BLOB");
@@ -181,6 +213,7 @@ private slots:
         paradox("Time", 0x14, ftTime, 4, "time", "TIME");
         paradox("Timestamp", 0x15, ftDateTime, 8, "timestamp", "TIMESTAMP");
         paradox("Bytes", 0x18, ftBytes, 16, "bytea", "BLOB");
+        paradox("BCD", 0x17, ftBCD, 2, "numeric(32,0)", "TEXT");
         paradox("unknown code", 0x07, ftUnknown, 4, "bytea", "BLOB");
     }
     void mapsNativeTypesToSql() {
@@ -227,11 +260,13 @@ private slots:
         hidden.system = true;
         TableFacts facts = tableWith(TableFormat::Paradox, {id, sub, hidden});
         facts.path = "/data/my \"orders\".db";
+        facts.columns[1].nativeTypeName = "Short";
         QCOMPARE(createTableSql(facts, SqlDialect::PostgreSql),
+                 "-- /data/my \"orders\".db\n"
                  "CREATE TABLE \"my \"\"orders\"\"\" (\n"
-                 "  \"Id\" integer,\n"
-                 "  \"Sub \"\"part\"\"\" smallint,\n"
-                 "  PRIMARY KEY (\"Id\", \"Sub \"\"part\"\"\")\n"
+                 "  \"Id\" integer, -- Some type(4)\n"
+                 "  \"Sub \"\"part\"\"\" smallint, -- Short(2)\n"
+                 "  CONSTRAINT \"my \"\"orders\"\"_pkey\" PRIMARY KEY (\"Id\", \"Sub \"\"part\"\"\")\n"
                  ");\n");
     }
 
@@ -247,9 +282,165 @@ private slots:
     void sqliteGetsACommentForATableWithoutColumns() {
         const TableFacts empty = tableWith(TableFormat::Xbase, {});
         QCOMPARE(createTableSql(empty, SqlDialect::Sqlite),
-                 "-- \"CUSTOMER\" has no columns, and SQLite cannot create a table without any\n");
+                 "-- /data/CUSTOMER.DBF\n"
+                 "-- CUSTOMER has no columns, and SQLite cannot create a table without any\n");
         QCOMPARE(createTableSql(empty, SqlDialect::PostgreSql),
-                 "CREATE TABLE \"CUSTOMER\" (\n);\n");
+                 "-- /data/CUSTOMER.DBF\nCREATE TABLE \"CUSTOMER\" (\n);\n");
+    }
+
+    // Final column names, built in one pass: kept, made-up, cut and renamed names all unique
+    // without case, none cut inside a character, none a PostgreSQL system column.
+    void makesColumnNamesUniqueAndLoadable_data() {
+        QTest::addColumn<bool>("paradox");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("longNames");  // "" for none
+        QTest::addColumn<QStringList>("postgres");
+        QTest::addColumn<QStringList>("sqlite");
+        const QString cyrillic31 = QString(31, QChar(0x0416));  // 62 bytes in UTF-8
+        const QString first = cyrillic31 + QChar(0x0430);       // 64 bytes
+        const QString second = cyrillic31 + QChar(0x0431);
+        const auto quoted = [](const QStringList& names) {
+            QStringList result;
+            for (const QString& name : names) result << '"' + name + '"';
+            return result;
+        };
+        QTest::newRow("Cyrillic names that differ in the 32nd letter")
+            << false << QStringList{first, second} << QStringList{"", ""}
+            << quoted({cyrillic31, cyrillic31.left(30) + "_1"}) << quoted({first, second});
+        QTest::newRow("a made-up name gives way to a real one")
+            << true << QStringList{"", "column_1", "COLUMN_1_1"} << QStringList{"", "", ""}
+            << quoted({"column_1_2", "column_1", "COLUMN_1_1"})
+            << quoted({"column_1_2", "column_1", "COLUMN_1_1"});
+        QTest::newRow("PostgreSQL system columns")
+            << false << QStringList{"XMIN", "xmax", "ctid", "cmin", "CMAX", "TableOid", "xmax_1"}
+            << QStringList{"", "", "", "", "", "", ""}
+            << quoted({"XMIN_1", "xmax_2", "ctid_1", "cmin_1", "CMAX_1", "TableOid_1", "xmax_1"})
+            << quoted({"XMIN_1", "xmax_2", "ctid_1", "cmin_1", "CMAX_1", "TableOid_1", "xmax_1"});
+        const QString longName = QString(70, 'n');
+        QTest::newRow("long names cut, and clashing with short ones without case")
+            << false << QStringList{"A", "B", "C"}
+            << QStringList{longName, longName + "x", "b"}
+            << quoted({QString(63, 'n'), QString(61, 'n') + "_1", "b"})
+            << quoted({longName, longName + "x", "b"});
+        QTest::newRow("long names that clash as they stand")
+            << false << QStringList{"A", "B"} << QStringList{"Name", "NAME"}
+            << quoted({"Name", "NAME_1"}) << quoted({"Name", "NAME_1"});
+    }
+    void makesColumnNamesUniqueAndLoadable() {
+        QFETCH(bool, paradox);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, longNames);
+        QFETCH(QStringList, postgres);
+        QFETCH(QStringList, sqlite);
+        std::vector<ColumnFacts> columns;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            ColumnFacts facts = numbered(column(names[i].toStdString(), paradox ? 0x04 : 'I',
+                                                ftInteger, 4),
+                                         static_cast<std::uint32_t>(i + 1));
+            if (!longNames[i].isEmpty())
+                facts.rules.longName = longNames[i].toStdString();
+            columns.push_back(facts);
+        }
+        const TableFacts facts =
+            tableWith(paradox ? TableFormat::Paradox : TableFormat::Xbase, columns);
+        QCOMPARE(columnNames(createTableSql(facts, SqlDialect::PostgreSql)), postgres);
+        QCOMPARE(columnNames(createTableSql(facts, SqlDialect::Sqlite)), sqlite);
+    }
+
+    // A run is one script: table names unique without case across folders and formats, never
+    // with SQLite's reserved prefix, cut for PostgreSQL; index and key names share that space.
+    void makesTableNamesUniqueWithinARun() {
+        const std::vector<std::string> paths = {
+            "/a/CUSTOMER.DB", "/a/CUSTOMER.DBF", "/b/customer.dbf", "/a/sqlite_stat1.dbf",
+            "/a/CUSTOMER_pkey.dbf", "/a/" + std::string(70, 't') + ".dbf",
+            "/a/" + std::string(70, 't') + "2.dbf"};
+        for (const SqlDialect dialect : {SqlDialect::PostgreSql, SqlDialect::Sqlite}) {
+            SqlScript script(dialect);
+            std::string sql;
+            for (const std::string& path : paths) {
+                ColumnFacts id = column("ID", 0x04, ftInteger, 4);
+                id.key = true;
+                TableFacts facts = tableWith(TableFormat::Paradox, {id});
+                facts.path = path;
+                sql += script.table(facts);
+            }
+            const bool postgres = dialect == SqlDialect::PostgreSql;
+            const QString t70(70, 't');
+            QCOMPARE(tableNames(sql),
+                     (QStringList{"\"CUSTOMER\"", "\"CUSTOMER_1\"", "\"customer_2\"",
+                                  "\"t_sqlite_stat1\"", "\"CUSTOMER_pkey_1\"",
+                                  postgres ? '"' + t70.left(63) + '"' : '"' + t70 + '"',
+                                  postgres ? '"' + t70.left(61) + "_1\"" : '"' + t70 + "2\""}));
+            QVERIFY(sql.find("CONSTRAINT \"CUSTOMER_pkey\" PRIMARY KEY") != std::string::npos);
+        }
+    }
+
+    // Each statement follows a comment naming its file; no byte of the path ends that comment.
+    void namesEachTablesFileInAOneLineComment() {
+        TableFacts facts = tableWith(TableFormat::Xbase, {column("A", 'C', ftString, 5)});
+        facts.path = "/d/x\nDROP TABLE t; --\r\x85\xE2\x80\xA8.dbf";
+        for (const SqlDialect dialect : {SqlDialect::PostgreSql, SqlDialect::Sqlite}) {
+            const QStringList lines =
+                QString::fromStdString(createTableSql(facts, dialect)).split('\n');
+            QCOMPARE(lines[0], QStringLiteral("-- /d/x\uFFFDDROP TABLE t; --\uFFFD\uFFFD\u2028.dbf"));
+            QVERIFY(lines[1].startsWith("CREATE TABLE \"x\uFFFDDROP TABLE t; --"));
+            for (const QString& line : lines) QVERIFY(!line.startsWith("DROP"));
+        }
+    }
+
+    // How each column is stored in the file, as a comment on its line.
+    void commentsEachColumnsNativeType_data() {
+        QTest::addColumn<bool>("paradox");
+        QTest::addColumn<int>("nativeType");
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<QString>("postgres");
+        QTest::addColumn<QString>("sqlite");
+        QTest::newRow("N") << false << int('N') << "Numeric" << 20 << 4 << false
+                           << "N(20,4) Numeric"
+                           << "N(20,4) Numeric; kept as text: more digits than SQLite's numbers "
+                              "hold exactly";
+        QTest::newRow("narrow N") << false << int('N') << "Numeric" << 10 << 0 << false
+                                  << "N(10,0) Numeric" << "N(10,0) Numeric";
+        QTest::newRow("binary memo") << false << int('M') << "Memo" << 4 << 0 << true
+                                     << "M(4) Visual FoxPro binary memo"
+                                     << "M(4) Visual FoxPro binary memo";
+        QTest::newRow("binary flag on a datetime") << false << int('T') << "DateTime" << 8 << 0
+                                                   << true << "T(8) DateTime" << "T(8) DateTime";
+        QTest::newRow("a letter that is a line break")
+            << false << 0x0A << "unknown" << 3 << 0 << false << "0x0A(3) unknown"
+            << "0x0A(3) unknown";
+        QTest::newRow("Paradox Alpha") << true << 0x01 << "Alpha" << 20 << 0 << false
+                                       << "Alpha(20)" << "Alpha(20)";
+        QTest::newRow("Paradox BCD") << true << 0x17 << "BCD" << 2 << 2 << false << "BCD(32,2)"
+                                     << "BCD(32,2); kept as text: more digits than SQLite's "
+                                        "numbers hold exactly";
+    }
+    void commentsEachColumnsNativeType() {
+        QFETCH(bool, paradox);
+        QFETCH(int, nativeType);
+        QFETCH(QString, typeName);
+        QFETCH(int, length);
+        QFETCH(int, decimals);
+        QFETCH(bool, binary);
+        QFETCH(QString, postgres);
+        QFETCH(QString, sqlite);
+        ColumnFacts facts = column("V", static_cast<std::uint8_t>(nativeType), ftUnknown,
+                                   static_cast<std::uint16_t>(length),
+                                   static_cast<std::uint8_t>(decimals));
+        facts.nativeTypeName = typeName.toStdString();
+        facts.binary = binary;
+        const TableFacts table =
+            tableWith(paradox ? TableFormat::Paradox : TableFormat::Xbase, {facts});
+        for (const auto& [dialect, want] :
+             {std::pair{SqlDialect::PostgreSql, postgres}, std::pair{SqlDialect::Sqlite, sqlite}}) {
+            const QStringList lines =
+                QString::fromStdString(createTableSql(table, dialect)).split('\n');
+            QCOMPARE(lines.size(), 5);  // file, CREATE TABLE, the column, ");", ""
+            QCOMPARE(lines[2].section(" -- ", 1), want);
+        }
     }
 
     void writesFactsAsReadableText() {
