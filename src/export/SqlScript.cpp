@@ -274,6 +274,14 @@ std::string SqlScript::table(const TableFacts& facts) {
                                (index.filter ? " for " + *index.filter : ""));
             continue;
         }
+        // The tag's name, else its fields': what tells the table's indexes apart.
+        std::string suffix = index.tag ? readableText(*index.tag) : std::string();
+        if (suffix.empty() && index.fields) {
+            for (const std::string& field : *index.fields)
+                suffix += (suffix.empty() ? "" : "_") + readableText(field);
+        }
+        if (suffix.empty())
+            suffix = "index";
         const bool plain = !key->columns.empty() && !filter;
         std::vector<std::string> sorted = key->columns;
         std::sort(sorted.begin(), sorted.end());
@@ -294,7 +302,7 @@ std::string SqlScript::table(const TableFacts& facts) {
                 for (const std::string& column : key->columns)
                     list += (list.empty() ? "" : ", ") + column;
                 constraints.push_back("CONSTRAINT " +
-                                      constraintName(readableText(index.tag.value_or("key")) + "_key") +
+                                      constraintName(suffix + "_key") +
                                       " UNIQUE (" + list + ")");
                 known.uniqueKeys.push_back(sorted);
             }
@@ -303,15 +311,10 @@ std::string SqlScript::table(const TableFacts& facts) {
         if (index.unique && !enforced)
             indexes += comment(label + " keeps one row per key (unique) but does not refuse "
                                        "repeated keys: an ordinary index here");
-        std::string suffix = index.tag ? readableText(*index.tag) : std::string();
-        if (suffix.empty() && index.fields) {
-            for (const std::string& field : *index.fields)
-                suffix += (suffix.empty() ? "" : "_") + readableText(field);
-        }
         std::string list;
         for (const std::string& part : parts) list += (list.empty() ? "" : ", ") + part;
         indexes += std::string(enforced ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
-                   constraintName(suffix.empty() ? "index" : suffix) + " ON " + table + " (" +
+                   constraintName(suffix) + " ON " + table + " (" +
                    list + ")" + (filter ? " WHERE " + *filter : "") + ";\n";
         if (enforced && key->columns.size() == parts.size() && !filter)
             known.uniqueKeys.push_back(sorted);
