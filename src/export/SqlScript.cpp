@@ -259,8 +259,10 @@ std::string SqlScript::table(const TableFacts& facts) {
             }
         } else {
             key = translateKey(*index.expression, lookup, m_dialect);
+            // PostgreSQL takes an expression as a key only in parentheses.
             if (key)
-                parts.push_back(key->text + (index.descending ? " DESC" : ""));
+                parts.push_back((key->columns.empty() ? "(" + key->text + ")" : key->text) +
+                                (index.descending ? " DESC" : ""));
         }
         std::optional<std::string> filter;
         if (key && index.filter) {

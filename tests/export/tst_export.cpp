@@ -461,14 +461,14 @@ private slots:
         row("descending", "NAME", "", "d", R"(CREATE INDEX "T_TAG" ON "T" ("NAME" DESC);)",
             R"(CREATE INDEX "T_TAG" ON "T" ("NAME" DESC);)");
         row("upper of a concatenation", "UPPER(LAST+First)", "", "",
-            R"(CREATE INDEX "T_TAG" ON "T" (upper("LAST" || "FIRST"));)",
-            R"(CREATE INDEX "T_TAG" ON "T" (upper("LAST" || "FIRST"));)");
+            R"(CREATE INDEX "T_TAG" ON "T" ((upper("LAST" || "FIRST")));)",
+            R"(CREATE INDEX "T_TAG" ON "T" ((upper("LAST" || "FIRST")));)");
         row("DTOS and STR", "DTOS(BORN) + lower(NAME) + STR(AMOUNT, 8, 2)", "", "",
-            R"(CREATE INDEX "T_TAG" ON "T" (lpad((extract(year from "BORN") * 10000 + )"
+            R"(CREATE INDEX "T_TAG" ON "T" ((lpad((extract(year from "BORN") * 10000 + )"
             R"(extract(month from "BORN") * 100 + extract(day from "BORN"))::integer::text, 8, )"
-            R"('0') || lower("NAME") || lpad(round("AMOUNT"::numeric, 2)::text, 8));)",
-            R"(CREATE INDEX "T_TAG" ON "T" (strftime('%Y%m%d', "BORN") || lower("NAME") || )"
-            R"(printf('%8.2f', "AMOUNT"));)");
+            R"('0') || lower("NAME") || lpad(round("AMOUNT"::numeric, 2)::text, 8)));)",
+            R"(CREATE INDEX "T_TAG" ON "T" ((strftime('%Y%m%d', "BORN") || lower("NAME") || )"
+            R"(printf('%8.2f', "AMOUNT")));)");
         row("filter", "NAME", "AMOUNT >= 10.5 .AND. !ACTIVE .OR. NAME == \"it's\"", "",
             R"(CREATE INDEX "T_TAG" ON "T" ("NAME") WHERE "AMOUNT" >= 10.5 AND NOT "ACTIVE" OR )"
             R"("NAME" = 'it''s';)",
@@ -485,13 +485,13 @@ private slots:
         row("candidate", "NAME", "", "c", R"(  CONSTRAINT "T_TAG_key" UNIQUE ("NAME"))",
             R"(  CONSTRAINT "T_TAG_key" UNIQUE ("NAME"))");
         row("candidate on an expression", "UPPER(NAME)", "", "c",
-            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" (upper("NAME"));)",
-            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" (upper("NAME"));)");
+            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ((upper("NAME")));)",
+            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ((upper("NAME")));)");
         row("candidate with a filter", "NAME", "ACTIVE", "c",
             R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ("NAME") WHERE "ACTIVE";)",
             R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ("NAME") WHERE "ACTIVE";)");
-        row("primary", "LAST+FIRST", "", "pc", R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ("LAST" || "FIRST");)",
-            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ("LAST" || "FIRST");)");
+        row("primary", "LAST+FIRST", "", "pc", R"(CREATE UNIQUE INDEX "T_TAG" ON "T" (("LAST" || "FIRST"));)",
+            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" (("LAST" || "FIRST"));)");
         row("primary on a column", "id", "", "pc", R"(  CONSTRAINT "T_pkey" PRIMARY KEY ("ID"))",
             R"(  CONSTRAINT "T_pkey" PRIMARY KEY ("ID"))");
         const QString untranslated = "-- index TAG of T.CDX not translated: key ";
