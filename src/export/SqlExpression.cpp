@@ -93,7 +93,9 @@ struct Value {
 class Parser {
 public:
     Parser(std::vector<Token> tokens, const SqlColumnLookup& columns, SqlDialect dialect)
-        : m_tokens(std::move(tokens)), m_columns(columns), m_postgres(dialect == SqlDialect::PostgreSql),
+        : m_tokens(std::move(tokens)),
+          m_columns(columns),
+          m_postgres(dialect == SqlDialect::PostgreSql),
           m_dialect(dialect) {}
 
     std::optional<Value> wholeKey() {
@@ -175,8 +177,9 @@ private:
             // Functions that format dates depend on settings, which PostgreSQL refuses in an
             // index; the digits are computed instead.
             if (m_postgres)
-                return Value{"lpad((extract(year from " + column + ") * 10000 + extract(month from " +
-                                 column + ") * 100 + extract(day from " + column +
+                return Value{"lpad((extract(year from " + column +
+                                 ") * 10000 + extract(month from " + column +
+                                 ") * 100 + extract(day from " + column +
                                  "))::integer::text, 8, '0')",
                              SqlValueType::Text,
                              {}};
@@ -214,23 +217,22 @@ private:
         const Nested nested(m_depth);
         if (nested.tooDeep())
             return std::nullopt;
-        auto left = conjunction();
-        while (left && accept(TokenKind::Dotted, ".OR.")) {
-            const auto right = conjunction();
-            if (!right)
-                return std::nullopt;
-            *left += " OR " + *right;
-        }
-        return left;
+        return joined(".OR.", " OR ", &Parser::conjunction);
     }
 
     std::optional<std::string> conjunction() {
-        auto left = negation();
-        while (left && accept(TokenKind::Dotted, ".AND.")) {
-            const auto right = negation();
+        return joined(".AND.", " AND ", &Parser::negation);
+    }
+
+    // part (word part)*, joined by the SQL word.
+    std::optional<std::string> joined(std::string_view word, std::string_view sqlWord,
+                                      std::optional<std::string> (Parser::*part)()) {
+        auto left = (this->*part)();
+        while (left && accept(TokenKind::Dotted, word)) {
+            const auto right = (this->*part)();
             if (!right)
                 return std::nullopt;
-            *left += " AND " + *right;
+            *left += std::string(sqlWord) + *right;
         }
         return left;
     }
@@ -423,9 +425,9 @@ std::optional<std::string> stringLiteral(std::string_view text, SqlDialect diale
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         // C0, DEL, and C1 (U+0080..U+009F, encoded C2 80..C2 9F).
-        const bool control = byte < 0x20 || byte == 0x7F ||
-                             (byte == 0xC2 && i + 1 < text.size() &&
-                              static_cast<std::uint8_t>(text[i + 1]) < 0xA0);
+        const bool control =
+            byte < 0x20 || byte == 0x7F ||
+            (byte == 0xC2 && i + 1 < text.size() && static_cast<std::uint8_t>(text[i + 1]) < 0xA0);
         if (control && !(lineBreaks && byte == '\n'))
             return std::nullopt;
         if (text[i] == '\'')

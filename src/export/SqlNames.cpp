@@ -37,8 +37,9 @@ std::string SqlNameSpace::claim(std::string_view name) {
     for (;;) {
         const std::string tail = "_" + std::to_string(++suffix);
         const std::string_view base =
-            m_maxBytes == 0 ? name
-                            : cutUtf8(name, m_maxBytes > tail.size() ? m_maxBytes - tail.size() : 0);
+            m_maxBytes == 0
+                ? name
+                : cutUtf8(name, m_maxBytes > tail.size() ? m_maxBytes - tail.size() : 0);
         std::string candidate = std::string(base) + tail;
         if (take(candidate))
             return candidate;

@@ -14,7 +14,7 @@ namespace {
 
 // Columns that every PostgreSQL table has already; a column of the same name is refused.
 constexpr std::string_view PostgreSqlSystemColumns[] = {"ctid", "xmin", "xmax",
-                                                       "cmin", "cmax", "tableoid"};
+                                                        "cmin", "cmax", "tableoid"};
 // SQLite keeps names with this start (any case) for its own tables.
 constexpr std::string_view SqliteReservedPrefix = "sqlite_";
 
@@ -111,8 +111,11 @@ std::string SqlScript::table(const TableFacts& facts) {
     for (const ColumnFacts& column : facts.columns) {
         if (column.system)
             continue;
-        ColumnPlan plan{&column, readableText(column.rules.longName.value_or(column.name)), false,
-                        {}, sqlColumnType(column, facts.format, m_dialect)};
+        ColumnPlan plan{&column,
+                        readableText(column.rules.longName.value_or(column.name)),
+                        false,
+                        {},
+                        sqlColumnType(column, facts.format, m_dialect)};
         if (plan.wanted.empty()) {
             plan.wanted = readableText(column.name);
             if (plan.wanted.empty())
@@ -148,8 +151,9 @@ std::string SqlScript::table(const TableFacts& facts) {
     };
 
     if (!postgres && plans.empty())
-        return out + comment(claimedTable + " has no columns, and SQLite cannot create a table "
-                                            "without any");
+        return out + comment(claimedTable +
+                             " has no columns, and SQLite cannot create a table "
+                             "without any");
 
     // Columns: type, rules, and the native type as a comment.
     std::vector<std::pair<std::string, std::string>> lines;  // definition, comment
@@ -186,8 +190,8 @@ std::string SqlScript::table(const TableFacts& facts) {
                                 plan.type.value == SqlValueType::Date ||
                                 plan.type.value == SqlValueType::Time ||
                                 (postgres && plan.type.value == SqlValueType::Timestamp);
-        for (const auto& [bound, op, label] :
-             {std::tuple{&rules.minimum, ">=", "minimum"}, std::tuple{&rules.maximum, "<=", "maximum"}}) {
+        for (const auto& [bound, op, label] : {std::tuple{&rules.minimum, ">=", "minimum"},
+                                               std::tuple{&rules.maximum, "<=", "maximum"}}) {
             if (!*bound)
                 continue;
             const auto value = comparable && !plan.type.keptAsText
@@ -236,8 +240,8 @@ std::string SqlScript::table(const TableFacts& facts) {
     }
     for (const IndexFacts& index : facts.indexes) {
         const bool paradox = facts.format == TableFormat::Paradox;
-        const std::string label =
-            "index " + readableText(index.tag.value_or(index.file)) + " of " + readableText(index.file);
+        const std::string label = "index " + readableText(index.tag.value_or(index.file)) + " of " +
+                                  readableText(index.file);
         // Paradox names the fields; xBase gives an expression.
         std::optional<SqlKey> key;
         std::vector<std::string> parts;
@@ -271,9 +275,9 @@ std::string SqlScript::table(const TableFacts& facts) {
                 key.reset();
         }
         if (!key) {
-            indexes += comment(label + " not translated: key " +
-                               index.expression.value_or("(none)") +
-                               (index.filter ? " for " + *index.filter : ""));
+            indexes +=
+                comment(label + " not translated: key " + index.expression.value_or("(none)") +
+                        (index.filter ? " for " + *index.filter : ""));
             continue;
         }
         // The tag's name, else its fields': what tells the table's indexes apart.
@@ -303,21 +307,21 @@ std::string SqlScript::table(const TableFacts& facts) {
                 std::string list;
                 for (const std::string& column : key->columns)
                     list += (list.empty() ? "" : ", ") + column;
-                constraints.push_back("CONSTRAINT " +
-                                      constraintName(suffix + "_key") +
+                constraints.push_back("CONSTRAINT " + constraintName(suffix + "_key") +
                                       " UNIQUE (" + list + ")");
                 known.uniqueKeys.push_back(sorted);
             }
             continue;
         }
         if (index.unique && !enforced)
-            indexes += comment(label + " keeps one row per key (unique) but does not refuse "
-                                       "repeated keys: an ordinary index here");
+            indexes += comment(label +
+                               " keeps one row per key (unique) but does not refuse "
+                               "repeated keys: an ordinary index here");
         std::string list;
         for (const std::string& part : parts) list += (list.empty() ? "" : ", ") + part;
         indexes += std::string(enforced ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
-                   constraintName(suffix) + " ON " + table + " (" +
-                   list + ")" + (filter ? " WHERE " + *filter : "") + ";\n";
+                   constraintName(suffix) + " ON " + table + " (" + list + ")" +
+                   (filter ? " WHERE " + *filter : "") + ";\n";
         if (enforced && key->columns.size() == parts.size() && !filter)
             known.uniqueKeys.push_back(sorted);
     }
@@ -393,7 +397,8 @@ std::string SqlScript::foreignKey(const KnownTable& child, const ReferenceFacts&
     const KnownTable* parent = parentOf(child, reference.table);
     if (!parent)
         return comment(about + ": not written, the table is not " +
-                       std::string(m_dialect == SqlDialect::Sqlite ? "earlier " : "") + "in this run");
+                       std::string(m_dialect == SqlDialect::Sqlite ? "earlier " : "") +
+                       "in this run");
     const auto columnOf = [](const KnownTable& table,
                              const std::string& name) -> const KnownColumn* {
         const std::string folded = lowerAscii(readableText(name));

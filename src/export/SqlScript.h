@@ -35,7 +35,7 @@ private:
         std::string path;      // readable
         std::string identifier;
         std::vector<KnownColumn> columns;
-        std::vector<std::string> primaryKey;             // identifiers in key order
+        std::vector<std::string> primaryKey;               // identifiers in key order
         std::vector<std::vector<std::string>> uniqueKeys;  // each sorted, the primary key too
     };
     struct PendingReference {

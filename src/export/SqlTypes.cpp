@@ -34,12 +34,18 @@ struct SqlTypes {
     SqlColumnType exactNumeric() const {
         return {postgres ? "numeric" : "NUMERIC", SqlValueType::Number};
     }
-    SqlColumnType smallint() const { return {postgres ? "smallint" : "SMALLINT", SqlValueType::Number}; }
-    SqlColumnType integer() const { return {postgres ? "integer" : "INTEGER", SqlValueType::Number}; }
+    SqlColumnType smallint() const {
+        return {postgres ? "smallint" : "SMALLINT", SqlValueType::Number};
+    }
+    SqlColumnType integer() const {
+        return {postgres ? "integer" : "INTEGER", SqlValueType::Number};
+    }
     SqlColumnType real() const {
         return {postgres ? "double precision" : "REAL", SqlValueType::Number};
     }
-    SqlColumnType boolean() const { return {postgres ? "boolean" : "BOOLEAN", SqlValueType::Logical}; }
+    SqlColumnType boolean() const {
+        return {postgres ? "boolean" : "BOOLEAN", SqlValueType::Logical};
+    }
     SqlColumnType date() const { return {postgres ? "date" : "DATE", SqlValueType::Date}; }
     SqlColumnType time() const { return {postgres ? "time" : "TIME", SqlValueType::Time}; }
     SqlColumnType timestamp() const {
@@ -143,14 +149,15 @@ std::string nativeTypeText(const ColumnFacts& column, TableFormat format) {
     const std::string name = readableText(column.nativeTypeName);
     if (format == TableFormat::Paradox) {
         if (column.nativeType == 0x17)
-            return name + "(" + std::to_string(BcdDigits) + "," +
-                   std::to_string(column.decimals) + ")";
+            return name + "(" + std::to_string(BcdDigits) + "," + std::to_string(column.decimals) +
+                   ")";
         return name + "(" + std::to_string(column.length) + ")";
     }
     const auto letter = static_cast<char>(column.nativeType);
-    std::string text = letter > ' ' && letter < 0x7F ? std::string(1, letter)
-                                                     : "0x" + std::string(1, "0123456789ABCDEF"[column.nativeType >> 4]) +
-                                                           "0123456789ABCDEF"[column.nativeType & 0xF];
+    std::string text = letter > ' ' && letter < 0x7F
+                           ? std::string(1, letter)
+                           : "0x" + std::string(1, "0123456789ABCDEF"[column.nativeType >> 4]) +
+                                 "0123456789ABCDEF"[column.nativeType & 0xF];
     text += "(" + std::to_string(column.length);
     if (letter == 'N' || letter == 'F')
         text += "," + std::to_string(column.decimals);

@@ -12,9 +12,9 @@
 inline constexpr unsigned SqliteExactDigits = 15;
 
 struct SqlColumnType {
-    std::string type;                             // as written in CREATE TABLE
-    SqlValueType value = SqlValueType::Other;     // what its values compare as
-    bool keptAsText = false;                      // SQLite: a number too wide to keep as one
+    std::string type;                          // as written in CREATE TABLE
+    SqlValueType value = SqlValueType::Other;  // what its values compare as
+    bool keptAsText = false;                   // SQLite: a number too wide to keep as one
 };
 
 SqlColumnType sqlColumnType(const ColumnFacts& column, TableFormat format, SqlDialect dialect);

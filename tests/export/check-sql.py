@@ -145,6 +145,17 @@ def listed(facts):
     return [field for field in facts['fields'] if not field['system']]
 
 
+def sqlite_loaded(script, what, failures):
+    """An in-memory database holding the script, or None (and a failure) when it is refused."""
+    database = sqlite3.connect(':memory:')
+    try:
+        database.executescript(script)
+    except sqlite3.Error as error:
+        failures.append(f'sqlite {what}: {error}\n{script}')
+        return None
+    return database
+
+
 def check_sqlite(opened, failures):
     for table, facts, _, statement in opened:
         database = sqlite3.connect(':memory:')
@@ -492,11 +503,8 @@ def check_tree(report, server, folders, failures):
                 if line.startswith('DROP'):
                     failures.append(f'{dialect} tree: a path ended its comment: {line}')
             if dialect == 'sqlite':
-                database = sqlite3.connect(':memory:')
-                try:
-                    database.executescript(script)
-                except sqlite3.Error as error:
-                    failures.append(f'sqlite tree: {error}\n{script}')
+                database = sqlite_loaded(script, 'tree', failures)
+                if not database:
                     continue
                 names = [row[0] for row in database.execute(
                     "SELECT name FROM sqlite_master WHERE type = 'table'")]
@@ -528,16 +536,15 @@ def check_tree(report, server, folders, failures):
 
 
 # --- Hand-built schemas: keys, indexes, rules and references ---------------------------------
-SAMPLE_COUNTS = (
-    # (what, SQLite query, PostgreSQL query)
-    ('indexes', "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
-     "SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
-     "WHERE c.relnamespace = 'public'::regnamespace AND NOT i.indisprimary "
-     "AND NOT i.indisunique"),
-    ('foreign keys', "SELECT count(*) FROM sqlite_master m, pragma_foreign_key_list(m.name) "
-     "WHERE m.type = 'table'",
-     "SELECT count(*) FROM pg_constraint WHERE contype = 'f'"),
-)
+SAMPLE_COUNTS = {
+    # Indexes that are not unique (made by CREATE INDEX), and foreign keys.
+    'sqlite': "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql LIKE "
+              "'CREATE INDEX%'), (SELECT count(*) FROM sqlite_master m, "
+              "pragma_foreign_key_list(m.name) WHERE m.type = 'table');",
+    'postgresql': "SELECT (SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = "
+                  "i.indexrelid WHERE c.relnamespace = 'public'::regnamespace AND NOT "
+                  "i.indisunique), (SELECT count(*) FROM pg_constraint WHERE contype = 'f');",
+}
 
 
 def check_samples(program, server, failures):
@@ -548,28 +555,21 @@ def check_samples(program, server, failures):
         script = result.stdout.decode('utf-8')
         want = [int(n) for n in script.strip().splitlines()[-1].split()[-2:]]
         if dialect == 'sqlite':
-            database = sqlite3.connect(':memory:')
-            try:
-                database.executescript(script)
-            except sqlite3.Error as error:
-                failures.append(f'sqlite samples: {error}\n{script}')
+            database = sqlite_loaded(script, 'samples', failures)
+            if not database:
                 continue
-            non_unique = database.execute(
-                "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                "AND sql NOT LIKE 'CREATE UNIQUE%'").fetchone()[0]
-            keys = database.execute(SAMPLE_COUNTS[1][1]).fetchone()[0]
-            got = [non_unique, keys]
+            got = list(database.execute(SAMPLE_COUNTS[dialect]).fetchone())
         elif server:
-            code, out, err = server.psql(
-                f'BEGIN;\n{script}{SAMPLE_COUNTS[0][2]};\n{SAMPLE_COUNTS[1][2]};\nROLLBACK;\n')
+            code, out, err = server.psql(f'BEGIN;\n{script}{SAMPLE_COUNTS[dialect]}\nROLLBACK;\n')
             if code != 0:
                 failures.append(f'postgresql samples: {err.strip()}\n{script}')
                 continue
-            got = [int(n) for n in out.split()]
+            got = [int(n) for n in out.split('|')]
         else:
             continue
         if got != want:
             failures.append(f'{dialect} samples: {got} indexes and foreign keys, not {want}')
+
 
 def main():
     report, folders = sys.argv[1], sys.argv[2:]

@@ -9,8 +9,8 @@
 
 namespace {
 
-ColumnFacts column(std::uint32_t number, std::string name, std::uint8_t nativeType,
-                   TFieldType kind, std::uint16_t length = 0, std::uint8_t decimals = 0) {
+ColumnFacts column(std::uint32_t number, std::string name, std::uint8_t nativeType, TFieldType kind,
+                   std::uint16_t length = 0, std::uint8_t decimals = 0) {
     ColumnFacts facts;
     facts.number = number;
     facts.name = std::move(name);
@@ -28,20 +28,45 @@ TableFacts customer() {
     TableFacts facts;
     facts.path = "/samples/CUSTOMER.DB";
     facts.format = TableFormat::Paradox;
-    facts.columns = {column(1, "CustNo", 0x04, ftInteger, 4),
-                     column(2, "Name", 0x01, ftString, 30), column(3, "City", 0x01, ftString, 20),
-                     column(4, "Limit", 0x17, ftBCD, 2, 2)};
+    facts.columns = {column(1, "CustNo", 0x04, ftInteger, 4), column(2, "Name", 0x01, ftString, 30),
+                     column(3, "City", 0x01, ftString, 20), column(4, "Limit", 0x17, ftBCD, 2, 2)};
     facts.columns[0].key = true;
     facts.columns[3].rules.minimum = "0";
     facts.columns[3].rules.maximum = "99999";
     facts.columns[3].rules.defaultValue = "100";
-    facts.indexes = {
-        {"CUSTOMER.PX", "px", {}, {}, {}, std::vector<std::string>{"CustNo"}, {}, true, false,
-         false, true},
-        {"CUSTOMER.XG0", "xgn", "ByPlace", {}, {}, std::vector<std::string>{"City", "Name"},
-         {false, true}, false, false, false, false},
-        {"CUSTOMER.X02", "xnn", {}, {}, {}, std::vector<std::string>{"Name"}, {}, true, false,
-         false, false}};
+    facts.indexes = {{"CUSTOMER.PX",
+                      "px",
+                      {},
+                      {},
+                      {},
+                      std::vector<std::string>{"CustNo"},
+                      {},
+                      true,
+                      false,
+                      false,
+                      true},
+                     {"CUSTOMER.XG0",
+                      "xgn",
+                      "ByPlace",
+                      {},
+                      {},
+                      std::vector<std::string>{"City", "Name"},
+                      {false, true},
+                      false,
+                      false,
+                      false,
+                      false},
+                     {"CUSTOMER.X02",
+                      "xnn",
+                      {},
+                      {},
+                      {},
+                      std::vector<std::string>{"Name"},
+                      {},
+                      true,
+                      false,
+                      false,
+                      false}};
     return facts;
 }
 
@@ -57,13 +82,13 @@ TableFacts orders() {
     TableFacts facts;
     facts.path = "/samples/ORDERS.DBF";
     facts.database = DatabaseFacts{"shop.dbc", true, "order_book", "Orders, 'quoted' \\ and\nmore"};
-    facts.columns = {column(1, "ID", 'I', ftInteger, 4),        column(2, "CUSTNO", 'I', ftInteger, 4),
-                     column(3, "NAME", 'C', ftString, 20),      column(4, "LAST", 'C', ftString, 20),
-                     column(5, "FIRST", 'C', ftString, 20),     column(6, "BORN", 'D', ftDate, 8),
-                     column(7, "AMOUNT", 'N', ftBCD, 10, 2),    column(8, "ACTIVE", 'L', ftBoolean, 1),
-                     column(9, "WIDE", 'N', ftBCD, 20, 2),      column(10, "xmin", 'N', ftBCD, 10, 0)};
-    facts.columns[2].rules = {"customer_name", "who\\'s \"it\"", "\"N/A\"", true, {}, {}, {},
-                              {}, {}};
+    facts.columns = {column(1, "ID", 'I', ftInteger, 4),     column(2, "CUSTNO", 'I', ftInteger, 4),
+                     column(3, "NAME", 'C', ftString, 20),   column(4, "LAST", 'C', ftString, 20),
+                     column(5, "FIRST", 'C', ftString, 20),  column(6, "BORN", 'D', ftDate, 8),
+                     column(7, "AMOUNT", 'N', ftBCD, 10, 2), column(8, "ACTIVE", 'L', ftBoolean, 1),
+                     column(9, "WIDE", 'N', ftBCD, 20, 2),   column(10, "xmin", 'N', ftBCD, 10, 0)};
+    facts.columns[2].rules = {
+        "customer_name", "who\\'s \"it\"", "\"N/A\"", true, {}, {}, {}, {}, {}};
     facts.columns[5].rules.defaultValue = "{^2000-01-01}";
     facts.columns[6].rules.minimum = "0";
     facts.columns[6].rules.maximum = "1000";
