@@ -67,6 +67,12 @@ bool fitsNumeric(std::string_view number, unsigned length, unsigned decimals) {
     return number.size() <= length - std::min(length, decimals);
 }
 
+std::string commaList(const std::vector<std::string>& items) {
+    std::string list;
+    for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+    return list;
+}
+
 struct ColumnPlan {
     const ColumnFacts* facts;
     std::string wanted;  // the name it should have, readable
@@ -216,7 +222,13 @@ std::string SqlScript::table(const TableFacts& facts) {
         if (rules.comment) {
             const auto text = stringLiteral(readableLines(*rules.comment), m_dialect, true);
             if (postgres && text)
-                comments += "COMMENT ON COLUMN " + table + "." + name + " IS " + *text + ";\n";
+                comments.append("COMMENT ON COLUMN ")
+                    .append(table)
+                    .append(".")
+                    .append(name)
+                    .append(" IS ")
+                    .append(*text)
+                    .append(";\n");
             else
                 addNote("comment:", *rules.comment);
         }
@@ -304,11 +316,9 @@ std::string SqlScript::table(const TableFacts& facts) {
         if (enforced && plain) {
             if (std::find(known.uniqueKeys.begin(), known.uniqueKeys.end(), sorted) ==
                 known.uniqueKeys.end()) {
-                std::string list;
-                for (const std::string& column : key->columns)
-                    list += (list.empty() ? "" : ", ") + column;
-                constraints.push_back("CONSTRAINT " + constraintName(suffix + "_key") +
-                                      " UNIQUE (" + list + ")");
+                std::string constraint = "CONSTRAINT " + constraintName(suffix + "_key");
+                constraint.append(" UNIQUE (").append(commaList(key->columns)).append(")");
+                constraints.push_back(std::move(constraint));
                 known.uniqueKeys.push_back(sorted);
             }
             continue;
@@ -317,20 +327,23 @@ std::string SqlScript::table(const TableFacts& facts) {
             indexes += comment(label +
                                " keeps one row per key (unique) but does not refuse "
                                "repeated keys: an ordinary index here");
-        std::string list;
-        for (const std::string& part : parts) list += (list.empty() ? "" : ", ") + part;
-        indexes += std::string(enforced ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
-                   constraintName(suffix) + " ON " + table + " (" + list + ")" +
-                   (filter ? " WHERE " + *filter : "") + ";\n";
+        indexes.append(enforced ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
+            .append(constraintName(suffix))
+            .append(" ON ")
+            .append(table)
+            .append(" (")
+            .append(commaList(parts))
+            .append(")");
+        if (filter)
+            indexes.append(" WHERE ").append(*filter);
+        indexes += ";\n";
         if (enforced && key->columns.size() == parts.size() && !filter)
             known.uniqueKeys.push_back(sorted);
     }
     if (!known.primaryKey.empty()) {
-        std::string list;
-        for (const std::string& column : known.primaryKey)
-            list += (list.empty() ? "" : ", ") + column;
-        constraints.insert(constraints.begin(),
-                           "CONSTRAINT " + constraintName("pkey") + " PRIMARY KEY (" + list + ")");
+        std::string constraint = "CONSTRAINT " + constraintName("pkey");
+        constraint.append(" PRIMARY KEY (").append(commaList(known.primaryKey)).append(")");
+        constraints.insert(constraints.begin(), std::move(constraint));
         std::vector<std::string> sorted = known.primaryKey;
         std::sort(sorted.begin(), sorted.end());
         known.uniqueKeys.push_back(sorted);
