@@ -449,7 +449,8 @@ private slots:
     void translatesIndexTags_data() {
         QTest::addColumn<QString>("expression");  // "" for none (Paradox: the fields)
         QTest::addColumn<QString>("filter");      // "" for none
-        QTest::addColumn<QString>("flags");       // u unique, c candidate, p primary, d descending
+        // u unique, c candidate, p primary, d descending, l NAME has the long name full_name
+        QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("postgres");    // a line the statements hold
         QTest::addColumn<QString>("sqlite");
         const auto row = [](const char* title, const char* expression, const char* filter,
@@ -458,6 +459,9 @@ private slots:
         };
         row("a column", "name", "", "", R"(CREATE INDEX "T_TAG" ON "T" ("NAME");)",
             R"(CREATE INDEX "T_TAG" ON "T" ("NAME");)");
+        row("a container's long name", "UPPER(Full_Name) + LAST", "", "l",
+            R"(CREATE INDEX "T_TAG" ON "T" ((upper("full_name") || "LAST"));)",
+            R"(CREATE INDEX "T_TAG" ON "T" ((upper("full_name") || "LAST"));)");
         row("descending", "NAME", "", "d", R"(CREATE INDEX "T_TAG" ON "T" ("NAME" DESC);)",
             R"(CREATE INDEX "T_TAG" ON "T" ("NAME" DESC);)");
         row("upper of a concatenation", "UPPER(LAST+First)", "", "",
@@ -527,6 +531,8 @@ private slots:
              numbered(column("AMOUNT", 'N', ftBCD, 10, 2), 6),
              numbered(column("ACTIVE", 'L', ftBoolean, 1), 7)});
         facts.path = "/data/T.DBF";
+        if (flags.contains('l'))
+            facts.columns[1].rules.longName = "full_name";
         IndexFacts index;
         index.file = "T.CDX";
         index.type = "cdx";
