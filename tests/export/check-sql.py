@@ -535,6 +535,33 @@ def check_tree(report, server, folders, failures):
         shutil.rmtree(root, ignore_errors=True)
 
 
+def check_folders_as_one_script(report, server, opened, folders, failures):
+    """The folders given (the corpus, the samples) as one -r script: every table that opened is
+    created, with its indexes and keys, in one database."""
+    want = {'sqlite': sum(1 for _, facts, _, _ in opened if listed(facts)),
+            'postgresql': len(opened)}
+    count_tables = ("SELECT count(*) FROM sqlite_master WHERE type = 'table';",
+                    "SELECT count(*) FROM pg_class WHERE relkind = 'r' AND "
+                    "relnamespace = 'public'::regnamespace;")
+    for dialect in ('sqlite', 'postgresql'):
+        script = run_report(report, f'--sql={dialect}', '-r', '--', *folders)
+        if dialect == 'sqlite':
+            database = sqlite_loaded(script, 'folders as one script', failures)
+            if not database:
+                continue
+            got = database.execute(count_tables[0]).fetchone()[0]
+        elif server:
+            code, out, err = server.psql(f'BEGIN;\n{script}{count_tables[1]}\nROLLBACK;\n')
+            if code != 0:
+                failures.append(f'postgresql folders as one script: {err.strip()}')
+                continue
+            got = int(out.split()[-1])
+        else:
+            continue
+        if got != want[dialect]:
+            failures.append(f'{dialect} folders as one script: {got} tables, not {want[dialect]}')
+
+
 # --- Hand-built schemas: keys, indexes, rules and references ---------------------------------
 SAMPLE_COUNTS = {
     # Indexes that are not unique (made by CREATE INDEX), and foreign keys.
@@ -591,6 +618,7 @@ def main():
     if not server.available():
         failures.append('no PostgreSQL server binaries: scripts/install-deps.sh installs postgresql')
         check_tree(report, None, folders, failures)
+        check_folders_as_one_script(report, None, opened, folders, failures)
         if samples:
             check_samples(samples, None, failures)
     else:
@@ -599,6 +627,7 @@ def main():
             check_postgresql(server, opened, failures)
             check_rows_postgresql(server, opened, failures)
             check_tree(report, server, folders, failures)
+            check_folders_as_one_script(report, server, opened, folders, failures)
             if samples:
                 check_samples(samples, server, failures)
             postgres = 'checked'
