@@ -555,6 +555,23 @@ private slots:
         }
     }
 
+    // Index names share the run's one name space with tables and keys: "A_B" + "C" and
+    // "A" + "B_C" would both be "A_B_C".
+    void makesIndexNamesUniqueWithinARun() {
+        SqlScript script(SqlDialect::Sqlite);
+        std::string sql;
+        for (const auto& [path, tag] : {std::pair{"/x/A_B.DBF", "C"}, std::pair{"/x/A.DBF", "B_C"},
+                                        std::pair{"/y/A.DBF", "B_C"}}) {
+            TableFacts facts = tableWith(TableFormat::Xbase, {column("N", 'C', ftString, 5)});
+            facts.path = path;
+            facts.indexes = {{"X.CDX", "cdx", tag, "N", {}, {}, {}, false, false, false, false}};
+            sql += script.table(facts);
+        }
+        QVERIFY(sql.find("CREATE INDEX \"A_B_C\" ON \"A_B\"") != std::string::npos);
+        QVERIFY(sql.find("CREATE INDEX \"A_B_C_1\" ON \"A\"") != std::string::npos);
+        QVERIFY(sql.find("CREATE INDEX \"A_1_B_C\" ON \"A_1\"") != std::string::npos);
+    }
+
     // Paradox indexes name their fields: the primary index makes the key, the others indexes
     // in key order with each field's direction; a unique one keeps its promise.
     void writesParadoxIndexes() {
