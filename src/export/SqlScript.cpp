@@ -314,8 +314,10 @@ std::string SqlScript::table(const TableFacts& facts) {
             continue;
         }
         if (enforced && plain) {
-            if (std::find(known.uniqueKeys.begin(), known.uniqueKeys.end(), sorted) ==
-                known.uniqueKeys.end()) {
+            std::vector<std::string> primary = known.primaryKey;
+            std::sort(primary.begin(), primary.end());
+            if (sorted != primary && std::find(known.uniqueKeys.begin(), known.uniqueKeys.end(),
+                                               sorted) == known.uniqueKeys.end()) {
                 std::string constraint = "CONSTRAINT " + constraintName(suffix + "_key");
                 constraint.append(" UNIQUE (").append(commaList(key->columns)).append(")");
                 constraints.push_back(std::move(constraint));
@@ -337,8 +339,6 @@ std::string SqlScript::table(const TableFacts& facts) {
         if (filter)
             indexes.append(" WHERE ").append(*filter);
         indexes += ";\n";
-        if (enforced && key->columns.size() == parts.size() && !filter)
-            known.uniqueKeys.push_back(sorted);
     }
     if (!known.primaryKey.empty()) {
         std::string constraint = "CONSTRAINT " + constraintName("pkey");

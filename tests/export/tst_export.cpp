@@ -589,7 +589,10 @@ private slots:
                           true, false, false, false};
         IndexFacts broken{"PEOPLE.X09", "xnn", {}, {}, {}, std::vector<std::string>{"Gone"}, {},
                           false, false, false, false};
-        facts.indexes = {primary, byName, single, broken};
+        // Unique on the key's own field: the key says that already.
+        IndexFacts onKey{"PEOPLE.X01", "xnn", {}, {}, {}, std::vector<std::string>{"Id"}, {},
+                         true, false, false, false};
+        facts.indexes = {primary, onKey, byName, single, broken};
         const std::string sql = createTableSql(facts, SqlDialect::PostgreSql);
         QCOMPARE(QString::fromStdString(sql),
                  "-- /data/PEOPLE.DB\n"
