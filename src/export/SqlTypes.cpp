@@ -20,7 +20,10 @@ struct SqlTypes {
         return {(postgres ? "varchar(" : "VARCHAR(") + std::to_string(width) + ")",
                 SqlValueType::Text};
     }
-    // digits: the significant digits the column can hold. SQLite keeps wider ones as text.
+    // digits: the significant digits the column can hold. SQLite keeps wider ones as text:
+    // NUMERIC affinity turns '12345678901234567890' into a double, while TEXT affinity keeps
+    // the digits a loader gives as text, and says plainly to tools that they are not a number
+    // SQLite can compute with (a type with no affinity would keep them too, but says nothing).
     SqlColumnType numeric(unsigned length, unsigned decimals, unsigned digits) const {
         if (!postgres && digits > SqliteExactDigits)
             return {"TEXT", SqlValueType::Number, true};
