@@ -380,6 +380,10 @@ std::string SqlScript::table(const TableFacts& facts) {
             out += " -- " + lines[i].second;
     }
     out += "\n);\n" + indexes + references + comments;
+    // A walk may hold many thousand tables: only a table with a key can be a parent, and only a
+    // child still waiting for its foreign keys needs its columns later.
+    if (known.uniqueKeys.empty() && !(postgres && !facts.references.empty()))
+        known.columns = {};
     m_tables.push_back(std::move(known));
     return out;
 }
