@@ -41,6 +41,8 @@ ReportRun::ReportRun(const Options& options, PasswordSource passwords, StandardS
       m_streams(streams),
       m_progress(options.recursive) {
     m_streams.setProgress(&m_progress);
+    if (options.form == OutputForm::Sql)
+        m_script.emplace(options.dialect);
 }
 
 // The streams outlive the run: a failed write is reported after it ends.
@@ -57,6 +59,8 @@ void ReportRun::run() {
             table(path, nullptr);
     }
     reportPending();
+    if (m_script)
+        m_streams.writeOutput(m_script->end());
     m_progress.clear();
     if (m_options.summary)
         m_streams.writeError(m_summary.text());
@@ -190,6 +194,8 @@ ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
         return result;
     }
     result.counted = CountedTable::of(table.Facts(), result.passwordAsked);
+    if (m_script)
+        result.facts = table.Facts();
     return result;
 }
 
@@ -201,7 +207,7 @@ void ReportRun::writeResult(const std::string& path, const TableResult& result) 
         writeFailure(path, *result.fault);
         return;
     }
-    m_streams.writeOutput(result.output);
+    m_streams.writeOutput(result.facts ? m_script->table(*result.facts) + "\n" : result.output);
     m_summary.reported(result.counted);
 }
 

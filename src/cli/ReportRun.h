@@ -16,6 +16,7 @@
 #include "Progress.h"
 #include "RunSummary.h"
 #include "SharedWork.h"
+#include "SqlScript.h"
 #include "StandardStreams.h"
 
 class ReportRun final : private FolderVisitor {
@@ -43,6 +44,7 @@ private:
         std::exception_ptr error;          // ends the run (no memory left, say) when its turn comes
         bool passwordAsked = false;
         CountedTable counted;
+        std::optional<TableFacts> facts;  // SQL: named and written in the order of the tables
     };
 
     void enterFolder(const std::string& path) override;
@@ -80,4 +82,5 @@ private:
     // in the order of the tables.
     bool m_sharingDecided = false;
     std::unique_ptr<SharedWork> m_work;
+    std::optional<SqlScript> m_script;  // the SQL form's run-wide names and foreign keys
 };

@@ -18,7 +18,7 @@ std::string tableOutput(const std::string& path, TTable& table, const Options& o
     table.setActive(false);
     if (options.form == OutputForm::Json)
         return factsJson(path, table.Facts()) + "\n";
-    return createTableSql(table.Facts(), options.dialect) + "\n";
+    return {};  // the run's SqlScript writes the statements, in the order of the tables
 }
 
 std::string failureOutput(const std::string& path, const std::string& message,

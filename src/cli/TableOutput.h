@@ -7,7 +7,8 @@
 #include "Table.h"
 
 // Opens the table (throws EngineError when it cannot) and returns its report, report and
-// facts, JSON line or CREATE TABLE statement; table.Facts() holds its facts afterwards.
+// facts or JSON line (nothing for SQL, which the run writes from the facts); table.Facts()
+// holds its facts afterwards.
 std::string tableOutput(const std::string& path, TTable& table, const Options& options);
 
 // What standard output carries for a table or folder that failed: a JSON error object in the

@@ -62,8 +62,10 @@ private slots:
     void sqlNamesTheTableAfterItsFile() {
         const Run run = runReport({"--sql=sqlite", m_table});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.startsWith("CREATE TABLE \"NAMES\" (\n  \"Имя\" VARCHAR(10),\n"), run.out);
-        QVERIFY(run.out.contains("\"code_1\" NUMERIC(4,0)\n);\n"));
+        QVERIFY2(run.out.startsWith("-- " + m_table.toUtf8() +
+                                    "\nCREATE TABLE \"NAMES\" (\n  \"Имя\" VARCHAR(10), -- C(10)"),
+                 run.out);
+        QVERIFY(run.out.contains("\"code_1\" NUMERIC(4,0) -- N(4,0) Numeric\n);\n"));
     }
 
     // The same form named twice, and a dialect after a blank as after '='.
@@ -72,9 +74,9 @@ private slots:
         QTest::addColumn<QByteArray>("start");
         QTest::newRow("json twice") << QStringList{"--json", "--json"} << QByteArray("{\"path\"");
         QTest::newRow("dialect after a blank")
-            << QStringList{"--sql", "sqlite"} << QByteArray("CREATE TABLE");
+            << QStringList{"--sql", "sqlite"} << QByteArray("-- /");
         QTest::newRow("dialect twice")
-            << QStringList{"--sql=sqlite", "--sql", "sqlite"} << QByteArray("CREATE TABLE");
+            << QStringList{"--sql=sqlite", "--sql", "sqlite"} << QByteArray("-- /");
     }
     void acceptsEachSpellingOfOneForm() {
         QFETCH(QStringList, arguments);

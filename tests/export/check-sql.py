@@ -1,8 +1,16 @@
 #!/usr/bin/env python3
-"""Loads the CREATE TABLE statements of `tabulix-report --sql=...` into a real SQLite and a real
-PostgreSQL and checks that each created column has the type the README's mapping gives.
+"""Loads the statements of `tabulix-report --sql=...` into a real SQLite and a real PostgreSQL:
+each table's alone, checking that each created column has the type the README's mapping gives;
+the rows of every dBASE/FoxPro table whose records this script can read (a small reader of the
+record layout below), checking that wide numbers come back digit for digit; and each whole tree
+(`-r`) as one script, with tables made to clash: the same name in two folders and two formats,
+names longer than PostgreSQL keeps, a reserved SQLite prefix, PostgreSQL system column names,
+a line break in a folder's name, numbers wider than SQLite's.
 
-usage: check-sql.py REPORT FOLDER...
+usage: check-sql.py REPORT [--samples PROGRAM] FOLDER...
+
+PROGRAM prints scripts of hand-built schemas (keys, indexes, rules, references) for a dialect;
+they are loaded as they are and their indexes and constraints counted in each catalogue.
 
 PostgreSQL runs as a throw-away cluster in a temporary folder, owned by an unprivileged user
 (nobody) when the test runs as root, listening only on a Unix socket in that folder; it is
@@ -16,6 +24,7 @@ import pwd
 import shlex
 import shutil
 import sqlite3
+from decimal import Decimal
 import subprocess
 import sys
 import tempfile
@@ -61,12 +70,29 @@ PARADOX = {
     0x18: ('bytea', 'BLOB'),
 }
 BINARY = ('bytea', 'BLOB')
+# SQLite's numbers are doubles or 64-bit integers: a column that holds more digits is TEXT there.
+SQLITE_EXACT_DIGITS = 15
+
+
+def digits(table, field):
+    """Significant digits a numeric column can hold, or 0 for a column that is not one."""
+    if table['format'] == 'paradox':
+        return 32 if field['nativeType'] == 0x17 else 0
+    letter = field['nativeType']
+    if letter == 'Y':
+        return 19
+    if letter in 'NF' and field['kind'] != 'ftUnknown':
+        return field['length'] - (1 if field['decimals'] > 0 and field['length'] > 0 else 0)
+    return 0
 
 
 def expected_type(table, field, dialect):
     """The type the mapping gives this column: 0 PostgreSQL, 1 SQLite."""
     if field['kind'] == 'ftUnknown':
         return BINARY[dialect]
+    if dialect == 1 and digits(table, field) > SQLITE_EXACT_DIGITS \
+            and field.get('autoIncrement') is None:
+        return 'TEXT'
     if table['format'] == 'paradox':
         pattern = PARADOX[field['nativeType']][dialect]
     else:
@@ -119,6 +145,17 @@ def listed(facts):
     return [field for field in facts['fields'] if not field['system']]
 
 
+def sqlite_loaded(script, what, failures):
+    """An in-memory database holding the script, or None (and a failure) when it is refused."""
+    database = sqlite3.connect(':memory:')
+    try:
+        database.executescript(script)
+    except sqlite3.Error as error:
+        failures.append(f'sqlite {what}: {error}\n{script}')
+        return None
+    return database
+
+
 def check_sqlite(opened, failures):
     for table, facts, _, statement in opened:
         database = sqlite3.connect(':memory:')
@@ -127,7 +164,8 @@ def check_sqlite(opened, failures):
         except sqlite3.Error as error:
             failures.append(f'sqlite {table}: {error}\n{statement}')
             continue
-        created = database.execute('SELECT name FROM sqlite_master').fetchone()
+        created = database.execute(
+            "SELECT name FROM sqlite_master WHERE type = 'table'").fetchone()
         if not created:
             if listed(facts):
                 failures.append(f'sqlite {table}: no table created')
@@ -245,8 +283,326 @@ def check_postgresql(server, opened, failures):
                 failures.append(f'postgresql {table}: {field["name"]} is NOT NULL')
 
 
+
+# --- Rows: a small reader of the dBASE/FoxPro record layout ---------------------------------
+# A record is a deletion mark, then each field's bytes in descriptor order. Only the types whose
+# bytes this reader knows are given values; any other column is loaded as NULL.
+ROW_VERSIONS = {0x03, 0x83, 0xF5, 0x30, 0x31, 0x32, 0x8B}
+MAX_ROWS = 200
+
+
+def decimal_text(raw):
+    text = raw.decode('ascii', 'replace').strip()
+    body = text[1:] if text[:1] in '+-' else text
+    integer, _, fraction = body.partition('.')
+    if not (integer or fraction) or not (integer + fraction).isdigit():
+        return None
+    return text
+
+
+def field_value(field, raw, encoding):
+    letter = field['nativeType']
+    if letter in 'CV' and not field['binary']:
+        return raw.decode(encoding, 'replace').rstrip(' \0').replace('\0', '')
+    if letter in 'NF':
+        return decimal_text(raw)
+    if letter == 'D':
+        text = raw.decode('ascii', 'replace')
+        if text.isdigit() and 1 <= int(text[4:6]) <= 12 and 1 <= int(text[6:8]) <= 28:
+            return f'{text[:4]}-{text[4:6]}-{text[6:8]}'
+        return None
+    if letter == 'L':
+        return {b'T': True, b't': True, b'Y': True, b'y': True,
+                b'F': False, b'f': False, b'N': False, b'n': False}.get(raw[:1])
+    if letter == 'I' and len(raw) == 4:
+        return int.from_bytes(raw, 'little', signed=True)
+    if letter == 'Y' and len(raw) == 8:
+        units = int.from_bytes(raw, 'little', signed=True)
+        sign = '-' if units < 0 else ''
+        return f'{sign}{abs(units) // 10000}.{abs(units) % 10000:04d}'
+    return None
+
+
+def read_rows(path, facts):
+    """The first rows of an xBase table as lists of values of its listed columns, or None."""
+    if facts['format'] != 'xbase' or facts['versionCode'] not in ROW_VERSIONS \
+            or not listed(facts):
+        return None
+    encoding = facts['codePage']['name']
+    try:
+        ''.encode(encoding)
+    except LookupError:
+        encoding = 'cp1252'
+    with open(path, 'rb') as table:
+        table.seek(facts['headerLength'])
+        data = table.read(facts['recordLength'] * min(facts['recordCount'], MAX_ROWS))
+    widths = [field['size'] if field['nativeType'] in 'CV' and field['kind'] == 'ftString'
+              else field['length'] for field in facts['fields']]
+    if 1 + sum(widths) != facts['recordLength']:
+        return None
+    rows = []
+    for start in range(0, len(data) - facts['recordLength'] + 1, facts['recordLength']):
+        offset = start + 1
+        row = []
+        for field, width in zip(facts['fields'], widths):
+            if not field['system']:
+                row.append(field_value(field, data[offset:offset + width], encoding))
+            offset += width
+        rows.append(row)
+    return rows
+
+
+def sql_value(value):
+    """A PostgreSQL literal: strings in the E'' form, whatever the server's settings."""
+    if value is None:
+        return 'NULL'
+    if isinstance(value, bool):
+        return 'TRUE' if value else 'FALSE'
+    if isinstance(value, int):
+        return str(value)
+    return "E'" + value.replace('\\', '\\\\').replace("'", "''") + "'"
+
+
+def table_name(statement):
+    line = next(line for line in statement.splitlines() if line.startswith('CREATE TABLE '))
+    return line[len('CREATE TABLE '):-2]
+
+
+def wide_columns(facts):
+    """Indexes, among the listed columns, of those that hold more digits than a double."""
+    return [i for i, field in enumerate(listed(facts))
+            if digits(facts, field) > SQLITE_EXACT_DIGITS and field['autoIncrement'] is None]
+
+
+def check_rows_sqlite(opened, failures):
+    loaded = 0
+    for table, facts, _, statement in opened:
+        rows = read_rows(table, facts)
+        if not rows or 'CREATE TABLE' not in statement:
+            continue
+        database = sqlite3.connect(':memory:')
+        name = table_name(statement)
+        marks = ', '.join('?' * len(rows[0]))
+        try:
+            database.executescript(statement)
+            database.executemany(f'INSERT INTO {name} VALUES ({marks})', rows)
+        except sqlite3.Error as error:
+            failures.append(f'sqlite rows {table}: {error}')
+            continue
+        loaded += len(rows)
+        back = database.execute(f'SELECT * FROM {name} ORDER BY rowid').fetchall()
+        # The same number, digit for digit: a double that lost digits differs from the text.
+        for column in wide_columns(facts):
+            got = [None if row[column] is None else Decimal(repr(row[column])
+                   if isinstance(row[column], float) else str(row[column])) for row in back]
+            want = [None if row[column] is None else Decimal(row[column]) for row in rows]
+            if got != want:
+                failures.append(f'sqlite rows {table}: column {column + 1} is {got[:3]}, '
+                                f'not {want[:3]}')
+    return loaded
+
+
+def check_rows_postgresql(server, opened, failures):
+    script = ''
+    expected = {}
+    for index, (table, facts, statement, _) in enumerate(opened):
+        rows = read_rows(table, facts)
+        if not rows:
+            continue
+        name = table_name(statement)
+        inserts = ''.join(f'INSERT INTO {name} VALUES ({", ".join(map(sql_value, row))});\n'
+                          for row in rows)
+        wide = wide_columns(facts)
+        query = ''
+        if wide:
+            listed_names = [field['name'] for field in listed(facts)]
+            columns = ', '.join('"' + listed_names[i].replace('"', '""') + '"::text' for i in wide)
+            query = f'SELECT {columns} FROM {name};\n'
+            expected[index] = [[row[i] for i in wide] for row in rows]
+        script += f'\\echo @@{index}\nBEGIN;\n{statement}{inserts}{query}ROLLBACK;\n'
+    code, out, err = server.psql(script)
+    if code != 0:
+        failures.append(f'postgresql rows: {err.strip()}')
+        return
+    got = {}
+    current = None
+    for line in out.splitlines():
+        if line.startswith('@@'):
+            current = int(line[2:])
+            got[current] = []
+        elif current is not None:
+            got[current].append([None if value == '' else value for value in line.split('|')])
+    for index, rows in expected.items():
+        # numeric keeps every stored digit, written with the scale of its type.
+        exact = [[None if value is None else Decimal(value) for value in row] for row in rows]
+        back = [[None if value is None else Decimal(value) for value in row]
+                for row in got.get(index, [])]
+        if back != exact:
+            failures.append(f'postgresql rows {opened[index][0]}: {back[:3]}, not {exact[:3]}')
+
+
+# --- Whole trees as one script -----------------------------------------------------------------
+def dbf_bytes(fields, rows):
+    """A dBASE III table: fields as (name bytes, type letter, length, decimals); rows as lists of
+    byte strings, each padded to its field's length."""
+    header_length = 32 + 32 * len(fields) + 1
+    record_length = 1 + sum(length for _, _, length, _ in fields)
+    header = bytes([0x03, 124, 1, 1]) + len(rows).to_bytes(4, 'little') + \
+        header_length.to_bytes(2, 'little') + record_length.to_bytes(2, 'little') + bytes(20)
+    for name, letter, length, decimals in fields:
+        header += name.ljust(11, b'\0')[:11] + letter.encode() + bytes(4) + \
+            bytes([length, decimals]) + bytes(14)
+    body = b''.join(b' ' + b''.join(value.ljust(length)[:length] if letter == 'C' else
+                                    value.rjust(length)[:length]
+                                    for value, (_, letter, length, _) in zip(row, fields))
+                    for row in rows)
+    return header + b'\r' + body + b'\x1a'
+
+
+WIDE = b'12345678901234567890'
+WIDE_DECIMALS = b'1234567890123456.7891'
+
+
+def make_clashing_tree(root, folders):
+    """Tables whose names clash once they are SQL names; a corpus Paradox table when there is
+    one (copied into the temporary tree, never kept)."""
+    simple = dbf_bytes([(b'ID', 'N', 5, 0)], [[b'1']])
+    cyrillic = 'Ж' * 31
+    files = {
+        'a/CUSTOMER.DBF': simple,
+        'b/customer.dbf': simple,
+        'a/sqlite_stat1.dbf': simple,
+        f'a/{cyrillic}а.dbf': simple,
+        f'a/{cyrillic}б.dbf': simple,
+        'a/line\nbreak;DROP TABLE x/CUSTOMER.dbf': simple,
+        'a/gis.dbf': dbf_bytes([(b'xmin', 'N', 10, 0), (b'xmax', 'N', 10, 0),
+                                (b'XMIN_1', 'N', 10, 0), (b'ctid', 'C', 4, 0)],
+                               [[b'1', b'2', b'3', b'x']]),
+        'a/wide.dbf': dbf_bytes([(b'BIG', 'N', 20, 0), (b'MONEY', 'N', 21, 4), (b'SMALL', 'N', 15, 0)],
+                                [[WIDE, WIDE_DECIMALS, b'123456789012345'], [b'-1', b'0.5', b'1']]),
+    }
+    for name, content in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'wb') as table:
+            table.write(content)
+    paradox = [table for table in tables_in(folders) if table.lower().endswith('.db')]
+    if paradox:
+        shutil.copyfile(paradox[0], os.path.join(root, 'a', 'CUSTOMER.DB'))
+    return len(files) + bool(paradox)
+
+
+def check_tree(report, server, folders, failures):
+    """Every table of a tree in one script, into both databases; then the wide numbers' rows."""
+    root = tempfile.mkdtemp(prefix='tabulix-sql-')
+    try:
+        count = make_clashing_tree(root, folders)
+        for dialect in ('sqlite', 'postgresql'):
+            script = run_report(report, f'--sql={dialect}', '-r', '--', root)
+            for line in script.splitlines():
+                if line.startswith('DROP'):
+                    failures.append(f'{dialect} tree: a path ended its comment: {line}')
+            if dialect == 'sqlite':
+                database = sqlite_loaded(script, 'tree', failures)
+                if not database:
+                    continue
+                names = [row[0] for row in database.execute(
+                    "SELECT name FROM sqlite_master WHERE type = 'table'")]
+                database.execute('INSERT INTO wide VALUES (?, ?, ?)',
+                                 (WIDE.decode(), WIDE_DECIMALS.decode(), '123456789012345'))
+                back = database.execute('SELECT "BIG", "MONEY", "SMALL" FROM wide').fetchone()
+                if back != (WIDE.decode(), WIDE_DECIMALS.decode(), 123456789012345):
+                    failures.append(f'sqlite tree: wide numbers came back as {back}')
+            elif server:
+                code, out, err = server.psql(
+                    f'BEGIN;\n{script}INSERT INTO wide VALUES '
+                    f"('{WIDE.decode()}', '{WIDE_DECIMALS.decode()}', 123456789012345);\n"
+                    'SELECT "BIG"::text, "MONEY"::text FROM wide;\n'
+                    "SELECT relname FROM pg_class WHERE relkind = 'r' AND "
+                    "relnamespace = 'public'::regnamespace;\nROLLBACK;\n")
+                if code != 0:
+                    failures.append(f'postgresql tree: {err.strip()}\n{script}')
+                    continue
+                lines = out.splitlines()
+                if lines[0] != f'{WIDE.decode()}|{WIDE_DECIMALS.decode()}':
+                    failures.append(f'postgresql tree: wide numbers came back as {lines[0]}')
+                names = lines[1:]
+            else:
+                continue
+            if len(names) != count or len({name.lower() for name in names}) != count:
+                failures.append(f'{dialect} tree: {len(names)} tables of {count}: {names}')
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def check_folders_as_one_script(report, server, opened, folders, failures):
+    """The folders given (the corpus, the samples) as one -r script: every table that opened is
+    created, with its indexes and keys, in one database."""
+    want = {'sqlite': sum(1 for _, facts, _, _ in opened if listed(facts)),
+            'postgresql': len(opened)}
+    count_tables = ("SELECT count(*) FROM sqlite_master WHERE type = 'table';",
+                    "SELECT count(*) FROM pg_class WHERE relkind = 'r' AND "
+                    "relnamespace = 'public'::regnamespace;")
+    for dialect in ('sqlite', 'postgresql'):
+        script = run_report(report, f'--sql={dialect}', '-r', '--', *folders)
+        if dialect == 'sqlite':
+            database = sqlite_loaded(script, 'folders as one script', failures)
+            if not database:
+                continue
+            got = database.execute(count_tables[0]).fetchone()[0]
+        elif server:
+            code, out, err = server.psql(f'BEGIN;\n{script}{count_tables[1]}\nROLLBACK;\n')
+            if code != 0:
+                failures.append(f'postgresql folders as one script: {err.strip()}')
+                continue
+            got = int(out.split()[-1])
+        else:
+            continue
+        if got != want[dialect]:
+            failures.append(f'{dialect} folders as one script: {got} tables, not {want[dialect]}')
+
+
+# --- Hand-built schemas: keys, indexes, rules and references ---------------------------------
+SAMPLE_COUNTS = {
+    # Indexes that are not unique (made by CREATE INDEX), and foreign keys.
+    'sqlite': "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql LIKE "
+              "'CREATE INDEX%'), (SELECT count(*) FROM sqlite_master m, "
+              "pragma_foreign_key_list(m.name) WHERE m.type = 'table');",
+    'postgresql': "SELECT (SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = "
+                  "i.indexrelid WHERE c.relnamespace = 'public'::regnamespace AND NOT "
+                  "i.indisunique), (SELECT count(*) FROM pg_constraint WHERE contype = 'f');",
+}
+
+
+def check_samples(program, server, failures):
+    """Loads the hand-built schemas; each script's trailing comment says how many indexes (not
+    unique) and foreign keys each database must then hold."""
+    for dialect in ('sqlite', 'postgresql'):
+        result = subprocess.run([program, dialect], capture_output=True, timeout=60, check=False)
+        script = result.stdout.decode('utf-8')
+        want = [int(n) for n in script.strip().splitlines()[-1].split()[-2:]]
+        if dialect == 'sqlite':
+            database = sqlite_loaded(script, 'samples', failures)
+            if not database:
+                continue
+            got = list(database.execute(SAMPLE_COUNTS[dialect]).fetchone())
+        elif server:
+            code, out, err = server.psql(f'BEGIN;\n{script}{SAMPLE_COUNTS[dialect]}\nROLLBACK;\n')
+            if code != 0:
+                failures.append(f'postgresql samples: {err.strip()}\n{script}')
+                continue
+            got = [int(n) for n in out.split('|')]
+        else:
+            continue
+        if got != want:
+            failures.append(f'{dialect} samples: {got} indexes and foreign keys, not {want}')
+
+
 def main():
     report, folders = sys.argv[1], sys.argv[2:]
+    samples = None
+    if folders[:1] == ['--samples']:
+        samples, folders = folders[1], folders[2:]
     opened = opened_tables(report, tables_in(folders))
     failures = []
     seen = {(facts['format'], field['nativeType']) for _, facts, _, _ in opened
@@ -256,14 +612,24 @@ def main():
     if missing:
         failures.append(f'no table has these native types: {missing}')
     check_sqlite(opened, failures)
+    rows = check_rows_sqlite(opened, failures)
     server = PostgreSql()
     postgres = 'not checked'
     if not server.available():
         failures.append('no PostgreSQL server binaries: scripts/install-deps.sh installs postgresql')
+        check_tree(report, None, folders, failures)
+        check_folders_as_one_script(report, None, opened, folders, failures)
+        if samples:
+            check_samples(samples, None, failures)
     else:
         try:
             server.start()
             check_postgresql(server, opened, failures)
+            check_rows_postgresql(server, opened, failures)
+            check_tree(report, server, folders, failures)
+            check_folders_as_one_script(report, server, opened, folders, failures)
+            if samples:
+                check_samples(samples, server, failures)
             postgres = 'checked'
         except (RuntimeError, OSError, subprocess.SubprocessError) as error:
             failures.append(f'postgresql: {error}')
@@ -271,7 +637,8 @@ def main():
             server.stop()
     for failure in failures:
         print('FAIL', failure)
-    print(f'{len(opened)} tables; PostgreSQL {postgres}; {len(failures)} failures')
+    print(f'{len(opened)} tables, rows of {rows} loaded; PostgreSQL {postgres}; '
+          f'{len(failures)} failures')
     return 1 if failures else 0
 
 

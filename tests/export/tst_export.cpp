@@ -9,6 +9,7 @@
 #include "CreateTableSql.h"
 #include "FactsJson.h"
 #include "FactsText.h"
+#include "SqlScript.h"
 
 namespace {
 
@@ -42,10 +43,36 @@ QJsonObject parsed(const std::string& line) {
     return document.object();
 }
 
-// The one column line of a CREATE TABLE statement, without its indentation.
+// The one column line of a CREATE TABLE statement, without its indentation and the native
+// type's comment (after the line naming the file and the CREATE TABLE line).
 QString columnLine(const TableFacts& facts, SqlDialect dialect) {
     const QString statement = QString::fromStdString(createTableSql(facts, dialect));
-    return statement.section('\n', 1, 1).trimmed();
+    return statement.section('\n', 2, 2).section(" -- ", 0, 0).trimmed();
+}
+
+// The quoted names that start the column lines of every CREATE TABLE statement in sql.
+QStringList columnNames(const std::string& sql) {
+    QStringList names;
+    static const QRegularExpression line(R"(^  ("(?:[^"]|"")*") )",
+                                         QRegularExpression::MultilineOption);
+    for (auto match = line.globalMatch(QString::fromStdString(sql)); match.hasNext();)
+        names << match.next().captured(1);
+    return names;
+}
+
+// The name of each table that sql creates, in order.
+QStringList tableNames(const std::string& sql) {
+    QStringList names;
+    static const QRegularExpression statement(R"(^CREATE TABLE ("(?:[^"]|"")*") \()",
+                                              QRegularExpression::MultilineOption);
+    for (auto match = statement.globalMatch(QString::fromStdString(sql)); match.hasNext();)
+        names << match.next().captured(1);
+    return names;
+}
+
+ColumnFacts numbered(ColumnFacts column, std::uint32_t number) {
+    column.number = number;
+    return column;
 }
 
 }  // namespace
@@ -149,7 +176,7 @@ private slots:
         xbase("C of width 0", 'C', ftUnknown, 0, 0, "bytea", "BLOB");
         xbase("N keeps width and decimals", 'N', ftBCD, 12, 2, "numeric(12,2)", "NUMERIC(12,2)");
         xbase("N of width 0", 'N', ftBCD, 0, 5, "numeric", "NUMERIC");
-        xbase("F is digits too", 'F', ftFloat, 20, 4, "numeric(20,4)", "NUMERIC(20,4)");
+        xbase("F is digits too", 'F', ftFloat, 12, 4, "numeric(12,4)", "NUMERIC(12,4)");
         xbase("D", 'D', ftDate, 8, 0, "date", "DATE");
         xbase("L", 'L', ftBoolean, 1, 0, "boolean", "BOOLEAN");
         xbase("M", 'M', ftMemo, 10, 0, "text", "TEXT");
@@ -161,7 +188,12 @@ private slots:
         xbase("O", 'O', ftFloat, 8, 0, "double precision", "REAL");
         xbase("@", '@', ftDateTime, 8, 0, "timestamp", "TIMESTAMP");
         xbase("T", 'T', ftDateTime, 8, 0, "timestamp", "TIMESTAMP");
-        xbase("Y", 'Y', ftCurrency, 8, 4, "numeric(19,4)", "NUMERIC(19,4)");
+        // Too many digits for SQLite's numbers: kept exactly as text there.
+        xbase("Y", 'Y', ftCurrency, 8, 4, "numeric(19,4)", "TEXT");
+        xbase("N of 20 digits", 'N', ftBCD, 20, 0, "numeric(20,0)", "TEXT");
+        xbase("N of 16 places and a point", 'N', ftBCD, 16, 2, "numeric(16,2)", "NUMERIC(16,2)");
+        xbase("N of 16 digits", 'N', ftBCD, 16, 0, "numeric(16,0)", "TEXT");
+        xbase("F of 17 places and a point", 'F', ftFloat, 17, 1, "numeric(17,1)", "TEXT");
         xbase("V", 'V', ftString, 40, 0, "varchar(40)", "VARCHAR(40)");
         xbase("Q", 'Q', ftVarBytes, 40, 0, "bytea", "BLOB");
         xbase("W", 'W', ftBlob, 4, 0, "bytea", "BLOB");
@@ -181,6 +213,7 @@ private slots:
         paradox("Time", 0x14, ftTime, 4, "time", "TIME");
         paradox("Timestamp", 0x15, ftDateTime, 8, "timestamp", "TIMESTAMP");
         paradox("Bytes", 0x18, ftBytes, 16, "bytea", "BLOB");
+        paradox("BCD", 0x17, ftBCD, 2, "numeric(32,0)", "TEXT");
         paradox("unknown code", 0x07, ftUnknown, 4, "bytea", "BLOB");
     }
     void mapsNativeTypesToSql() {
@@ -227,11 +260,13 @@ private slots:
         hidden.system = true;
         TableFacts facts = tableWith(TableFormat::Paradox, {id, sub, hidden});
         facts.path = "/data/my \"orders\".db";
+        facts.columns[1].nativeTypeName = "Short";
         QCOMPARE(createTableSql(facts, SqlDialect::PostgreSql),
+                 "-- /data/my \"orders\".db\n"
                  "CREATE TABLE \"my \"\"orders\"\"\" (\n"
-                 "  \"Id\" integer,\n"
-                 "  \"Sub \"\"part\"\"\" smallint,\n"
-                 "  PRIMARY KEY (\"Id\", \"Sub \"\"part\"\"\")\n"
+                 "  \"Id\" integer, -- Some type(4)\n"
+                 "  \"Sub \"\"part\"\"\" smallint, -- Short(2)\n"
+                 "  CONSTRAINT \"my \"\"orders\"\"_pkey\" PRIMARY KEY (\"Id\", \"Sub \"\"part\"\"\")\n"
                  ");\n");
     }
 
@@ -247,9 +282,496 @@ private slots:
     void sqliteGetsACommentForATableWithoutColumns() {
         const TableFacts empty = tableWith(TableFormat::Xbase, {});
         QCOMPARE(createTableSql(empty, SqlDialect::Sqlite),
-                 "-- \"CUSTOMER\" has no columns, and SQLite cannot create a table without any\n");
+                 "-- /data/CUSTOMER.DBF\n"
+                 "-- CUSTOMER has no columns, and SQLite cannot create a table without any\n");
         QCOMPARE(createTableSql(empty, SqlDialect::PostgreSql),
-                 "CREATE TABLE \"CUSTOMER\" (\n);\n");
+                 "-- /data/CUSTOMER.DBF\nCREATE TABLE \"CUSTOMER\" (\n);\n");
+    }
+
+    // Final column names, built in one pass: kept, made-up, cut and renamed names all unique
+    // without case, none cut inside a character, none a PostgreSQL system column.
+    void makesColumnNamesUniqueAndLoadable_data() {
+        QTest::addColumn<bool>("paradox");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("longNames");  // "" for none
+        QTest::addColumn<QStringList>("postgres");
+        QTest::addColumn<QStringList>("sqlite");
+        const QString cyrillic31 = QString(31, QChar(0x0416));  // 62 bytes in UTF-8
+        const QString first = cyrillic31 + QChar(0x0430);       // 64 bytes
+        const QString second = cyrillic31 + QChar(0x0431);
+        const auto quoted = [](const QStringList& names) {
+            QStringList result;
+            for (const QString& name : names) result << '"' + name + '"';
+            return result;
+        };
+        QTest::newRow("Cyrillic names that differ in the 32nd letter")
+            << false << QStringList{first, second} << QStringList{"", ""}
+            << quoted({cyrillic31, cyrillic31.left(30) + "_1"}) << quoted({first, second});
+        QTest::newRow("a made-up name gives way to a real one")
+            << true << QStringList{"", "column_1", "COLUMN_1_1"} << QStringList{"", "", ""}
+            << quoted({"column_1_2", "column_1", "COLUMN_1_1"})
+            << quoted({"column_1_2", "column_1", "COLUMN_1_1"});
+        QTest::newRow("PostgreSQL system columns")
+            << false << QStringList{"XMIN", "xmax", "ctid", "cmin", "CMAX", "TableOid", "xmax_1"}
+            << QStringList{"", "", "", "", "", "", ""}
+            << quoted({"XMIN_1", "xmax_2", "ctid_1", "cmin_1", "CMAX_1", "TableOid_1", "xmax_1"})
+            << quoted({"XMIN_1", "xmax_2", "ctid_1", "cmin_1", "CMAX_1", "TableOid_1", "xmax_1"});
+        const QString longName = QString(70, 'n');
+        QTest::newRow("long names cut, and clashing with short ones without case")
+            << false << QStringList{"A", "B", "C"}
+            << QStringList{longName, longName + "x", "b"}
+            << quoted({QString(63, 'n'), QString(61, 'n') + "_1", "b"})
+            << quoted({longName, longName + "x", "b"});
+        QTest::newRow("long names that clash as they stand")
+            << false << QStringList{"A", "B"} << QStringList{"Name", "NAME"}
+            << quoted({"Name", "NAME_1"}) << quoted({"Name", "NAME_1"});
+    }
+    void makesColumnNamesUniqueAndLoadable() {
+        QFETCH(bool, paradox);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, longNames);
+        QFETCH(QStringList, postgres);
+        QFETCH(QStringList, sqlite);
+        std::vector<ColumnFacts> columns;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            ColumnFacts facts = numbered(column(names[i].toStdString(), paradox ? 0x04 : 'I',
+                                                ftInteger, 4),
+                                         static_cast<std::uint32_t>(i + 1));
+            if (!longNames[i].isEmpty())
+                facts.rules.longName = longNames[i].toStdString();
+            columns.push_back(facts);
+        }
+        const TableFacts facts =
+            tableWith(paradox ? TableFormat::Paradox : TableFormat::Xbase, columns);
+        QCOMPARE(columnNames(createTableSql(facts, SqlDialect::PostgreSql)), postgres);
+        QCOMPARE(columnNames(createTableSql(facts, SqlDialect::Sqlite)), sqlite);
+    }
+
+    // A run is one script: table names unique without case across folders and formats, never
+    // with SQLite's reserved prefix, cut for PostgreSQL; index and key names share that space.
+    void makesTableNamesUniqueWithinARun() {
+        const std::vector<std::string> paths = {
+            "/a/CUSTOMER.DB", "/a/CUSTOMER.DBF", "/b/customer.dbf", "/a/sqlite_stat1.dbf",
+            "/a/CUSTOMER_pkey.dbf", "/a/" + std::string(70, 't') + ".dbf",
+            "/a/" + std::string(70, 't') + "2.dbf"};
+        for (const SqlDialect dialect : {SqlDialect::PostgreSql, SqlDialect::Sqlite}) {
+            SqlScript script(dialect);
+            std::string sql;
+            for (const std::string& path : paths) {
+                ColumnFacts id = column("ID", 0x04, ftInteger, 4);
+                id.key = true;
+                TableFacts facts = tableWith(TableFormat::Paradox, {id});
+                facts.path = path;
+                sql += script.table(facts);
+            }
+            const bool postgres = dialect == SqlDialect::PostgreSql;
+            const QString t70(70, 't');
+            QCOMPARE(tableNames(sql),
+                     (QStringList{"\"CUSTOMER\"", "\"CUSTOMER_1\"", "\"customer_2\"",
+                                  "\"t_sqlite_stat1\"", "\"CUSTOMER_pkey_1\"",
+                                  postgres ? '"' + t70.left(63) + '"' : '"' + t70 + '"',
+                                  postgres ? '"' + t70.left(61) + "_1\"" : '"' + t70 + "2\""}));
+            QVERIFY(sql.find("CONSTRAINT \"CUSTOMER_pkey\" PRIMARY KEY") != std::string::npos);
+        }
+    }
+
+    // Each statement follows a comment naming its file; no byte of the path ends that comment.
+    void namesEachTablesFileInAOneLineComment() {
+        TableFacts facts = tableWith(TableFormat::Xbase, {column("A", 'C', ftString, 5)});
+        facts.path = "/d/x\nDROP TABLE t; --\r\x85\xE2\x80\xA8.dbf";
+        for (const SqlDialect dialect : {SqlDialect::PostgreSql, SqlDialect::Sqlite}) {
+            const QStringList lines =
+                QString::fromStdString(createTableSql(facts, dialect)).split('\n');
+            QCOMPARE(lines[0], QStringLiteral("-- /d/x\uFFFDDROP TABLE t; --\uFFFD\uFFFD\u2028.dbf"));
+            QVERIFY(lines[1].startsWith("CREATE TABLE \"x\uFFFDDROP TABLE t; --"));
+            for (const QString& line : lines) QVERIFY(!line.startsWith("DROP"));
+        }
+    }
+
+    // How each column is stored in the file, as a comment on its line.
+    void commentsEachColumnsNativeType_data() {
+        QTest::addColumn<bool>("paradox");
+        QTest::addColumn<int>("nativeType");
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<QString>("postgres");
+        QTest::addColumn<QString>("sqlite");
+        QTest::newRow("N") << false << int('N') << "Numeric" << 20 << 4 << false
+                           << "N(20,4) Numeric"
+                           << "N(20,4) Numeric; kept as text: more digits than SQLite's numbers "
+                              "hold exactly";
+        QTest::newRow("narrow N") << false << int('N') << "Numeric" << 10 << 0 << false
+                                  << "N(10,0) Numeric" << "N(10,0) Numeric";
+        QTest::newRow("binary memo") << false << int('M') << "Memo" << 4 << 0 << true
+                                     << "M(4) Visual FoxPro binary memo"
+                                     << "M(4) Visual FoxPro binary memo";
+        QTest::newRow("binary flag on a datetime") << false << int('T') << "DateTime" << 8 << 0
+                                                   << true << "T(8) DateTime" << "T(8) DateTime";
+        QTest::newRow("a letter that is a line break")
+            << false << 0x0A << "unknown" << 3 << 0 << false << "0x0A(3) unknown"
+            << "0x0A(3) unknown";
+        QTest::newRow("Paradox Alpha") << true << 0x01 << "Alpha" << 20 << 0 << false
+                                       << "Alpha(20)" << "Alpha(20)";
+        QTest::newRow("Paradox BCD") << true << 0x17 << "BCD" << 2 << 2 << false << "BCD(32,2)"
+                                     << "BCD(32,2); kept as text: more digits than SQLite's "
+                                        "numbers hold exactly";
+    }
+    void commentsEachColumnsNativeType() {
+        QFETCH(bool, paradox);
+        QFETCH(int, nativeType);
+        QFETCH(QString, typeName);
+        QFETCH(int, length);
+        QFETCH(int, decimals);
+        QFETCH(bool, binary);
+        QFETCH(QString, postgres);
+        QFETCH(QString, sqlite);
+        ColumnFacts facts = column("V", static_cast<std::uint8_t>(nativeType), ftUnknown,
+                                   static_cast<std::uint16_t>(length),
+                                   static_cast<std::uint8_t>(decimals));
+        facts.nativeTypeName = typeName.toStdString();
+        facts.binary = binary;
+        const TableFacts table =
+            tableWith(paradox ? TableFormat::Paradox : TableFormat::Xbase, {facts});
+        for (const auto& [dialect, want] :
+             {std::pair{SqlDialect::PostgreSql, postgres}, std::pair{SqlDialect::Sqlite, sqlite}}) {
+            const QStringList lines =
+                QString::fromStdString(createTableSql(table, dialect)).split('\n');
+            QCOMPARE(lines.size(), 5);  // file, CREATE TABLE, the column, ");", ""
+            QCOMPARE(lines[2].section(" -- ", 1), want);
+        }
+    }
+
+    // Index tags: what translates becomes a key, a constraint or an index; the rest a comment
+    // naming the tag; nothing from an expression ever reaches the SQL but through the
+    // translator.
+    void translatesIndexTags_data() {
+        QTest::addColumn<QString>("expression");  // "" for none (Paradox: the fields)
+        QTest::addColumn<QString>("filter");      // "" for none
+        // u unique, c candidate, p primary, d descending, l NAME has the long name full_name
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("postgres");    // a line the statements hold
+        QTest::addColumn<QString>("sqlite");
+        const auto row = [](const char* title, const char* expression, const char* filter,
+                            const char* flags, const QString& postgres, const QString& sqlite) {
+            QTest::newRow(title) << expression << filter << flags << postgres << sqlite;
+        };
+        row("a column", "name", "", "", R"(CREATE INDEX "T_TAG" ON "T" ("NAME");)",
+            R"(CREATE INDEX "T_TAG" ON "T" ("NAME");)");
+        row("a container's long name", "UPPER(Full_Name) + LAST", "", "l",
+            R"(CREATE INDEX "T_TAG" ON "T" ((upper("full_name") || "LAST"));)",
+            R"(CREATE INDEX "T_TAG" ON "T" ((upper("full_name") || "LAST"));)");
+        row("descending", "NAME", "", "d", R"(CREATE INDEX "T_TAG" ON "T" ("NAME" DESC);)",
+            R"(CREATE INDEX "T_TAG" ON "T" ("NAME" DESC);)");
+        row("upper of a concatenation", "UPPER(LAST+First)", "", "",
+            R"(CREATE INDEX "T_TAG" ON "T" ((upper("LAST" || "FIRST")));)",
+            R"(CREATE INDEX "T_TAG" ON "T" ((upper("LAST" || "FIRST")));)");
+        row("DTOS and STR", "DTOS(BORN) + lower(NAME) + STR(AMOUNT, 8, 2)", "", "",
+            R"(CREATE INDEX "T_TAG" ON "T" ((lpad((extract(year from "BORN") * 10000 + )"
+            R"(extract(month from "BORN") * 100 + extract(day from "BORN"))::integer::text, 8, )"
+            R"('0') || lower("NAME") || lpad(round("AMOUNT"::numeric, 2)::text, 8)));)",
+            R"(CREATE INDEX "T_TAG" ON "T" ((strftime('%Y%m%d', "BORN") || lower("NAME") || )"
+            R"(printf('%8.2f', "AMOUNT")));)");
+        row("filter", "NAME", "AMOUNT >= 10.5 .AND. !ACTIVE .OR. NAME == \"it's\"", "",
+            R"(CREATE INDEX "T_TAG" ON "T" ("NAME") WHERE "AMOUNT" >= 10.5 AND NOT "ACTIVE" OR )"
+            R"("NAME" = 'it''s';)",
+            R"(CREATE INDEX "T_TAG" ON "T" ("NAME") WHERE "AMOUNT" >= 10.5 AND NOT "ACTIVE" OR )"
+            R"("NAME" = 'it''s';)");
+        row("a backslash in a filter's string", "NAME", "NAME == \"a\\'\"", "",
+            "CREATE INDEX \"T_TAG\" ON \"T\" (\"NAME\") WHERE \"NAME\" = E'a\\\\''';",
+            "CREATE INDEX \"T_TAG\" ON \"T\" (\"NAME\") WHERE \"NAME\" = 'a\\''';");
+        row("unique only skips repeats", "NAME", "", "u",
+            "-- index TAG of T.CDX keeps one row per key (unique) but does not refuse repeated "
+            "keys: an ordinary index here",
+            "-- index TAG of T.CDX keeps one row per key (unique) but does not refuse repeated "
+            "keys: an ordinary index here");
+        row("candidate", "NAME", "", "c", R"(  CONSTRAINT "T_TAG_key" UNIQUE ("NAME"))",
+            R"(  CONSTRAINT "T_TAG_key" UNIQUE ("NAME"))");
+        row("candidate on an expression", "UPPER(NAME)", "", "c",
+            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ((upper("NAME")));)",
+            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ((upper("NAME")));)");
+        row("candidate with a filter", "NAME", "ACTIVE", "c",
+            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ("NAME") WHERE "ACTIVE";)",
+            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ("NAME") WHERE "ACTIVE";)");
+        row("primary", "LAST+FIRST", "", "pc", R"(CREATE UNIQUE INDEX "T_TAG" ON "T" (("LAST" || "FIRST"));)",
+            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" (("LAST" || "FIRST"));)");
+        row("primary on a column", "id", "", "pc", R"(  CONSTRAINT "T_pkey" PRIMARY KEY ("ID"))",
+            R"(  CONSTRAINT "T_pkey" PRIMARY KEY ("ID"))");
+        const QString untranslated = "-- index TAG of T.CDX not translated: key ";
+        row("a function not on the list", "SUBSTR(NAME,1,3)", "", "",
+            untranslated + "SUBSTR(NAME,1,3)", untranslated + "SUBSTR(NAME,1,3)");
+        row("a filter that does not translate", "NAME", "!DELETED()", "",
+            untranslated + "NAME for !DELETED()", untranslated + "NAME for !DELETED()");
+        row("+ between numbers", "ID+AMOUNT", "", "", untranslated + "ID+AMOUNT",
+            untranslated + "ID+AMOUNT");
+        row("= between strings matches prefixes", "NAME", "NAME = \"a\"", "",
+            untranslated + "NAME for NAME = \"a\"", untranslated + "NAME for NAME = \"a\"");
+        row("an unknown column", "NAME+NOPE", "", "", untranslated + "NAME+NOPE",
+            untranslated + "NAME+NOPE");
+        row("SQL in the expression", "NAME\"); DROP TABLE t; --\nDROP TABLE u", "", "",
+            untranslated + "NAME\"); DROP TABLE t; --\uFFFDDROP TABLE u",
+            untranslated + "NAME\"); DROP TABLE t; --\uFFFDDROP TABLE u");
+        row("nested past the bound", QByteArray(100, '(') + "NAME" + QByteArray(100, ')'), "", "",
+            untranslated + QByteArray(100, '(') + "NAME" + QByteArray(100, ')'),
+            untranslated + QByteArray(100, '(') + "NAME" + QByteArray(100, ')'));
+    }
+    void translatesIndexTags() {
+        QFETCH(QString, expression);
+        QFETCH(QString, filter);
+        QFETCH(QString, flags);
+        QFETCH(QString, postgres);
+        QFETCH(QString, sqlite);
+        TableFacts facts = tableWith(
+            TableFormat::Xbase,
+            {numbered(column("ID", 'I', ftInteger, 4), 1), numbered(column("NAME", 'C', ftString, 20), 2),
+             numbered(column("LAST", 'C', ftString, 20), 3),
+             numbered(column("FIRST", 'C', ftString, 20), 4),
+             numbered(column("BORN", 'D', ftDate, 8), 5),
+             numbered(column("AMOUNT", 'N', ftBCD, 10, 2), 6),
+             numbered(column("ACTIVE", 'L', ftBoolean, 1), 7)});
+        facts.path = "/data/T.DBF";
+        if (flags.contains('l'))
+            facts.columns[1].rules.longName = "full_name";
+        IndexFacts index;
+        index.file = "T.CDX";
+        index.type = "cdx";
+        index.tag = "TAG";
+        index.expression = expression.toStdString();
+        if (!filter.isEmpty())
+            index.filter = filter.toStdString();
+        index.unique = flags.contains('u');
+        index.candidate = flags.contains('c');
+        index.primary = flags.contains('p');
+        index.descending = flags.contains('d');
+        facts.indexes = {index};
+        for (const auto& [dialect, want] :
+             {std::pair{SqlDialect::PostgreSql, postgres}, std::pair{SqlDialect::Sqlite, sqlite}}) {
+            const QStringList lines =
+                QString::fromStdString(createTableSql(facts, dialect)).split('\n');
+            if (!lines.contains(want))
+                qWarning().noquote() << lines.join('\n');
+            QVERIFY(lines.contains(want));
+        }
+    }
+
+    // Index names share the run's one name space with tables and keys: "A_B" + "C" and
+    // "A" + "B_C" would both be "A_B_C".
+    void makesIndexNamesUniqueWithinARun() {
+        SqlScript script(SqlDialect::Sqlite);
+        std::string sql;
+        for (const auto& [path, tag] : {std::pair{"/x/A_B.DBF", "C"}, std::pair{"/x/A.DBF", "B_C"},
+                                        std::pair{"/y/A.DBF", "B_C"}}) {
+            TableFacts facts = tableWith(TableFormat::Xbase, {column("N", 'C', ftString, 5)});
+            facts.path = path;
+            facts.indexes = {{"X.CDX", "cdx", tag, "N", {}, {}, {}, false, false, false, false}};
+            sql += script.table(facts);
+        }
+        QVERIFY(sql.find("CREATE INDEX \"A_B_C\" ON \"A_B\"") != std::string::npos);
+        QVERIFY(sql.find("CREATE INDEX \"A_B_C_1\" ON \"A\"") != std::string::npos);
+        QVERIFY(sql.find("CREATE INDEX \"A_1_B_C\" ON \"A_1\"") != std::string::npos);
+    }
+
+    // Paradox indexes name their fields: the primary index makes the key, the others indexes
+    // in key order with each field's direction; a unique one keeps its promise.
+    void writesParadoxIndexes() {
+        ColumnFacts id = numbered(column("Id", 0x04, ftInteger, 4), 1);
+        ColumnFacts name = numbered(column("Name", 0x01, ftString, 20), 2);
+        ColumnFacts city = numbered(column("City", 0x01, ftString, 20), 3);
+        TableFacts facts = tableWith(TableFormat::Paradox, {id, name, city});
+        facts.path = "/data/PEOPLE.DB";
+        IndexFacts primary{"PEOPLE.PX", "px", {}, {}, {}, std::vector<std::string>{"Id"}, {}, true,
+                           false, false, true};
+        IndexFacts byName{"PEOPLE.XG0", "xgn", "ByPlace", {}, {},
+                          std::vector<std::string>{"City", "Name"}, {false, true}, false, false,
+                          false, false};
+        IndexFacts single{"PEOPLE.X02", "xnn", {}, {}, {}, std::vector<std::string>{"Name"}, {},
+                          true, false, false, false};
+        IndexFacts broken{"PEOPLE.X09", "xnn", {}, {}, {}, std::vector<std::string>{"Gone"}, {},
+                          false, false, false, false};
+        // Unique on the key's own field: the key says that already.
+        IndexFacts onKey{"PEOPLE.X01", "xnn", {}, {}, {}, std::vector<std::string>{"Id"}, {},
+                         true, false, false, false};
+        facts.indexes = {primary, onKey, byName, single, broken};
+        const std::string sql = createTableSql(facts, SqlDialect::PostgreSql);
+        QCOMPARE(QString::fromStdString(sql),
+                 "-- /data/PEOPLE.DB\n"
+                 "CREATE TABLE \"PEOPLE\" (\n"
+                 "  \"Id\" integer, -- Some type(4)\n"
+                 "  \"Name\" varchar(20), -- Some type(20)\n"
+                 "  \"City\" varchar(20), -- Some type(20)\n"
+                 "  CONSTRAINT \"PEOPLE_pkey\" PRIMARY KEY (\"Id\"),\n"
+                 "  CONSTRAINT \"PEOPLE_Name_key\" UNIQUE (\"Name\")\n"
+                 ");\n"
+                 "CREATE INDEX \"PEOPLE_ByPlace\" ON \"PEOPLE\" (\"City\", \"Name\" DESC);\n"
+                 "-- index PEOPLE.X09 of PEOPLE.X09 not translated: key (none)\n");
+    }
+
+    // Rules of a column: required, default, minimum and maximum; what is no literal of the
+    // column's type is a comment.
+    void writesColumnRules_data() {
+        QTest::addColumn<int>("nativeType");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("value");  // default, then minimum and maximum
+        QTest::addColumn<QString>("postgres");
+        QTest::addColumn<QString>("sqlite");
+        const auto row = [](const char* title, int type, TFieldType kind, int length,
+                            const char* value, const char* postgres, const char* sqlite) {
+            QTest::newRow(title) << type << int(kind) << length << value << postgres << sqlite;
+        };
+        row("number", 0x06, ftFloat, 8, "2.5",
+            R"("V" double precision NOT NULL DEFAULT 2.5 CHECK ("V" >= 2.5 AND "V" <= 2.5))",
+            R"("V" REAL NOT NULL DEFAULT 2.5 CHECK ("V" >= 2.5 AND "V" <= 2.5))");
+        row("date", 0x02, ftDate, 4, "2024-02-29",
+            R"("V" date NOT NULL DEFAULT DATE '2024-02-29' CHECK ("V" >= DATE '2024-02-29' AND "V" <= DATE '2024-02-29'))",
+            R"("V" DATE NOT NULL DEFAULT '2024-02-29' CHECK ("V" >= '2024-02-29' AND "V" <= '2024-02-29'))");
+        row("time", 0x14, ftTime, 4, "23:59:00",
+            R"("V" time NOT NULL DEFAULT TIME '23:59:00' CHECK ("V" >= TIME '23:59:00' AND "V" <= TIME '23:59:00'))",
+            R"("V" TIME NOT NULL DEFAULT '23:59:00' CHECK ("V" >= '23:59:00' AND "V" <= '23:59:00'))");
+        row("timestamp", 0x15, ftDateTime, 8, "2024-01-02T03:04:05",
+            R"("V" timestamp NOT NULL DEFAULT TIMESTAMP '2024-01-02 03:04:05' CHECK ("V" >= TIMESTAMP '2024-01-02 03:04:05' AND "V" <= TIMESTAMP '2024-01-02 03:04:05'))",
+            R"("V" TIMESTAMP NOT NULL DEFAULT '2024-01-02 03:04:05')");
+        row("logical", 0x09, ftBoolean, 1, "true", R"("V" boolean NOT NULL DEFAULT TRUE)",
+            R"("V" BOOLEAN NOT NULL DEFAULT TRUE)");
+        row("text with a quote", 0x01, ftString, 10, "it's",
+            R"("V" varchar(10) NOT NULL DEFAULT 'it''s')", R"("V" VARCHAR(10) NOT NULL DEFAULT 'it''s')");
+        row("text too long for the column", 0x01, ftString, 3, "abcd", R"("V" varchar(3) NOT NULL)",
+            R"("V" VARCHAR(3) NOT NULL)");
+        row("not a number", 0x06, ftFloat, 8, "1); DROP TABLE x; --",
+            R"("V" double precision NOT NULL)", R"("V" REAL NOT NULL)");
+        row("not a date", 0x02, ftDate, 4, "2024-13-01", R"("V" date NOT NULL)",
+            R"("V" DATE NOT NULL)");
+        row("SQLite compares wide numbers as text", 0x17, ftBCD, 2, "5",
+            R"("V" numeric(32,0) NOT NULL DEFAULT 5 CHECK ("V" >= 5 AND "V" <= 5))",
+            R"("V" TEXT NOT NULL DEFAULT 5)");
+    }
+    void writesColumnRules() {
+        QFETCH(int, nativeType);
+        QFETCH(int, kind);
+        QFETCH(int, length);
+        QFETCH(QString, value);
+        QFETCH(QString, postgres);
+        QFETCH(QString, sqlite);
+        ColumnFacts facts = column("V", static_cast<std::uint8_t>(nativeType),
+                                   static_cast<TFieldType>(kind), static_cast<std::uint16_t>(length));
+        facts.rules.required = true;
+        facts.rules.defaultValue = facts.rules.minimum = facts.rules.maximum = value.toStdString();
+        facts.rules.picture = "#\n;DROP";
+        const TableFacts table = tableWith(TableFormat::Paradox, {facts});
+        for (const auto& [dialect, want] :
+             {std::pair{SqlDialect::PostgreSql, postgres}, std::pair{SqlDialect::Sqlite, sqlite}}) {
+            const QString line = QString::fromStdString(createTableSql(table, dialect)).section('\n', 2, 2);
+            QCOMPARE(line.section(" -- ", 0, 0).trimmed(), want);
+            QVERIFY(line.endsWith("; picture #\uFFFD;DROP"));
+        }
+    }
+
+    // xBase literals as a container stores defaults; anything else stays a comment.
+    void translatesXbaseDefaults_data() {
+        QTest::addColumn<int>("nativeType");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("sql");  // "" when it stays a comment
+        QTest::newRow("quoted text") << int('C') << "\"N/A\"" << "'N/A'";
+        QTest::newRow("single-quoted text") << int('C') << "'x\"y'" << "'x\"y'";
+        QTest::newRow("logical") << int('L') << ".T." << "TRUE";
+        QTest::newRow("date") << int('D') << "{^2024-01-31}" << "DATE '2024-01-31'";
+        QTest::newRow("number too wide for N(5,2)") << int('N') << "1234" << "";
+        QTest::newRow("number that fits") << int('N') << "-123.456" << "-123.456";
+        QTest::newRow("a function") << int('D') << "DATE()" << "";
+        QTest::newRow("a control character") << int('C') << "\"a\x01\"" << "";
+    }
+    void translatesXbaseDefaults() {
+        QFETCH(int, nativeType);
+        QFETCH(QString, stored);
+        QFETCH(QString, sql);
+        const TFieldType kind = nativeType == 'C' ? ftString
+                                : nativeType == 'L' ? ftBoolean
+                                : nativeType == 'D' ? ftDate
+                                                    : ftBCD;
+        ColumnFacts facts = column("V", static_cast<std::uint8_t>(nativeType), kind,
+                                   nativeType == 'N' ? 5 : 10, nativeType == 'N' ? 2 : 0);
+        facts.rules.defaultValue = stored.toStdString();
+        const QString line =
+            QString::fromStdString(createTableSql(tableWith(TableFormat::Xbase, {facts}),
+                                                  SqlDialect::PostgreSql))
+                .section('\n', 2, 2);
+        if (sql.isEmpty()) {
+            QVERIFY(!line.contains("DEFAULT"));
+            QVERIFY(line.contains("; default "));
+        } else {
+            QVERIFY2(line.section(" -- ", 0, 0).endsWith(" DEFAULT " + sql), qPrintable(line));
+        }
+    }
+
+    // Foreign keys: inside CREATE TABLE for SQLite (when the parent came first), after all
+    // tables for PostgreSQL; only onto a key of a table in the run, with matching types.
+    void writesForeignKeys() {
+        ColumnFacts custNo = numbered(column("CustNo", 0x04, ftInteger, 4), 1);
+        custNo.key = true;
+        TableFacts customer = tableWith(TableFormat::Paradox, {custNo});
+        customer.path = "/data/CUSTOMER.DB";
+        TableFacts orders = tableWith(
+            TableFormat::Paradox, {numbered(column("OrderNo", 0x04, ftInteger, 4), 1),
+                                   numbered(column("CustNo", 0x04, ftInteger, 4), 2),
+                                   numbered(column("Note", 0x01, ftString, 9), 3)});
+        orders.path = "/data/ORDERS.DB";
+        orders.references = {
+            {{"CustNo"}, "CUSTOMER.DB", {}, "cascade", "restrict"},
+            {{"Note"}, "customer", std::vector<std::string>{"CustNo"}, {}, {}},
+            {{"CustNo"}, "..\\elsewhere\\VENDORS.DB", {}, {}, {}}};
+        {
+            SqlScript script(SqlDialect::PostgreSql);
+            std::string sql = script.table(orders);
+            sql += script.table(customer);
+            sql += script.end();
+            QCOMPARE(QString::fromStdString(sql.substr(sql.rfind(");\n") + 3)),
+                     "-- /data/ORDERS.DB\n"
+                     "ALTER TABLE \"ORDERS\" ADD FOREIGN KEY (\"CustNo\") REFERENCES "
+                     "\"CUSTOMER\" (\"CustNo\") ON UPDATE CASCADE ON DELETE RESTRICT;\n"
+                     "-- /data/ORDERS.DB\n"
+                     "-- foreign key (Note) references customer: not written, the fields do "
+                     "not match the table's key\n"
+                     "-- /data/ORDERS.DB\n"
+                     "-- foreign key (CustNo) references ..\\elsewhere\\VENDORS.DB: not "
+                     "written, the table is not in this run\n");
+        }
+        {
+            SqlScript script(SqlDialect::Sqlite);
+            std::string sql = script.table(customer);
+            sql += script.table(orders);
+            sql += script.end();
+            QVERIFY(sql.find("  FOREIGN KEY (\"CustNo\") REFERENCES \"CUSTOMER\" (\"CustNo\") "
+                             "ON UPDATE CASCADE ON DELETE RESTRICT\n);\n") != std::string::npos);
+            SqlScript later(SqlDialect::Sqlite);
+            const std::string before = later.table(orders);
+            QVERIFY(before.find("FOREIGN KEY") == std::string::npos);
+            QVERIFY(before.find("the table is not earlier in this run") != std::string::npos);
+        }
+    }
+
+    // A container's long names name the table and columns; its comments become COMMENT ON in
+    // PostgreSQL (quotes, backslashes and line breaks kept inside the literal) and line
+    // comments in SQLite.
+    void usesContainerNamesAndComments() {
+        ColumnFacts cut = column("CUSTOMER_N", 'C', ftString, 30);
+        cut.rules.longName = "customer_name";
+        cut.rules.comment = "the name\\' as printed;\nsecond line\x1B[2J";
+        TableFacts facts = tableWith(TableFormat::Xbase, {cut});
+        facts.path = "/data/CUST.DBF";
+        facts.database = DatabaseFacts{"shop.dbc", true, "customers", "all 'our' customers"};
+        const std::string postgres = createTableSql(facts, SqlDialect::PostgreSql);
+        QCOMPARE(tableNames(postgres), QStringList{"\"customers\""});
+        QCOMPARE(columnNames(postgres), QStringList{"\"customer_name\""});
+        QVERIFY(postgres.find("COMMENT ON TABLE \"customers\" IS 'all ''our'' customers';\n") !=
+                std::string::npos);
+        QVERIFY(postgres.find("COMMENT ON COLUMN \"customers\".\"customer_name\" IS "
+                              "E'the name\\\\'' as printed;\nsecond line\xEF\xBF\xBD[2J';\n") !=
+                std::string::npos);
+        const std::string sqlite = createTableSql(facts, SqlDialect::Sqlite);
+        QVERIFY(sqlite.find("-- comment: all 'our' customers\n") != std::string::npos);
+        QVERIFY(sqlite.find("; comment: the name\\' as printed;\xEF\xBF\xBDsecond line") !=
+                std::string::npos);
     }
 
     void writesFactsAsReadableText() {

@@ -1,0 +1,474 @@
+#include "SqlScript.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "AsciiCase.h"
+#include "PathParts.h"
+#include "ReadableText.h"
+#include "SqlExpression.h"
+#include "SqlTypes.h"
+
+namespace {
+
+// Columns that every PostgreSQL table has already; a column of the same name is refused.
+constexpr std::string_view PostgreSqlSystemColumns[] = {"ctid", "xmin", "xmax",
+                                                        "cmin", "cmax", "tableoid"};
+// SQLite keeps names with this start (any case) for its own tables.
+constexpr std::string_view SqliteReservedPrefix = "sqlite_";
+
+std::string typeFamily(const std::string& type) {
+    return lowerAscii(type.substr(0, type.find_first_of("( ")));
+}
+
+// A comment that runs to the end of its line whatever the text holds: line breaks and other
+// control characters are shown as U+FFFD.
+std::string comment(std::string_view text) {
+    return "-- " + readableText(text) + "\n";
+}
+
+// "cascade"/"restrict" as the SQL action; anything else says nothing.
+std::string action(const std::optional<std::string>& rule, std::string_view when) {
+    if (rule == "cascade")
+        return " ON " + std::string(when) + " CASCADE";
+    if (rule == "restrict")
+        return " ON " + std::string(when) + " RESTRICT";
+    return {};
+}
+
+// The file name without folder or extension, as a reference or a long name gives it (a
+// Paradox lookup may name "..\DATA\CUSTOMER.DB" or ":ALIAS:CUSTOMER.DB").
+std::string tableKey(std::string_view named) {
+    const std::size_t cut = named.find_last_of("/\\:");
+    if (cut != std::string_view::npos)
+        named.remove_prefix(cut + 1);
+    const auto [base, extension] = splitExtension(named);
+    const std::string folded = lowerAscii(extension);
+    return lowerAscii(folded == ".db" || folded == ".dbf" ? base : named);
+}
+
+// Characters of a text value, without the quotes of an xBase literal.
+std::size_t textCharacters(std::string_view text) {
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+        text.back() == text.front())
+        text = text.substr(1, text.size() - 2);
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// Whether a literal number fits numeric(length, decimals): its digits before the point.
+bool fitsNumeric(std::string_view number, unsigned length, unsigned decimals) {
+    if (!number.empty() && (number.front() == '-' || number.front() == '+'))
+        number.remove_prefix(1);
+    number = number.substr(0, number.find('.'));
+    while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+    return number.size() <= length - std::min(length, decimals);
+}
+
+std::string commaList(const std::vector<std::string>& items) {
+    std::string list;
+    for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+    return list;
+}
+
+struct ColumnPlan {
+    const ColumnFacts* facts;
+    std::string wanted;  // the name it should have, readable
+    bool renamed;        // made up or cut: gives way to the names kept as they are
+    SqlColumn sql;
+    SqlColumnType type;
+};
+
+}  // namespace
+
+SqlScript::SqlScript(SqlDialect dialect)
+    : m_dialect(dialect),
+      m_relations(dialect == SqlDialect::PostgreSql ? PostgreSqlNameBytes : 0) {}
+
+std::string SqlScript::table(const TableFacts& facts) {
+    const bool postgres = m_dialect == SqlDialect::PostgreSql;
+    const std::size_t limit = postgres ? PostgreSqlNameBytes : 0;
+    KnownTable known;
+    known.path = readableText(facts.path);
+    known.folder = folderOf(facts.path);
+    const std::string baseName = readableText(splitExtension(fileNameOf(facts.path)).first);
+    known.baseName = lowerAscii(baseName);
+    std::string tableName = baseName;
+    if (facts.database && facts.database->longName && !facts.database->longName->empty()) {
+        tableName = readableText(*facts.database->longName);
+        known.longName = lowerAscii(tableName);
+    }
+    if (tableName.empty())
+        tableName = "table";
+    if (lowerAscii(tableName).starts_with(SqliteReservedPrefix))
+        tableName = "t_" + tableName;
+    const std::string claimedTable = m_relations.claim(tableName);
+    known.identifier = quotedIdentifier(claimedTable);
+    const std::string& table = known.identifier;
+    std::string out = comment(facts.path);
+
+    // Every final column name in one place: names kept as they are first, then made-up and cut
+    // ones, all unique without case, none a name the database keeps for itself.
+    std::vector<ColumnPlan> plans;
+    SqlNameSpace names(limit);
+    for (const std::string_view reserved : PostgreSqlSystemColumns) names.take(reserved);
+    for (const ColumnFacts& column : facts.columns) {
+        if (column.system)
+            continue;
+        ColumnPlan plan{&column,
+                        readableText(column.rules.longName.value_or(column.name)),
+                        false,
+                        {},
+                        sqlColumnType(column, facts.format, m_dialect)};
+        if (plan.wanted.empty()) {
+            plan.wanted = readableText(column.name);
+            if (plan.wanted.empty())
+                plan.wanted = "column_" + std::to_string(column.number);
+            plan.renamed = column.name.empty();
+        }
+        plan.renamed = plan.renamed || !names.fits(plan.wanted);
+        plan.sql.type = plan.type.value;
+        plans.push_back(std::move(plan));
+    }
+    for (ColumnPlan& plan : plans) {
+        if (!plan.renamed && names.take(plan.wanted))
+            plan.sql.identifier = quotedIdentifier(plan.wanted);
+    }
+    for (ColumnPlan& plan : plans) {
+        if (plan.sql.identifier.empty())
+            plan.sql.identifier = quotedIdentifier(names.claim(plan.wanted));
+        known.columns.push_back({lowerAscii(plan.facts->name),
+                                 lowerAscii(readableText(plan.facts->rules.longName.value_or(""))),
+                                 plan.sql.identifier, typeFamily(plan.type.type)});
+    }
+    const SqlColumnLookup lookup = [&plans](std::string_view name) -> const SqlColumn* {
+        const std::string folded = lowerAscii(name);
+        for (const ColumnPlan& plan : plans) {
+            if (lowerAscii(plan.facts->name) == folded)
+                return &plan.sql;
+        }
+        for (const ColumnPlan& plan : plans) {
+            if (plan.facts->rules.longName && lowerAscii(*plan.facts->rules.longName) == folded)
+                return &plan.sql;
+        }
+        return nullptr;
+    };
+
+    if (!postgres && plans.empty())
+        return out + comment(claimedTable +
+                             " has no columns, and SQLite cannot create a table "
+                             "without any");
+
+    // Columns: type, rules, and the native type as a comment.
+    std::vector<std::pair<std::string, std::string>> lines;  // definition, comment
+    std::string comments;                                    // PostgreSQL COMMENT ON
+    for (const ColumnPlan& plan : plans) {
+        const ColumnRules& rules = plan.facts->rules;
+        const std::string& name = plan.sql.identifier;
+        std::string definition = name + " " + plan.type.type;
+        std::string note = nativeTypeText(*plan.facts, facts.format);
+        const auto addNote = [&note](std::string_view label, std::string_view text) {
+            note += "; " + std::string(label) + " " + readableText(text);
+        };
+        if (plan.type.keptAsText)
+            note += "; kept as text: more digits than SQLite's numbers hold exactly";
+        if (rules.required == true)
+            definition += " NOT NULL";
+        if (rules.defaultValue) {
+            auto value = translateValue(*rules.defaultValue, plan.type.value, m_dialect);
+            const ColumnFacts& column = *plan.facts;
+            if (value && plan.type.value == SqlValueType::Text && column.size > 0 &&
+                textCharacters(*rules.defaultValue) > column.size)
+                value.reset();
+            if (value && plan.type.value == SqlValueType::Number && column.length > 0 &&
+                (column.nativeType == 'N' || column.nativeType == 'F') &&
+                !fitsNumeric(*value, column.length, column.decimals))
+                value.reset();
+            if (value)
+                definition += " DEFAULT " + *value;
+            else
+                addNote("default", *rules.defaultValue);
+        }
+        std::vector<std::string> bounds;
+        const bool comparable = plan.type.value == SqlValueType::Number ||
+                                plan.type.value == SqlValueType::Date ||
+                                plan.type.value == SqlValueType::Time ||
+                                (postgres && plan.type.value == SqlValueType::Timestamp);
+        for (const auto& [bound, op, label] : {std::tuple{&rules.minimum, ">=", "minimum"},
+                                               std::tuple{&rules.maximum, "<=", "maximum"}}) {
+            if (!*bound)
+                continue;
+            const auto value = comparable && !plan.type.keptAsText
+                                   ? translateValue(**bound, plan.type.value, m_dialect)
+                                   : std::nullopt;
+            if (value)
+                bounds.push_back(name + " " + op + " " + *value);
+            else
+                addNote(label, **bound);
+        }
+        if (!bounds.empty()) {
+            definition += " CHECK (" + bounds.front();
+            for (std::size_t i = 1; i < bounds.size(); ++i) definition += " AND " + bounds[i];
+            definition += ")";
+        }
+        if (rules.rule)
+            addNote("rule", *rules.rule);
+        if (rules.picture)
+            addNote("picture", *rules.picture);
+        if (rules.lookup)
+            addNote("lookup in", *rules.lookup);
+        if (rules.comment) {
+            const auto text = stringLiteral(readableLines(*rules.comment), m_dialect, true);
+            if (postgres && text)
+                comments.append("COMMENT ON COLUMN ")
+                    .append(table)
+                    .append(".")
+                    .append(name)
+                    .append(" IS ")
+                    .append(*text)
+                    .append(";\n");
+            else
+                addNote("comment:", *rules.comment);
+        }
+        lines.emplace_back(std::move(definition), std::move(note));
+    }
+
+    // Keys and indexes.
+    std::vector<std::string> constraints;
+    std::string indexes;
+    // "<table>_<what>", the table's name cut first, so the part that tells them apart stays.
+    const auto constraintName = [&](std::string_view suffix) {
+        if (limit == 0)
+            return quotedIdentifier(m_relations.claim(claimedTable + "_" + std::string(suffix)));
+        const std::string_view what = cutUtf8(suffix, limit / 2);
+        return quotedIdentifier(m_relations.claim(
+            std::string(cutUtf8(claimedTable, limit - what.size() - 1)) + "_" + std::string(what)));
+    };
+    for (const ColumnPlan& plan : plans) {
+        if (plan.facts->key)
+            known.primaryKey.push_back(plan.sql.identifier);
+    }
+    for (const IndexFacts& index : facts.indexes) {
+        const bool paradox = facts.format == TableFormat::Paradox;
+        const std::string label = "index " + readableText(index.tag.value_or(index.file)) + " of " +
+                                  readableText(index.file);
+        // Paradox names the fields; xBase gives an expression.
+        std::optional<SqlKey> key;
+        std::vector<std::string> parts;
+        if (paradox || !index.expression) {
+            if (index.fields && !index.fields->empty()) {
+                key = SqlKey{};
+                for (std::size_t i = 0; i < index.fields->size(); ++i) {
+                    const SqlColumn* column = lookup((*index.fields)[i]);
+                    if (!column) {
+                        key.reset();
+                        break;
+                    }
+                    const bool descending = i < index.descendingFields.size()
+                                                ? index.descendingFields[i]
+                                                : index.descending;
+                    key->columns.push_back(column->identifier);
+                    parts.push_back(column->identifier + (descending ? " DESC" : ""));
+                }
+            }
+        } else {
+            key = translateKey(*index.expression, lookup, m_dialect);
+            // PostgreSQL takes an expression as a key only in parentheses.
+            if (key)
+                parts.push_back((key->columns.empty() ? "(" + key->text + ")" : key->text) +
+                                (index.descending ? " DESC" : ""));
+        }
+        std::optional<std::string> filter;
+        if (key && index.filter) {
+            filter = translateFilter(*index.filter, lookup, m_dialect);
+            if (!filter)
+                key.reset();
+        }
+        if (!key) {
+            indexes +=
+                comment(label + " not translated: key " + index.expression.value_or("(none)") +
+                        (index.filter ? " for " + *index.filter : ""));
+            continue;
+        }
+        // The tag's name, else its fields': what tells the table's indexes apart.
+        std::string suffix = index.tag ? readableText(*index.tag) : std::string();
+        if (suffix.empty() && index.fields) {
+            for (const std::string& field : *index.fields)
+                suffix += (suffix.empty() ? "" : "_") + readableText(field);
+        }
+        if (suffix.empty())
+            suffix = "index";
+        const bool plain = !key->columns.empty() && !filter;
+        std::vector<std::string> sorted = key->columns;
+        std::sort(sorted.begin(), sorted.end());
+        if (index.primary && index.type == "px") {
+            if (known.primaryKey.empty())
+                known.primaryKey = key->columns;
+            continue;
+        }
+        const bool enforced = index.primary || index.candidate || (paradox && index.unique);
+        if (index.primary && plain && known.primaryKey.empty()) {
+            known.primaryKey = key->columns;
+            continue;
+        }
+        if (enforced && plain) {
+            std::vector<std::string> primary = known.primaryKey;
+            std::sort(primary.begin(), primary.end());
+            if (sorted != primary && std::find(known.uniqueKeys.begin(), known.uniqueKeys.end(),
+                                               sorted) == known.uniqueKeys.end()) {
+                std::string constraint = "CONSTRAINT " + constraintName(suffix + "_key");
+                constraint.append(" UNIQUE (").append(commaList(key->columns)).append(")");
+                constraints.push_back(std::move(constraint));
+                known.uniqueKeys.push_back(sorted);
+            }
+            continue;
+        }
+        if (index.unique && !enforced)
+            indexes += comment(label +
+                               " keeps one row per key (unique) but does not refuse "
+                               "repeated keys: an ordinary index here");
+        indexes.append(enforced ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
+            .append(constraintName(suffix))
+            .append(" ON ")
+            .append(table)
+            .append(" (")
+            .append(commaList(parts))
+            .append(")");
+        if (filter)
+            indexes.append(" WHERE ").append(*filter);
+        indexes += ";\n";
+    }
+    if (!known.primaryKey.empty()) {
+        std::string constraint = "CONSTRAINT " + constraintName("pkey");
+        constraint.append(" PRIMARY KEY (").append(commaList(known.primaryKey)).append(")");
+        constraints.insert(constraints.begin(), std::move(constraint));
+        std::vector<std::string> sorted = known.primaryKey;
+        std::sort(sorted.begin(), sorted.end());
+        known.uniqueKeys.push_back(sorted);
+    }
+
+    // Foreign keys: SQLite's only inside CREATE TABLE, PostgreSQL's at the end of the run.
+    std::string references;
+    for (const ReferenceFacts& reference : facts.references) {
+        if (postgres) {
+            m_references.push_back({m_tables.size(), reference});
+            continue;
+        }
+        bool written = false;
+        const std::string clause = foreignKey(known, reference, written);
+        if (written)
+            constraints.push_back(clause);
+        else
+            references += clause;
+    }
+
+    if (facts.database && facts.database->comment) {
+        const auto text = stringLiteral(readableLines(*facts.database->comment), m_dialect, true);
+        if (postgres && text)
+            comments = "COMMENT ON TABLE " + table + " IS " + *text + ";\n" + comments;
+        else
+            out += comment("comment: " + *facts.database->comment);
+    }
+
+    out += "CREATE TABLE " + table + " (";
+    for (const std::string& constraint : constraints) lines.emplace_back(constraint, "");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += "\n  " + lines[i].first + (i + 1 < lines.size() ? "," : "");
+        if (!lines[i].second.empty())
+            out += " -- " + lines[i].second;
+    }
+    out += "\n);\n" + indexes + references + comments;
+    // A walk may hold many thousand tables: only a table with a key can be a parent, and only a
+    // child still waiting for its foreign keys needs its columns later.
+    if (known.uniqueKeys.empty() && !(postgres && !facts.references.empty()))
+        known.columns = {};
+    m_tables.push_back(std::move(known));
+    return out;
+}
+
+const SqlScript::KnownTable* SqlScript::parentOf(const KnownTable& child,
+                                                 const std::string& named) const {
+    const std::string key = tableKey(readableText(named));
+    const KnownTable* found = nullptr;
+    std::size_t matches = 0;
+    for (const KnownTable& table : m_tables) {
+        if (table.baseName != key && table.longName != key)
+            continue;
+        if (table.folder == child.folder)
+            return &table;
+        found = &table;
+        ++matches;
+    }
+    return matches == 1 ? found : nullptr;
+}
+
+std::string SqlScript::foreignKey(const KnownTable& child, const ReferenceFacts& reference,
+                                  bool& written) const {
+    written = false;
+    std::string about = "foreign key (";
+    for (std::size_t i = 0; i < reference.fields.size(); ++i)
+        about += (i ? ", " : "") + reference.fields[i];
+    about += ") references " + reference.table;
+    const KnownTable* parent = parentOf(child, reference.table);
+    if (!parent)
+        return comment(about + ": not written, the table is not " +
+                       std::string(m_dialect == SqlDialect::Sqlite ? "earlier " : "") +
+                       "in this run");
+    const auto columnOf = [](const KnownTable& table,
+                             const std::string& name) -> const KnownColumn* {
+        const std::string folded = lowerAscii(readableText(name));
+        for (const KnownColumn& column : table.columns) {
+            if (column.reportName == folded || column.longName == folded)
+                return &column;
+        }
+        return nullptr;
+    };
+    std::vector<const KnownColumn*> parentColumns;
+    if (reference.tableFields) {
+        for (const std::string& name : *reference.tableFields)
+            parentColumns.push_back(columnOf(*parent, name));
+    } else {
+        for (const std::string& identifier : parent->primaryKey) {
+            for (const KnownColumn& column : parent->columns) {
+                if (column.identifier == identifier)
+                    parentColumns.push_back(&column);
+            }
+        }
+    }
+    if (parentColumns.size() != reference.fields.size() || reference.fields.empty())
+        return comment(about + ": not written, the fields do not match the table's key");
+    std::string childList;
+    std::string parentList;
+    std::vector<std::string> sorted;
+    for (std::size_t i = 0; i < reference.fields.size(); ++i) {
+        const KnownColumn* own = columnOf(child, reference.fields[i]);
+        const KnownColumn* other = parentColumns[i];
+        if (!own || !other || own->typeFamily != other->typeFamily)
+            return comment(about + ": not written, the fields do not match the table's key");
+        childList += (i ? ", " : "") + own->identifier;
+        parentList += (i ? ", " : "") + other->identifier;
+        sorted.push_back(other->identifier);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    if (std::find(parent->uniqueKeys.begin(), parent->uniqueKeys.end(), sorted) ==
+        parent->uniqueKeys.end())
+        return comment(about + ": not written, those fields are no key of " + parent->identifier);
+    written = true;
+    return "FOREIGN KEY (" + childList + ") REFERENCES " + parent->identifier + " (" + parentList +
+           ")" + action(reference.onUpdate, "UPDATE") + action(reference.onDelete, "DELETE");
+}
+
+std::string SqlScript::end() {
+    std::string out;
+    for (const PendingReference& pending : m_references) {
+        const KnownTable& child = m_tables[pending.child];
+        bool written = false;
+        const std::string clause = foreignKey(child, pending.reference, written);
+        out += comment(child.path);
+        out += written ? "ALTER TABLE " + child.identifier + " ADD " + clause + ";\n" : clause;
+    }
+    m_references.clear();
+    return out;
+}
