@@ -9,8 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "JsonString.h"
 #include "ReadableText.h"
 
 namespace {
@@ -22,8 +21,8 @@ constexpr bool isPlainJsonChar(char c) {
 // Writes JSON straight into one buffer, in the compact form dump() gives. Building a tree of
 // ordered_json values first cost several times the rest of a table's run, and appending to a
 // std::string piece by piece still cost more than reading the table, so each key or value is
-// copied in place after one check for room. Strings with anything to escape go through the
-// library's serializer, so escaping stays the library's.
+// copied in place after one check for room. Strings with anything to escape are escaped on
+// the side first (appendJsonString).
 class JsonWriter {
 public:
     explicit JsonWriter(std::size_t expectedBytes)
@@ -59,9 +58,7 @@ public:
             return;
         }
         m_escaped.clear();
-        if (!m_strings)
-            m_strings.emplace(nlohmann::detail::output_adapter<char>(m_escaped), ' ');
-        m_strings->dump(nlohmann::json(text), false, false, 0);
+        appendJsonString(m_escaped, text);
         literal(m_escaped);
     }
     void value(const char* text) { value(std::string_view(text)); }
@@ -126,8 +123,6 @@ private:
     std::size_t m_used = 0;
     bool m_needComma = false;
     std::string m_escaped;
-    // Set up at the first string that needs escaping: most tables have none.
-    std::optional<nlohmann::detail::serializer<nlohmann::json>> m_strings;
 };
 
 void JsonWriter::grow(std::size_t bytes) {
@@ -229,6 +224,17 @@ void writeFiles(JsonWriter& out, const CompanionFacts& files) {
     out.close('}');
 }
 
+// The path as it is (control characters escaped); one that is not UTF-8 shown readably, and
+// its bytes in base64 beside it.
+void writePath(JsonWriter& out, const std::string& path) {
+    out.member("path", path);
+    out.key("pathBytes");
+    if (isValidUtf8(path))
+        out.value(nullptr);
+    else
+        out.ownText(base64(path));
+}
+
 // Room for a table's line from the start, so that it is not copied as it grows.
 constexpr std::size_t FixedPartBytes = 2048;
 constexpr std::size_t ColumnBytes = 512;
@@ -238,7 +244,7 @@ constexpr std::size_t ColumnBytes = 512;
 std::string factsJson(const std::string& path, const TableFacts& facts) {
     JsonWriter out(FixedPartBytes + facts.columns.size() * ColumnBytes);
     out.open('{');
-    out.member("path", readableText(path));
+    writePath(out, path);
     out.member("format", facts.format == TableFormat::Paradox ? "paradox" : "xbase");
     out.member("family", facts.family);
     out.member("version", facts.version);
@@ -281,7 +287,7 @@ std::string factsJson(const std::string& path, const TableFacts& facts) {
 std::string errorJson(const std::string& path, const std::string& message) {
     JsonWriter out(FixedPartBytes);
     out.open('{');
-    out.member("path", readableText(path));
+    writePath(out, path);
     // The message keeps its line breaks; each line is made readable on its own.
     out.member("error", readableLines(message));
     out.close('}');

@@ -104,6 +104,6 @@ std::string factsText(const TableFacts& facts) {
     for (const ColumnFacts& column : facts.columns) text += columnLine(column, facts.format);
     text += facts.warnings.empty() ? "No warnings\n" : "Warnings\n";
     for (const TableWarning& warning : facts.warnings)
-        text += "  " + warning.code + ": " + warning.message + "\n";
+        text += "  " + warning.code + ": " + readableText(warning.message) + "\n";
     return text;
 }

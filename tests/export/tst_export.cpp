@@ -9,6 +9,7 @@
 #include "CreateTableSql.h"
 #include "FactsJson.h"
 #include "FactsText.h"
+#include "JsonString.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ private slots:
         QVERIFY(line.find('\n') == std::string::npos);
         const QJsonObject table = parsed(line);
         QCOMPARE(table["path"].toString(), "/data/Kund\uFFFDn\uFFFD.dbf");
+        QCOMPARE(QByteArray::fromBase64(table["pathBytes"].toString().toLatin1()),
+                 QByteArray("/data/Kund\xE9n\n.dbf"));
         QCOMPARE(table["format"].toString(), "xbase");
         QVERIFY(table["lastUpdate"].isNull());
         QVERIFY(table["paradox"].isNull());
@@ -123,9 +126,74 @@ private slots:
     void writesErrorsWithTheirLinesKept() {
         const QJsonObject error =
             parsed(errorJson("/t/\x1B[2Jx.dbf", "the table file does not exist\n/t/\x1B[2Jx.dbf"));
-        QCOMPARE(error.keys(), (QStringList{"error", "path"}));
-        QCOMPARE(error["path"].toString(), "/t/\uFFFD[2Jx.dbf");
+        QCOMPARE(error.keys(), (QStringList{"error", "path", "pathBytes"}));
+        QCOMPARE(error["path"].toString(), "/t/\x1B[2Jx.dbf");
+        QVERIFY(error["pathBytes"].isNull());
         QCOMPARE(error["error"].toString(), "the table file does not exist\n/t/\uFFFD[2Jx.dbf");
+    }
+
+    // Every string is escaped so that a JSON reader gets valid UTF-8 back exactly and a
+    // terminal that shows the line meets no control byte; anything else is shown readably and
+    // never stops the writer.
+    void escapesStringsWithoutLossOrControlBytes_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("quote and backslash")
+            << QByteArray("a\"b\\c") << "a\"b\\c" << QByteArray("\"a\\\"b\\\\c\"");
+        QTest::newRow("short escapes")
+            << QByteArray("\b\f\n\r\t") << "\b\f\n\r\t" << QByteArray("\"\\b\\f\\n\\r\\t\"");
+        QTest::newRow("other controls, DEL")
+            << QByteArray("\x01\x1B[2J\x7F") << QString("\x01\x1B[2J\x7F")
+            << QByteArray("\"\\u0001\\u001b[2J\\u007f\"");
+        QTest::newRow("C1 control, 8-bit CSI")
+            << QByteArray("x\xC2\x9By\xC2\xA0") << QString("x\u009By\u00A0")
+            << QByteArray("\"x\\u009by\xC2\xA0\"");
+        QTest::newRow("UTF-8 as it is")
+            << QStringLiteral("Größe").toUtf8() << QStringLiteral("Größe")
+            << "\"" + QStringLiteral("Größe").toUtf8() + "\"";
+        QTest::newRow("invalid bytes") << QByteArray("a\xFF\n\xC3") << "a\uFFFD\uFFFD\uFFFD"
+                                       << QByteArray("\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+    }
+    void escapesStringsWithoutLossOrControlBytes() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, read);
+        QFETCH(QByteArray, written);
+        std::string out;
+        appendJsonString(out, text.toStdString());
+        QCOMPARE(QByteArray::fromStdString(out), written);
+        const QJsonDocument document = QJsonDocument::fromJson("[" + written + "]");
+        QCOMPARE(document.array().at(0).toString(), read);
+    }
+
+    void encodesBase64_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one") << QByteArray("f");
+        QTest::newRow("two") << QByteArray("fo");
+        QTest::newRow("three") << QByteArray("foo");
+        QTest::newRow("four, high bytes") << QByteArray("\xFF\xFE\x00\x80", 4);
+    }
+    void encodesBase64() {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(QByteArray::fromStdString(base64(bytes.toStdString())), bytes.toBase64());
+    }
+
+    // Two paths that read the same once made readable stay apart by their bytes; a table whose
+    // texts are not UTF-8 (a code page name from --encoding, a message) still gives its line.
+    void keepsPathsApartAndNeverFailsOnText() {
+        TableFacts facts = tableWith(TableFormat::Xbase, {column("A\xFF", 'C', ftString, 1)});
+        facts.codePage = {"UTF-8//\xFF", CodePageSource::Option};
+        facts.warn(WarningCode::InvalidNameBytes, "not valid in UTF-8//\xFF\x1B[31m");
+        const QJsonObject first = parsed(factsJson("/t/a\xFF.dbf", facts));
+        const QJsonObject second = parsed(factsJson("/t/a\xFE.dbf", facts));
+        QCOMPARE(first["path"], second["path"]);
+        QCOMPARE(first["pathBytes"].toString(), QByteArray("/t/a\xFF.dbf").toBase64());
+        QCOMPARE(second["pathBytes"].toString(), QByteArray("/t/a\xFE.dbf").toBase64());
+        QCOMPARE(first["codePage"].toObject()["name"].toString(), "UTF-8//\uFFFD");
+        QCOMPARE(first["warnings"].toArray()[0].toObject()["message"].toString(),
+                 "not valid in UTF-8//\uFFFD\uFFFD[31m");
+        QCOMPARE(first["fields"].toArray()[0].toObject()["name"].toString(), "A\uFFFD");
     }
 
     void mapsNativeTypesToSql_data() {
