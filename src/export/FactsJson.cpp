@@ -185,6 +185,57 @@ void writeField(JsonWriter& out, const ColumnFacts& column, TableFormat format) 
         out.member("next", autoIncrement.next);
         out.member("step", autoIncrement.step);
     });
+    const ColumnRules& rules = column.rules;
+    out.member("longName", rules.longName);
+    out.member("comment", rules.comment);
+    out.member("default", rules.defaultValue);
+    out.member("required", rules.required);
+    out.member("minimum", rules.minimum);
+    out.member("maximum", rules.maximum);
+    out.member("picture", rules.picture);
+    out.member("rule", rules.rule);
+    out.member("lookup", rules.lookup);
+    out.close('}');
+}
+
+void writeNames(JsonWriter& out, const std::vector<std::string>& names) {
+    out.open('[');
+    for (const std::string& name : names) out.value(name);
+    out.close(']');
+}
+
+void writeNames(JsonWriter& out, const std::optional<std::vector<std::string>>& names) {
+    if (names)
+        writeNames(out, *names);
+    else
+        out.value(nullptr);
+}
+
+void writeIndex(JsonWriter& out, const IndexFacts& index) {
+    out.open('{');
+    out.member("file", index.file);
+    out.member("type", index.type);
+    out.member("tag", index.tag);
+    out.member("expression", index.expression);
+    out.member("filter", index.filter);
+    out.key("fields");
+    writeNames(out, index.fields);
+    out.member("unique", index.unique);
+    out.member("candidate", index.candidate);
+    out.member("descending", index.descending);
+    out.member("primary", index.primary);
+    out.close('}');
+}
+
+void writeReference(JsonWriter& out, const ReferenceFacts& reference) {
+    out.open('{');
+    out.key("fields");
+    writeNames(out, reference.fields);
+    out.member("table", reference.table);
+    out.key("tableFields");
+    writeNames(out, reference.tableFields);
+    out.member("onUpdate", reference.onUpdate);
+    out.member("onDelete", reference.onDelete);
     out.close('}');
 }
 
@@ -237,12 +288,14 @@ void writePath(JsonWriter& out, const std::string& path) {
 
 // Room for a table's line from the start, so that it is not copied as it grows.
 constexpr std::size_t FixedPartBytes = 2048;
-constexpr std::size_t ColumnBytes = 512;
+constexpr std::size_t ColumnBytes = 640;
+constexpr std::size_t IndexBytes = 256;
 
 }  // namespace
 
 std::string factsJson(const std::string& path, const TableFacts& facts) {
-    JsonWriter out(FixedPartBytes + facts.columns.size() * ColumnBytes);
+    JsonWriter out(FixedPartBytes + facts.columns.size() * ColumnBytes +
+                   facts.indexes.size() * IndexBytes);
     out.open('{');
     writePath(out, path);
     out.member("format", facts.format == TableFormat::Paradox ? "paradox" : "xbase");
@@ -271,6 +324,21 @@ std::string factsJson(const std::string& path, const TableFacts& facts) {
     out.close(']');
     out.key("files");
     writeFiles(out, facts.files);
+    out.key("indexes");
+    out.open('[');
+    for (const IndexFacts& index : facts.indexes) writeIndex(out, index);
+    out.close(']');
+    out.key("references");
+    out.open('[');
+    for (const ReferenceFacts& reference : facts.references) writeReference(out, reference);
+    out.close(']');
+    out.key("database");
+    writeObject(out, facts.database, [&](const DatabaseFacts& database) {
+        out.member("file", database.file);
+        out.member("found", database.found);
+        out.member("longName", database.longName);
+        out.member("comment", database.comment);
+    });
     out.key("warnings");
     out.open('[');
     for (const TableWarning& warning : facts.warnings) {
