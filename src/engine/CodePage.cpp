@@ -206,7 +206,9 @@ CodePageFacts chooseCodePage(const std::string& option, std::span<const CodePage
                              std::span<const std::string_view> names) {
     if (!option.empty()) {
         std::string plain = plainEncodingName(option);
-        return {plain.empty() ? option : std::move(plain), CodePageSource::Option};
+        if (plain.empty())
+            plain = option;
+        return {std::move(plain), CodePageSource::Option};
     }
     const bool allAscii = std::ranges::all_of(names, isAscii);
     for (const CodePageMark& mark : marks) {

@@ -155,7 +155,7 @@ std::string rulesSection(const TableFacts& facts) {
 std::string factsText(const TableFacts& facts) {
     std::string text = "Table facts\n";
     char code[8];
-    std::snprintf(code, sizeof code, "0x%02X", facts.versionCode & 0xFFu);
+    static_cast<void>(std::snprintf(code, sizeof code, "0x%02X", facts.versionCode & 0xFFu));
     text += line("Format", facts.version + " (" + facts.family + ", version byte " + code + ")");
     text += line("Records", std::to_string(facts.recordCount) + " of " +
                                 std::to_string(facts.recordLength) + " bytes");
