@@ -147,10 +147,12 @@ bool decodesCleanly(const std::string& charset, std::span<const std::string_view
 
 // Code pages whose converter the C library carries (glibc has every one of them), so that
 // names that are all ASCII, which read the same in each, need no converter loaded to know it.
+// clang-format off
 constexpr std::array<CodePageNumber, 34> CarriedCodePages = {
-    437,  737,  775,  850,  852,  855,  857,   858,   860,   861,         862,  863,
-    864,  865,  866,  869,  874,  932,  936,   949,   950,   1250,        1251, 1252,
-    1253, 1254, 1255, 1256, 1257, 1258, 10000, 10007, 10029, Utf8CodePage};
+    437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866, 869, 874,
+    932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258,
+    10000, 10007, 10029, Utf8CodePage};
+// clang-format on
 
 // An --encoding name as iconv reads it: the part before any "//" suffix, without the bytes
 // iconv passes over (it compares only letters, digits and "_-.,:"), so that no control or
