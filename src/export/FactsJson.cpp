@@ -18,7 +18,7 @@ constexpr bool isPlainJsonChar(char c) {
     return c >= ' ' && c <= '~' && c != '"' && c != '\\';
 }
 
-// Writes JSON straight into one buffer, in the compact form dump() gives. Building a tree of
+// Writes JSON straight into one buffer, in compact form (no spaces). Building a tree of
 // ordered_json values first cost several times the rest of a table's run, and appending to a
 // std::string piece by piece still cost more than reading the table, so each key or value is
 // copied in place after one check for room. Strings with anything to escape are escaped on
