@@ -3,8 +3,9 @@
 
 usage: bench-cli.py BUILD_FOLDER [--runs N] [--sizes 1000,10000,100000] [--no-peers]
 
-1. One 255-column dBASE table: medians of paired runs (the order shuffled every round) of
-   tabulix-report, shapelib's dbfinfo and dbview -i -e -o; their ratios; peak memory.
+1. One 255-column dBASE table, without and with a code-page mark (names in ASCII): medians of
+   paired runs (the order shuffled every round) of tabulix-report, shapelib's dbfinfo and
+   dbview -i -e -o; their ratios for each table; peak memory.
 2. Peak memory of a walk over 100 tables of the widest header there is.
 3. Trees of tables (half dBASE, half Paradox, 20 columns each, 100 per folder) inventoried with
    --recursive --json: time per table at each size and peak memory; beside it, on the same tree,
@@ -71,21 +72,44 @@ def paired_medians(commands, runs):
     return {name: statistics.median(values) for name, values in times.items()}
 
 
+def with_code_page_mark(wide):
+    """A copy of the table whose header names Windows-1252 (language driver 0x57 in byte 29);
+    its names stay ASCII, so no converter is needed to read them."""
+    marked = wide[:-len('.dbf')] + '-cp1252.dbf'
+    with open(wide, 'rb') as f:
+        header = bytearray(f.read())
+    header[29] = 0x57
+    with open(marked, 'wb') as f:
+        f.write(header)
+    return marked
+
+
 def single_table(report, wide, runs):
-    commands = {'tabulix-report': [report, wide]}
-    for name, argv in (('dbfinfo', ['dbfinfo', wide]), ('dbview', ['dbview', '-i', '-e', '-o', wide])):
-        if shutil.which(argv[0]):
-            commands[name] = argv
-        else:
+    """Both tables in one set of paired rounds, so that the two ratios meet the same load."""
+    tables = {'no code page mark': wide, 'code page mark': with_code_page_mark(wide)}
+    commands = {}
+    for label, table in tables.items():
+        commands[('tabulix-report', label)] = [report, table]
+        for name, argv in (('dbfinfo', ['dbfinfo', table]),
+                           ('dbview', ['dbview', '-i', '-e', '-o', table])):
+            if shutil.which(argv[0]):
+                commands[(name, label)] = argv
+    for name in ('dbfinfo', 'dbview'):
+        if not shutil.which(name):
             print('  (%s is not installed: left out)' % name)
     for argv in commands.values():
         run(argv)  # warm the page cache
     medians = paired_medians(commands, runs)
-    ours = medians['tabulix-report']
     print('255-column dBASE table, %d paired runs, median wall time:' % runs)
-    for name, median in medians.items():
-        ratio = '' if name == 'tabulix-report' else '   tabulix-report / %s = %.2f' % (name, ours / median)
-        print('  %-15s %7.3f ms%s' % (name, median * 1e3, ratio))
+    for label in tables:
+        print('  %s:' % label)
+        ours = medians[('tabulix-report', label)]
+        for (name, of), median in medians.items():
+            if of != label:
+                continue
+            ratio = '' if name == 'tabulix-report' else '   tabulix-report / %s = %.2f' % (
+                name, ours / median)
+            print('    %-15s %7.3f ms%s' % (name, median * 1e3, ratio))
     print('  tabulix-report peak RSS %.1f MiB' % (peak_rss_kib([report, wide]) / 1024))
 
 

@@ -3,6 +3,7 @@
 #include <uchardet.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <map>
@@ -63,11 +64,9 @@ std::optional<std::string> candidateName(CodePageNumber codePage) {
     }
 }
 
-iconv_t openConverter(const char* to, CodePageNumber codePage, bool toCodePage) {
+iconv_t openDecoder(CodePageNumber codePage) {
     const auto name = candidateName(codePage);
-    if (!name)
-        return NoConverter;
-    return toCodePage ? iconv_open(name->c_str(), to) : iconv_open(to, name->c_str());
+    return name ? iconv_open("UTF-8", name->c_str()) : NoConverter;
 }
 
 bool isAscii(std::string_view bytes) {
@@ -146,6 +145,31 @@ bool decodesCleanly(const std::string& charset, std::span<const std::string_view
     return clean;
 }
 
+// Code pages whose converter the C library carries (glibc has every one of them), so that
+// names that are all ASCII, which read the same in each, need no converter loaded to know it.
+// clang-format off
+constexpr std::array<CodePageNumber, 34> CarriedCodePages = {
+    437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866, 869, 874,
+    932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258,
+    10000, 10007, 10029, Utf8CodePage};
+// clang-format on
+
+// An --encoding name as iconv reads it: the part before any "//" suffix, without the bytes
+// iconv passes over (it compares only letters, digits and "_-.,:"), so that no control or
+// invalid byte of the option reaches a message or a report.
+std::string plainEncodingName(std::string_view option) {
+    option = option.substr(0, option.find('/'));
+    std::string name;
+    for (const char c : option) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') ||
+                          std::string_view("_-.,:").find(c) != std::string_view::npos;
+        if (kept)
+            name += c;
+    }
+    return name;
+}
+
 void closeConverter(iconv_t converter) {
     if (converter != NoConverter)
         iconv_close(converter);
@@ -161,7 +185,7 @@ std::optional<std::string> iconvName(CodePageNumber codePage) {
     const std::scoped_lock lock(mutex);
     const auto [entry, added] = known.try_emplace(codePage);
     if (added) {
-        const iconv_t probe = openConverter("UTF-8", codePage, false);
+        const iconv_t probe = openDecoder(codePage);
         if (probe != NoConverter) {
             iconv_close(probe);
             entry->second = candidateName(codePage);
@@ -182,13 +206,20 @@ bool isKnownEncoding(const std::string& name) {
 
 CodePageFacts chooseCodePage(const std::string& option, std::span<const CodePageMark> marks,
                              std::span<const std::string_view> names) {
-    if (!option.empty())
-        return {option, CodePageSource::Option};
+    if (!option.empty()) {
+        std::string plain = plainEncodingName(option);
+        if (plain.empty())
+            plain = option;
+        return {std::move(plain), CodePageSource::Option};
+    }
+    const bool allAscii = std::ranges::all_of(names, isAscii);
     for (const CodePageMark& mark : marks) {
+        if (allAscii &&
+            std::ranges::find(CarriedCodePages, mark.codePage) != CarriedCodePages.end())
+            return {*candidateName(mark.codePage), mark.source};
         if (auto name = iconvName(mark.codePage))
             return {std::move(*name), mark.source};
     }
-    const bool allAscii = std::ranges::all_of(names, isAscii);
     if (!allAscii && std::ranges::all_of(names, isValidUtf8))
         return {"UTF-8", CodePageSource::Utf8};
     if (!allAscii && !readsAsWesternText(names)) {
@@ -205,11 +236,6 @@ NameDecoder::NameDecoder(const CodePageFacts& codePage)
       m_converter(NoConverter),
       m_fallback(NoConverter) {}
 
-NameDecoder::NameDecoder(CodePageNumber codePage)
-    : m_codePage(candidateName(codePage).value_or(std::string())),
-      m_converter(NoConverter),
-      m_fallback(NoConverter) {}
-
 NameDecoder::~NameDecoder() {
     closeConverter(m_converter);
     closeConverter(m_fallback);
@@ -221,7 +247,7 @@ void NameDecoder::openConverters() const {
     if (!m_codePage.empty())
         m_converter = iconv_open("UTF-8", m_codePage.c_str());
     if (m_converter == NoConverter)
-        m_fallback = openConverter("UTF-8", 1252, false);
+        m_fallback = openDecoder(1252);
 }
 
 std::string NameDecoder::toUtf8(std::string_view bytes, bool* clean) const {
@@ -247,25 +273,15 @@ std::string NameDecoder::toUtf8(std::string_view bytes, bool* clean) const {
     return readable;
 }
 
-namespace {
-
-std::optional<std::string> encodeWith(iconv_t converter, std::string_view text) {
+std::optional<std::string> encodeFromUtf8(std::string_view text, const CodePageFacts& codePage) {
+    if (codePage.source == CodePageSource::Fallback || codePage.name.empty())
+        return std::string(text);
+    const iconv_t converter = iconv_open(codePage.name.c_str(), "UTF-8");
     if (converter == NoConverter)
         return std::string(text);
     auto encoded = convert(converter, text, false);
-    closeConverter(converter);
+    iconv_close(converter);
     return encoded;
-}
-
-}  // namespace
-
-std::optional<std::string> encodeFromUtf8(std::string_view text, CodePageNumber codePage) {
-    return encodeWith(openConverter("UTF-8", codePage, true), text);
-}
-
-std::optional<std::string> encodeFromUtf8(std::string_view text, const CodePageFacts& codePage) {
-    const bool chosen = codePage.source != CodePageSource::Fallback && !codePage.name.empty();
-    return encodeWith(chosen ? iconv_open(codePage.name.c_str(), "UTF-8") : NoConverter, text);
 }
 
 CodePageNumber codePageFromCpgText(std::string_view text) {

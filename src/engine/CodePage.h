@@ -23,11 +23,12 @@ struct CodePageMark {
     CodePageSource source = CodePageSource::Fallback;
 };
 
-// How one table's names are decoded. option: an iconv name the user gave, else empty. The
-// first mark iconv knows wins; without one, UTF-8 when every name is valid UTF-8 and not all
-// ASCII, else what libuchardet detects over all the names together when it is not a Western
-// code page and decodes every name cleanly, else the fallback (each name UTF-8 if valid, else
-// Windows-1252).
+// How one table's names are decoded. option: an iconv name the user gave, else empty (taken as
+// iconv reads it, without its "//" suffixes). The first mark iconv knows wins, found without
+// loading a converter when every name is ASCII; without one, UTF-8 when every name is valid
+// UTF-8 and not all ASCII, else what libuchardet detects over all the names together when it
+// is not a Western code page and decodes every name cleanly, else the fallback (each name
+// UTF-8 if valid, else Windows-1252).
 CodePageFacts chooseCodePage(const std::string& option, std::span<const CodePageMark> marks,
                              std::span<const std::string_view> names);
 
@@ -36,7 +37,6 @@ CodePageFacts chooseCodePage(const std::string& option, std::span<const CodePage
 class NameDecoder {
 public:
     explicit NameDecoder(const CodePageFacts& codePage);
-    explicit NameDecoder(CodePageNumber codePage);
     ~NameDecoder();
     NameDecoder(const NameDecoder&) = delete;
     NameDecoder& operator=(const NameDecoder&) = delete;
@@ -57,7 +57,6 @@ private:
 };
 
 // Encodes UTF-8 text in the given code page; nothing when a character has no encoding there.
-std::optional<std::string> encodeFromUtf8(std::string_view text, CodePageNumber codePage);
 std::optional<std::string> encodeFromUtf8(std::string_view text, const CodePageFacts& codePage);
 
 // The iconv name of a code page, or nothing when iconv here has no converter for it.

@@ -9,8 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "JsonString.h"
 #include "ReadableText.h"
 
 namespace {
@@ -19,11 +18,11 @@ constexpr bool isPlainJsonChar(char c) {
     return c >= ' ' && c <= '~' && c != '"' && c != '\\';
 }
 
-// Writes JSON straight into one buffer, in the compact form dump() gives. Building a tree of
+// Writes JSON straight into one buffer, in compact form (no spaces). Building a tree of
 // ordered_json values first cost several times the rest of a table's run, and appending to a
 // std::string piece by piece still cost more than reading the table, so each key or value is
-// copied in place after one check for room. Strings with anything to escape go through the
-// library's serializer, so escaping stays the library's.
+// copied in place after one check for room. Strings with anything to escape are escaped on
+// the side first (appendJsonString).
 class JsonWriter {
 public:
     explicit JsonWriter(std::size_t expectedBytes)
@@ -59,9 +58,7 @@ public:
             return;
         }
         m_escaped.clear();
-        if (!m_strings)
-            m_strings.emplace(nlohmann::detail::output_adapter<char>(m_escaped), ' ');
-        m_strings->dump(nlohmann::json(text), false, false, 0);
+        appendJsonString(m_escaped, text);
         literal(m_escaped);
     }
     void value(const char* text) { value(std::string_view(text)); }
@@ -126,8 +123,6 @@ private:
     std::size_t m_used = 0;
     bool m_needComma = false;
     std::string m_escaped;
-    // Set up at the first string that needs escaping: most tables have none.
-    std::optional<nlohmann::detail::serializer<nlohmann::json>> m_strings;
 };
 
 void JsonWriter::grow(std::size_t bytes) {
@@ -190,6 +185,57 @@ void writeField(JsonWriter& out, const ColumnFacts& column, TableFormat format) 
         out.member("next", autoIncrement.next);
         out.member("step", autoIncrement.step);
     });
+    const ColumnRules& rules = column.rules;
+    out.member("longName", rules.longName);
+    out.member("comment", rules.comment);
+    out.member("default", rules.defaultValue);
+    out.member("required", rules.required);
+    out.member("minimum", rules.minimum);
+    out.member("maximum", rules.maximum);
+    out.member("picture", rules.picture);
+    out.member("rule", rules.rule);
+    out.member("lookup", rules.lookup);
+    out.close('}');
+}
+
+void writeNames(JsonWriter& out, const std::vector<std::string>& names) {
+    out.open('[');
+    for (const std::string& name : names) out.value(name);
+    out.close(']');
+}
+
+void writeNames(JsonWriter& out, const std::optional<std::vector<std::string>>& names) {
+    if (names)
+        writeNames(out, *names);
+    else
+        out.value(nullptr);
+}
+
+void writeIndex(JsonWriter& out, const IndexFacts& index) {
+    out.open('{');
+    out.member("file", index.file);
+    out.member("type", index.type);
+    out.member("tag", index.tag);
+    out.member("expression", index.expression);
+    out.member("filter", index.filter);
+    out.key("fields");
+    writeNames(out, index.fields);
+    out.member("unique", index.unique);
+    out.member("candidate", index.candidate);
+    out.member("descending", index.descending);
+    out.member("primary", index.primary);
+    out.close('}');
+}
+
+void writeReference(JsonWriter& out, const ReferenceFacts& reference) {
+    out.open('{');
+    out.key("fields");
+    writeNames(out, reference.fields);
+    out.member("table", reference.table);
+    out.key("tableFields");
+    writeNames(out, reference.tableFields);
+    out.member("onUpdate", reference.onUpdate);
+    out.member("onDelete", reference.onDelete);
     out.close('}');
 }
 
@@ -229,16 +275,29 @@ void writeFiles(JsonWriter& out, const CompanionFacts& files) {
     out.close('}');
 }
 
+// The path as it is (control characters escaped); one that is not UTF-8 shown readably, and
+// its bytes in base64 beside it.
+void writePath(JsonWriter& out, const std::string& path) {
+    out.member("path", path);
+    out.key("pathBytes");
+    if (isValidUtf8(path))
+        out.value(nullptr);
+    else
+        out.ownText(base64(path));
+}
+
 // Room for a table's line from the start, so that it is not copied as it grows.
 constexpr std::size_t FixedPartBytes = 2048;
-constexpr std::size_t ColumnBytes = 512;
+constexpr std::size_t ColumnBytes = 640;
+constexpr std::size_t IndexBytes = 256;
 
 }  // namespace
 
 std::string factsJson(const std::string& path, const TableFacts& facts) {
-    JsonWriter out(FixedPartBytes + facts.columns.size() * ColumnBytes);
+    JsonWriter out(FixedPartBytes + facts.columns.size() * ColumnBytes +
+                   facts.indexes.size() * IndexBytes);
     out.open('{');
-    out.member("path", readableText(path));
+    writePath(out, path);
     out.member("format", facts.format == TableFormat::Paradox ? "paradox" : "xbase");
     out.member("family", facts.family);
     out.member("version", facts.version);
@@ -265,6 +324,21 @@ std::string factsJson(const std::string& path, const TableFacts& facts) {
     out.close(']');
     out.key("files");
     writeFiles(out, facts.files);
+    out.key("indexes");
+    out.open('[');
+    for (const IndexFacts& index : facts.indexes) writeIndex(out, index);
+    out.close(']');
+    out.key("references");
+    out.open('[');
+    for (const ReferenceFacts& reference : facts.references) writeReference(out, reference);
+    out.close(']');
+    out.key("database");
+    writeObject(out, facts.database, [&](const DatabaseFacts& database) {
+        out.member("file", database.file);
+        out.member("found", database.found);
+        out.member("longName", database.longName);
+        out.member("comment", database.comment);
+    });
     out.key("warnings");
     out.open('[');
     for (const TableWarning& warning : facts.warnings) {
@@ -281,7 +355,7 @@ std::string factsJson(const std::string& path, const TableFacts& facts) {
 std::string errorJson(const std::string& path, const std::string& message) {
     JsonWriter out(FixedPartBytes);
     out.open('{');
-    out.member("path", readableText(path));
+    writePath(out, path);
     // The message keeps its line breaks; each line is made readable on its own.
     out.member("error", readableLines(message));
     out.close('}');

@@ -6,7 +6,8 @@
 
 #include "TableFacts.h"
 
-// path: the table's path as given to the engine; bytes that are not UTF-8 are shown readably.
+// path: the table's path as given to the engine, kept exactly (escaped where JSON needs it);
+// one that is not UTF-8 is shown readably, with its bytes in base64 as pathBytes.
 // One line, no trailing line break.
 std::string factsJson(const std::string& path, const TableFacts& facts);
 

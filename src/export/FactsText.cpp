@@ -59,12 +59,103 @@ std::string tableFlags(const XbaseFacts& xbase) {
     return flags.empty() ? "none" : flags;
 }
 
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + readableText(name);
+    return text;
+}
+
+// "  NAME: UPPER(NAME) for !DELETED(), unique, descending": one line per tag or index.
+std::string indexLine(const IndexFacts& index) {
+    std::string text = "  " + readableText(index.tag.value_or("(no tag)")) + ": ";
+    if (index.expression)
+        text += readableText(*index.expression);
+    else if (index.fields)
+        text += joined(*index.fields);
+    if (index.filter)
+        text += " for " + readableText(*index.filter);
+    if (index.primary)
+        text += ", primary key";
+    else if (index.candidate)
+        text += ", candidate key";
+    if (index.unique)
+        text += ", unique";
+    if (index.descending)
+        text += ", descending";
+    return text + "\n";
+}
+
+// A section per index file, its tags in the order the file defines them.
+std::string indexSections(const std::vector<IndexFacts>& indexes) {
+    std::string text;
+    for (std::size_t at = 0; at < indexes.size(); ++at) {
+        if (at == 0 || indexes[at].file != indexes[at - 1].file)
+            text +=
+                "Indexes in " + readableText(indexes[at].file) + " (" + indexes[at].type + ")\n";
+        text += indexLine(indexes[at]);
+    }
+    return text;
+}
+
+// "  3 AMOUNT: required, minimum 0, maximum 100": what the companion files say of a column.
+std::string rulesLine(const ColumnFacts& column) {
+    const ColumnRules& rules = column.rules;
+    std::string said;
+    const auto add = [&said](std::string_view label, const std::optional<std::string>& value) {
+        if (value)
+            said += (said.empty() ? "" : ", ") + std::string(label) + readableText(*value);
+    };
+    add("long name ", rules.longName);
+    if (rules.required)
+        said += (said.empty() ? "" : ", ") + std::string(*rules.required ? "required" : "optional");
+    add("default ", rules.defaultValue);
+    add("minimum ", rules.minimum);
+    add("maximum ", rules.maximum);
+    add("picture ", rules.picture);
+    add("rule ", rules.rule);
+    add("lookup in ", rules.lookup);
+    add("comment ", rules.comment);
+    if (said.empty())
+        return said;
+    return "  " + std::to_string(column.number) + " " + column.name + ": " + said + "\n";
+}
+
+std::string referenceLine(const ReferenceFacts& reference) {
+    std::string text =
+        "  " + joined(reference.fields) + " refers to " + readableText(reference.table);
+    if (reference.tableFields)
+        text += " (" + joined(*reference.tableFields) + ")";
+    if (reference.onUpdate)
+        text += ", on update " + readableText(*reference.onUpdate);
+    if (reference.onDelete)
+        text += ", on delete " + readableText(*reference.onDelete);
+    return text + "\n";
+}
+
+// Rules per column, then foreign keys, then the database container; empty when none says
+// anything.
+std::string rulesSection(const TableFacts& facts) {
+    std::string text;
+    for (const ColumnFacts& column : facts.columns) text += rulesLine(column);
+    for (const ReferenceFacts& reference : facts.references) text += referenceLine(reference);
+    if (const auto& database = facts.database) {
+        text += "  database " + readableText(database->file) +
+                (database->found ? " (found)" : " (missing)");
+        if (database->longName)
+            text += ", table's long name " + readableText(*database->longName);
+        if (database->comment)
+            text += ", comment " + readableText(*database->comment);
+        text += "\n";
+    }
+    return text.empty() ? text : "Rules and references\n" + text;
+}
+
 }  // namespace
 
 std::string factsText(const TableFacts& facts) {
     std::string text = "Table facts\n";
     char code[8];
-    std::snprintf(code, sizeof code, "0x%02X", facts.versionCode & 0xFFu);
+    static_cast<void>(std::snprintf(code, sizeof code, "0x%02X", facts.versionCode & 0xFFu));
     text += line("Format", facts.version + " (" + facts.family + ", version byte " + code + ")");
     text += line("Records", std::to_string(facts.recordCount) + " of " +
                                 std::to_string(facts.recordLength) + " bytes");
@@ -102,8 +193,10 @@ std::string factsText(const TableFacts& facts) {
         text += line("Validity file", readableText(*facts.files.val));
     text += "Columns\n";
     for (const ColumnFacts& column : facts.columns) text += columnLine(column, facts.format);
+    text += indexSections(facts.indexes);
+    text += rulesSection(facts);
     text += facts.warnings.empty() ? "No warnings\n" : "Warnings\n";
     for (const TableWarning& warning : facts.warnings)
-        text += "  " + warning.code + ": " + warning.message + "\n";
+        text += "  " + warning.code + ": " + readableText(warning.message) + "\n";
     return text;
 }

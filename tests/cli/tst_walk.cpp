@@ -96,6 +96,11 @@ public:
             }
             Run run = runReport(options + QStringList{given});
             run.out.replace(given.toUtf8(), QByteArray::fromStdString(readableText(path)));
+            // JSON keeps such a path's bytes beside it.
+            if (!isValidUtf8(path))
+                run.out.replace(
+                    "\"pathBytes\":null",
+                    "\"pathBytes\":\"" + QByteArray::fromStdString(path).toBase64() + "\"");
             all.exitCode = std::max(all.exitCode, run.exitCode);
             all.out += run.out;
             all.err += run.err;

@@ -92,7 +92,10 @@ private slots:
         QFETCH(int, version);
         QFETCH(int, codePage);
         QFETCH(QString, password);
-        const auto encoded = encodeFromUtf8(password.toStdString(), codePage);
+        const CodePageFacts tableCodePage{
+            "CP" + std::to_string(codePage),
+            codePage == 0 ? CodePageSource::Fallback : CodePageSource::ParadoxCodePage};
+        const auto encoded = encodeFromUtf8(password.toStdString(), tableCodePage);
         QVERIFY(encoded);
         QTemporaryDir dir;
         const std::string path = writeEncryptedTable(dir, static_cast<std::uint8_t>(version),

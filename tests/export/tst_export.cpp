@@ -9,6 +9,7 @@
 #include "CreateTableSql.h"
 #include "FactsJson.h"
 #include "FactsText.h"
+#include "JsonString.h"
 #include "SqlScript.h"
 
 namespace {
@@ -75,6 +76,72 @@ ColumnFacts numbered(ColumnFacts column, std::uint32_t number) {
     return column;
 }
 
+// A Visual FoxPro table in a container, with a structural index, rules and a foreign key, and
+// a Paradox key file: what the companion readers fill in, built by hand.
+TableFacts tableWithCompanions() {
+    ColumnFacts id = column("CUSTID", 'I', ftInteger, 4);
+    id.rules.longName = "customer_id";
+    id.rules.required = true;
+    id.rules.minimum = "1";
+    id.rules.maximum = "99999";
+    ColumnFacts name = column("NAME", 'C', ftString, 30);
+    name.number = 2;
+    name.rules.required = false;
+    name.rules.defaultValue = "\"unknown\"";
+    name.rules.rule = "!EMPTY(NAME)";
+    name.rules.comment = "as on the \x1B[2Jinvoice";
+    name.rules.picture = "&&&";
+    name.rules.lookup = "NAMES.DB";
+    ColumnFacts plain = column("NOTE", 'C', ftString, 10);
+    plain.number = 3;
+    TableFacts facts = tableWith(TableFormat::Xbase, {id, name, plain});
+    facts.indexes = {
+        {"CUST.CDX",
+         "cdx",
+         "CUSTID",
+         "CUSTID",
+         std::nullopt,
+         std::vector<std::string>{"CUSTID"},
+         {},
+         true,
+         true,
+         false,
+         true},
+        {"CUST.CDX",
+         "cdx",
+         "NAME",
+         "UPPER(NAME)",
+         "!DELETED()",
+         std::nullopt,
+         {},
+         false,
+         false,
+         true,
+         false},
+        {"CUST.PX",
+         "px",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::vector<std::string>{"CUSTID", "NAME"},
+         {},
+         true,
+         false,
+         false,
+         true},
+    };
+    facts.references = {
+        {{"REGION", "CITY"},
+         "regions",
+         std::vector<std::string>{"ID", "CITY"},
+         "cascade",
+         std::nullopt},
+        {{"AGENT"}, "agents", std::nullopt, std::nullopt, "restrict"},
+    };
+    facts.database = DatabaseFacts{"shop.dbc", true, "customers", std::nullopt};
+    return facts;
+}
+
 }  // namespace
 
 class ExportTest : public QObject {
@@ -93,6 +160,8 @@ private slots:
         QVERIFY(line.find('\n') == std::string::npos);
         const QJsonObject table = parsed(line);
         QCOMPARE(table["path"].toString(), "/data/Kund\uFFFDn\uFFFD.dbf");
+        QCOMPARE(QByteArray::fromBase64(table["pathBytes"].toString().toLatin1()),
+                 QByteArray("/data/Kund\xE9n\n.dbf"));
         QCOMPARE(table["format"].toString(), "xbase");
         QVERIFY(table["lastUpdate"].isNull());
         QVERIFY(table["paradox"].isNull());
@@ -150,9 +219,168 @@ private slots:
     void writesErrorsWithTheirLinesKept() {
         const QJsonObject error =
             parsed(errorJson("/t/\x1B[2Jx.dbf", "the table file does not exist\n/t/\x1B[2Jx.dbf"));
-        QCOMPARE(error.keys(), (QStringList{"error", "path"}));
-        QCOMPARE(error["path"].toString(), "/t/\uFFFD[2Jx.dbf");
+        QCOMPARE(error.keys(), (QStringList{"error", "path", "pathBytes"}));
+        QCOMPARE(error["path"].toString(), "/t/\x1B[2Jx.dbf");
+        QVERIFY(error["pathBytes"].isNull());
         QCOMPARE(error["error"].toString(), "the table file does not exist\n/t/\uFFFD[2Jx.dbf");
+    }
+
+    // Every string is escaped so that a JSON reader gets valid UTF-8 back exactly and a
+    // terminal that shows the line meets no control byte; anything else is shown readably and
+    // never stops the writer.
+    void escapesStringsWithoutLossOrControlBytes_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("quote and backslash")
+            << QByteArray("a\"b\\c") << "a\"b\\c" << QByteArray("\"a\\\"b\\\\c\"");
+        QTest::newRow("short escapes")
+            << QByteArray("\b\f\n\r\t") << "\b\f\n\r\t" << QByteArray("\"\\b\\f\\n\\r\\t\"");
+        QTest::newRow("other controls, DEL")
+            << QByteArray("\x01\x1B[2J\x7F") << QString("\x01\x1B[2J\x7F")
+            << QByteArray("\"\\u0001\\u001b[2J\\u007f\"");
+        QTest::newRow("C1 control, 8-bit CSI")
+            << QByteArray("x\xC2\x9By\xC2\xA0") << QString("x\u009By\u00A0")
+            << QByteArray("\"x\\u009by\xC2\xA0\"");
+        QTest::newRow("UTF-8 as it is")
+            << QStringLiteral("Größe").toUtf8() << QStringLiteral("Größe")
+            << "\"" + QStringLiteral("Größe").toUtf8() + "\"";
+        QTest::newRow("invalid bytes") << QByteArray("a\xFF\n\xC3") << "a\uFFFD\uFFFD\uFFFD"
+                                       << QByteArray("\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+    }
+    void escapesStringsWithoutLossOrControlBytes() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, read);
+        QFETCH(QByteArray, written);
+        std::string out;
+        appendJsonString(out, text.toStdString());
+        QCOMPARE(QByteArray::fromStdString(out), written);
+        const QJsonDocument document = QJsonDocument::fromJson("[" + written + "]");
+        QCOMPARE(document.array().at(0).toString(), read);
+    }
+
+    void encodesBase64_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one") << QByteArray("f");
+        QTest::newRow("two") << QByteArray("fo");
+        QTest::newRow("three") << QByteArray("foo");
+        QTest::newRow("four, high bytes") << QByteArray("\xFF\xFE\x00\x80", 4);
+    }
+    void encodesBase64() {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(QByteArray::fromStdString(base64(bytes.toStdString())), bytes.toBase64());
+    }
+
+    // Two paths that read the same once made readable stay apart by their bytes; a table whose
+    // texts are not UTF-8 (a code page name from --encoding, a message) still gives its line.
+    void keepsPathsApartAndNeverFailsOnText() {
+        TableFacts facts = tableWith(TableFormat::Xbase, {column("A\xFF", 'C', ftString, 1)});
+        facts.codePage = {"UTF-8//\xFF", CodePageSource::Option};
+        facts.warn(WarningCode::InvalidNameBytes, "not valid in UTF-8//\xFF\x1B[31m");
+        const QJsonObject first = parsed(factsJson("/t/a\xFF.dbf", facts));
+        const QJsonObject second = parsed(factsJson("/t/a\xFE.dbf", facts));
+        QCOMPARE(first["path"], second["path"]);
+        QCOMPARE(first["pathBytes"].toString(), QByteArray("/t/a\xFF.dbf").toBase64());
+        QCOMPARE(second["pathBytes"].toString(), QByteArray("/t/a\xFE.dbf").toBase64());
+        QCOMPARE(first["codePage"].toObject()["name"].toString(), "UTF-8//\uFFFD");
+        QCOMPARE(first["warnings"].toArray()[0].toObject()["message"].toString(),
+                 "not valid in UTF-8//\uFFFD\uFFFD[31m");
+        QCOMPARE(first["fields"].toArray()[0].toObject()["name"].toString(), "A\uFFFD");
+    }
+
+    // Every index tag in order, each column's rules (null where no file says, false where one
+    // says no), foreign keys and the container, under the names scripts rely on.
+    void writesIndexesRulesReferencesAndDatabase() {
+        const QJsonObject table = parsed(factsJson("/data/CUST.DBF", tableWithCompanions()));
+        const QJsonArray indexes = table["indexes"].toArray();
+        QCOMPARE(indexes.size(), 3);
+        const QJsonObject key = indexes[0].toObject();
+        QCOMPARE(key.keys(), (QStringList{"candidate", "descending", "expression", "fields", "file",
+                                          "filter", "primary", "tag", "type", "unique"}));
+        QCOMPARE(key["file"].toString(), "CUST.CDX");
+        QCOMPARE(key["type"].toString(), "cdx");
+        QCOMPARE(key["fields"].toArray(), QJsonArray{"CUSTID"});
+        QVERIFY(key["filter"].isNull());
+        QVERIFY(key["unique"].toBool() && key["candidate"].toBool() && key["primary"].toBool());
+        QVERIFY(!key["descending"].toBool(true));
+        const QJsonObject byName = indexes[1].toObject();
+        QCOMPARE(byName["expression"].toString(), "UPPER(NAME)");
+        QCOMPARE(byName["filter"].toString(), "!DELETED()");
+        QVERIFY(byName["fields"].isNull());
+        QVERIFY(byName["descending"].toBool());
+        const QJsonObject paradox = indexes[2].toObject();
+        QVERIFY(paradox["tag"].isNull() && paradox["expression"].isNull());
+        QCOMPARE(paradox["fields"].toArray(), (QJsonArray{"CUSTID", "NAME"}));
+
+        const QJsonArray fields = table["fields"].toArray();
+        const QJsonObject id = fields[0].toObject();
+        QCOMPARE(id["longName"].toString(), "customer_id");
+        QCOMPARE(id["required"].toBool(false), true);
+        QCOMPARE(id["minimum"].toString(), "1");
+        QCOMPARE(id["maximum"].toString(), "99999");
+        const QJsonObject name = fields[1].toObject();
+        QCOMPARE(name["required"].toBool(true), false);
+        QCOMPARE(name["default"].toString(), "\"unknown\"");
+        QCOMPARE(name["rule"].toString(), "!EMPTY(NAME)");
+        QCOMPARE(name["comment"].toString(), "as on the \x1B[2Jinvoice");
+        QCOMPARE(name["picture"].toString(), "&&&");
+        QCOMPARE(name["lookup"].toString(), "NAMES.DB");
+        const QJsonObject plain = fields[2].toObject();
+        for (const char* rule : {"longName", "comment", "default", "required", "minimum", "maximum",
+                                 "picture", "rule", "lookup"}) {
+            QVERIFY2(plain.contains(rule) && plain[rule].isNull(), rule);
+        }
+
+        const QJsonArray references = table["references"].toArray();
+        QCOMPARE(references.size(), 2);
+        const QJsonObject region = references[0].toObject();
+        QCOMPARE(region["fields"].toArray(), (QJsonArray{"REGION", "CITY"}));
+        QCOMPARE(region["table"].toString(), "regions");
+        QCOMPARE(region["tableFields"].toArray(), (QJsonArray{"ID", "CITY"}));
+        QCOMPARE(region["onUpdate"].toString(), "cascade");
+        QVERIFY(region["onDelete"].isNull());
+        const QJsonObject agent = references[1].toObject();
+        QVERIFY(agent["tableFields"].isNull() && agent["onUpdate"].isNull());
+        QCOMPARE(agent["onDelete"].toString(), "restrict");
+
+        const QJsonObject database = table["database"].toObject();
+        QCOMPARE(database["file"].toString(), "shop.dbc");
+        QCOMPARE(database["found"].toBool(false), true);
+        QCOMPARE(database["longName"].toString(), "customers");
+        QVERIFY(database["comment"].isNull());
+    }
+
+    void writesNoCompanionFactsAsEmptyAndNull() {
+        const QJsonObject table = parsed(factsJson("T.DBF", tableWith(TableFormat::Xbase, {})));
+        QCOMPARE(table["indexes"].toArray(), QJsonArray());
+        QCOMPARE(table["references"].toArray(), QJsonArray());
+        QVERIFY(table.contains("database") && table["database"].isNull());
+    }
+
+    // A section per index file, one for rules and references; none where nothing is known.
+    void writesIndexesAndRulesAsReadableText() {
+        const std::string text = factsText(tableWithCompanions());
+        const auto from = text.find("Indexes in ");
+        const auto to = text.find("No warnings\n");
+        QVERIFY(from != std::string::npos && to != std::string::npos);
+        QCOMPARE(QString::fromStdString(text.substr(from, to - from)),
+                 "Indexes in CUST.CDX (cdx)\n"
+                 "  CUSTID: CUSTID, primary key, unique\n"
+                 "  NAME: UPPER(NAME) for !DELETED(), descending\n"
+                 "Indexes in CUST.PX (px)\n"
+                 "  (no tag): CUSTID, NAME, primary key, unique\n"
+                 "Rules and references\n"
+                 "  1 CUSTID: long name customer_id, required, minimum 1, maximum 99999\n"
+                 "  2 NAME: optional, default \"unknown\", picture &&&, rule !EMPTY(NAME), "
+                 "lookup in NAMES.DB, comment as on the \uFFFD[2Jinvoice\n"
+                 "  REGION, CITY refers to regions (ID, CITY), on update cascade\n"
+                 "  AGENT refers to agents, on delete restrict\n"
+                 "  database shop.dbc (found), table's long name customers\n");
+        const std::string plain =
+            factsText(tableWith(TableFormat::Xbase, {column("A", 'C', ftString, 1)}));
+        QVERIFY(plain.find("Indexes in") == std::string::npos);
+        QVERIFY(plain.find("Rules and references") == std::string::npos);
     }
 
     void mapsNativeTypesToSql_data() {
