@@ -458,7 +458,7 @@ void readDatabaseContainer(const ContainerFile& container, const ContainerFile& 
         }
     }
     if (!table) {
-        facts.warn(WarningCode::DatabaseMissing, "the database container does not list this table");
+        facts.warn(WarningCode::DatabaseMismatch, "the database container does not list this table");
         return;
     }
     TableReading(reader, facts, readTable).read(*table);

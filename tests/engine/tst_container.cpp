@@ -407,7 +407,7 @@ private slots:
             .add({2, 1, "Table", "Other", {textProperty(Path, "other.dbf")}, {}});
         QTest::newRow("not listed")
             << QByteArray("shop.dbc") << bytesOf(other.dbc()) << bytesOf(other.dct())
-            << "database-missing does not list this table" << true << QString();
+            << "database-mismatch does not list this table" << true << QString();
 
         ContainerBuilder wider = shopContainer();
         wider.add({13, 2, "Field", "extra", {}, {}});
