@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTextCursor>
 
@@ -64,6 +65,18 @@ void TForm1::showEvent(QShowEvent* event) {
             },
             Qt::QueuedConnection);
     }
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab move on from every control, as they do from the text area, where
+// Tab types: a key that works in one place only is never learnt. Controls pass them up here.
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && event->modifiers().testFlag(Qt::ControlModifier)) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                           !event->modifiers().testFlag(Qt::ShiftModifier));
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::FormCreate() {

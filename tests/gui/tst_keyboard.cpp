@@ -80,6 +80,35 @@ private slots:
         QCOMPARE(richEdit->toPlainText(), typed);
     }
 
+    // The same keys move on from the other controls, where Tab alone already does.
+    void ctrlTabMovesOnFromEveryControl_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("focusOn");
+        const Qt::KeyboardModifiers ctrl(Qt::ControlModifier);
+        const Qt::KeyboardModifiers ctrlShift(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("drives, forward")
+            << "DriveComboBox1" << int(Qt::Key_Tab) << ctrl << "DirectoryListBox1";
+        QTest::newRow("folders, back")
+            << "DirectoryListBox1" << int(Qt::Key_Backtab) << ctrlShift << "DriveComboBox1";
+        QTest::newRow("tables, forward") << "FileList1" << int(Qt::Key_Tab) << ctrl << "RichEdit1";
+        QTest::newRow("tables, back as Tab")
+            << "FileList1" << int(Qt::Key_Tab) << ctrlShift << "DirectoryListBox1";
+    }
+    void ctrlTabMovesOnFromEveryControl() {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, focusOn);
+        StartedProgram program;
+        auto* widget = program.find<QWidget>(qPrintable(from));
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key(key), modifiers);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focusOn);
+        QCOMPARE(program.find<QPlainTextEdit>("RichEdit1")->toPlainText(), QString());
+    }
+
     // Each key pressed in the text area, which holds typed text and the focus, with a table
     // selected: what it does, and that it types nothing.
     void keysInTheTextArea_data() {
