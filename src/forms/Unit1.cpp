@@ -17,11 +17,13 @@
 #include "StructureReport.h"
 #include "TableTexts.h"
 #include "Unit2.h"
+#include "WindowRole.h"
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // The pictures live in this static library: the linker keeps them only when asked to.
     Q_INIT_RESOURCE(tabulix);
     setupUi(this);
+    describeWindowsAs(staticMetaObject.className(), QAccessible::Window);
     // A fixed dialog frame: close box and help button, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
