@@ -54,7 +54,7 @@ private slots:
         QTest::newRow("long work") << 80 << Ending::Text << false << "first line\nsecond line\n"
                                    << "";
         QTest::newRow("failure") << 80 << Ending::Failure << false << "kept\n"
-                                 << "the table could not be read\n/data/T.DBF.";
+                                 << "the table could not be read.\n/data/T.DBF";
         QTest::newRow("cancelled: the work stops") << 400 << Ending::StopWhenCancelled << true
                                                    << "kept\n"
                                                    << "";
