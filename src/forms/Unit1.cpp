@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QTextCursor>
 
@@ -46,6 +47,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         return m_passwordDialog.ask(tablePath, retry);
     });
     createTableActions();
+    nameTheDriveBox();
     runGuarded([this] { FormCreate(); });
     m_drops.watch(this);
     m_drops.watch(RichEdit1->viewport());
@@ -79,6 +81,15 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+// On Linux a screen reader takes a drop-down list's name from the label it is labelled by (the
+// accessible name gives way to the text shown): a label that is never shown, beside the design.
+void TForm1::nameTheDriveBox() {
+    auto* label = new QLabel(DriveComboBox1->accessibleName(), this);
+    label->setObjectName(QStringLiteral("DriveLabel"));
+    label->setBuddy(DriveComboBox1);
+    label->hide();
 }
 
 void TForm1::FormCreate() {

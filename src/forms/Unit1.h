@@ -62,6 +62,7 @@ private:
     void CopySqlClick(SqlDialect dialect);
 
     void createTableActions();
+    void nameTheDriveBox();
     QAction* addTableAction(const QString& text, const QKeySequence& key,
                             std::function<void()> handler);
     void showTableMenu(QMenu& menu, QWidget* over, const QPoint& position);

@@ -23,6 +23,18 @@ private slots:
                  program.form1->windowTitle());
     }
 
+    // Qt names a drop-down list by the text it shows on Linux: the name reaches a screen
+    // reader through the label the list is labelled by.
+    void theDriveBoxIsLabelled() {
+        StartedProgram program;
+        QAccessibleInterface* drives =
+            QAccessible::queryAccessibleInterface(program.find<QWidget>("DriveComboBox1"));
+        const auto labels = drives->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Drives"));
+        QCOMPARE(labels.first().first->role(), QAccessible::StaticText);
+    }
+
     // A paragraph that wraps never leaves one word alone on its last line.
     void aboutTextWrapsWithoutALonelyWord() {
         StartedProgram program;
