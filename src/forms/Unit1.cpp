@@ -164,8 +164,15 @@ void TForm1::createTableActions() {
     addTableAction(tr("Copy CREATE TABLE for SQLite"),
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                    [this] { CopySqlClick(SqlDialect::Sqlite); });
-    // The deep check's entry goes here: addTableAction(tr("Check the Records"), Ctrl+K, ...)
-    // with a handler that calls showInBackground() with the check as its work.
+    // The deep check's entry, the one spot to fill once the record checker is linked in:
+    //   addTableAction(tr("Check the Records"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] {
+    //       if (readSelectedTable())
+    //           showInBackground(tr("Checking the records"),
+    //                            [facts = Table1.Facts()](const WorkControl& work) {
+    //                                return checkText(checkTable(facts, {work.progress,
+    //                                                                    work.cancel, {}}));
+    //                            });
+    //   });
 
     FileList1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FileList1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
