@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The windowed program under Xvfb: time from process start to the main window's first frame,
-Get Structure on the 255-column sample, and resident memory with that report shown.
+Get Structure on the 255-column sample, and resident memory with that report shown; then the
+two speed ratios side by side: a 100,000-entry folder listed against reading it, and the first
+frame against a bare Qt Widgets window's.
 
 usage: bench-gui.py BUILD_DIR [--display :N]
 
-BUILD_DIR is a configured and built tree (targets bench_gui and tabulix_samples). Without
+BUILD_DIR is a configured and built tree (targets bench_gui, bench_filelist and
+tabulix_samples). Without
 --display an Xvfb of its own is started and stopped again."""
 import os
 import statistics
@@ -18,6 +21,8 @@ STRUCTURE_RUNS = 50
 GOAL_FIRST_FRAME_MS = 300
 GOAL_STRUCTURE_MS = 50
 GOAL_RSS_MIB = 80
+GOAL_LISTING_RATIO = 2.0
+GOAL_FIRST_FRAME_RATIO = 1.5
 
 
 def start_xvfb():
@@ -43,17 +48,17 @@ def figures(output):
     return values
 
 
-def run(argv, env):
+def run(argv, env, timeout=60):
     result = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                            text=True, timeout=60)
+                            text=True, timeout=timeout)
     if result.returncode != 0:
         sys.exit('%s failed:\n%s' % (' '.join(argv), result.stderr))
     return figures(result.stdout)
 
 
-def first_frame(program, env):
+def first_frame(program, env, mode='first-frame'):
     # The spawn time on the clock the program reads (steady_clock is CLOCK_MONOTONIC).
-    return run([program, 'first-frame', str(time.monotonic_ns())], env)
+    return run([program, mode, str(time.monotonic_ns())], env)
 
 
 def verdict(value, goal, strict=False):
@@ -66,8 +71,9 @@ def main():
         sys.exit(__doc__)
     build = args[0]
     program = os.path.join(build, 'bench', 'bench_gui')
+    filelist = os.path.join(build, 'bench', 'bench_filelist')
     table = os.path.join(build, 'samples', 'wide255.dbf')
-    for path in (program, table):
+    for path in (program, filelist, table):
         if not os.path.exists(path):
             sys.exit('%s is missing: build the targets bench_gui and tabulix_samples' % path)
 
@@ -80,8 +86,14 @@ def main():
     env.pop('WAYLAND_DISPLAY', None)
     try:
         cold = first_frame(program, env)  # fills the file system cache; kept apart
-        starts = [first_frame(program, env) for _ in range(STARTUP_RUNS)]
+        # Taken in turns, so that a change in the machine's load touches both alike.
+        starts, bare = [], []
+        for _ in range(STARTUP_RUNS):
+            starts.append(first_frame(program, env))
+            bare.append(first_frame(program, env, 'bare-first-frame'))
         structure = run([program, 'structure', table, str(STRUCTURE_RUNS)], env)
+        # Making 100,000 files takes a while.
+        listing = run([filelist, 'figures'], dict(env, QT_QPA_PLATFORM='offscreen'), 900)
     finally:
         if xvfb is not None:
             xvfb.terminate()
@@ -120,6 +132,19 @@ def main():
                                statistics.median(s['rss-kib'] for s in starts) / 1024))
     print('report: %d lines, %d characters' % (structure['report-lines'],
                                                structure['report-chars']))
+
+    bare_ms = statistics.median(s['first-frame-ms'] for s in bare)
+    listing_ratio = listing['listed-ms'] / listing['read-ms']
+    frame_ratio = frame_ms / bare_ms
+    print()
+    print('%-46s %21s %7s %6s' % ('ratio', 'Tabulix / baseline', 'ratio', 'goal'))
+    print('%-46s %8.1f / %7.1f ms %6.2fx %5.1fx  %s' % (
+        '100,000-entry folder listed / read and masked', listing['listed-ms'],
+        listing['read-ms'], listing_ratio, GOAL_LISTING_RATIO,
+        verdict(listing_ratio, GOAL_LISTING_RATIO)))
+    print('%-46s %8.1f / %7.1f ms %6.2fx %5.1fx  %s' % (
+        'first frame / bare Qt Widgets window, medians', frame_ms, bare_ms, frame_ratio,
+        GOAL_FIRST_FRAME_RATIO, verdict(frame_ratio, GOAL_FIRST_FRAME_RATIO)))
 
 
 if __name__ == '__main__':

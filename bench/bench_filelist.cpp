@@ -1,5 +1,7 @@
 // How the file list's refill and selection grow with the folder: 10,000 and 100,000 entries of
-// tables, text files, subfolders and hidden files. Prints time per entry at both sizes.
+// tables, text files, subfolders and hidden files. Prints time per entry at both sizes; with
+// the argument "figures", only the 100,000-entry folder's listing against its reading, as
+// "key value" lines for bench-gui.py.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "FileListBox.h"
+#include "FileMask.h"
 
 namespace {
 
@@ -65,12 +68,14 @@ int makeFolder(const std::string& folder, int count) {
     return tables;
 }
 
-// The folder read alone, as the list reads it, for what the file system itself costs.
+// The folder read alone, as the list reads it, for what the file system itself costs: each
+// entry's name and kind, and the mask over the names of files.
 double listingMs(const std::string& folder) {
     const Clock::time_point start = Clock::now();
     int regular = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        regular += entry.is_regular_file();
+        regular += entry.is_regular_file() &&
+                   matchesFileMask(entry.path().filename().native(), "*.dbf;*.db");
     const double elapsed = msSince(start);
     if (regular < 0)
         std::abort();
@@ -166,6 +171,16 @@ int main(int argc, char** argv) {
     list.resize(145, 131);
     list.show();
     QApplication::processEvents();
+
+    if (argc == 2 && std::string_view(argv[1]) == "figures") {
+        const std::string folder = root + "/n100000";
+        const int expected = makeFolder(folder, 100000);
+        const Figures figures = measure(list, folder, empty, 100000, expected, 5);
+        std::printf("listed-ms %.2f\nread-ms %.2f\n", figures.paintedMs, figures.listingMs);
+        list.setDirectory(QFile::decodeName(empty.c_str()));
+        std::filesystem::remove_all(root);
+        return 0;
+    }
 
     std::printf("TFileListBox, mask *.dbf;*.db, medians; times in ms, selection in us\n");
     std::printf("%9s %9s %11s %11s %11s %11s %11s %11s\n", "entries", "listed", "refill",

@@ -26,6 +26,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the script's time.monotonic_ns()
 
+// The main window's designed client size.
+constexpr int BareWidth = 542;
+constexpr int BareHeight = 280;
+
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -99,6 +103,20 @@ int firstFrame(int argc, char** argv) {
     FirstFrameWatch watch(Form1, spawned);
     Application.installEventFilter(&watch);
     return Application.Run(Form1);
+}
+
+// The same measure for a bare Qt Widgets window of the main window's size: what any such
+// program costs on this machine, to set Tabulix's own start against.
+int bareFirstFrame(int argc, char** argv) {
+    const Clock::time_point spawned{std::chrono::nanoseconds(std::atoll(argv[2]))};
+    QApplication application(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    window.resize(BareWidth, BareHeight);
+    FirstFrameWatch watch(window, spawned);
+    application.installEventFilter(&watch);
+    window.show();
+    return QApplication::exec();
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -190,10 +208,13 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "first-frame" && argc == 3)
         return firstFrame(argc, argv);
+    if (mode == "bare-first-frame" && argc == 3)
+        return bareFirstFrame(argc, argv);
     if (mode == "structure" && argc == 4)
         return structure(argc, argv);
     std::fprintf(stderr,
                  "usage: bench_gui first-frame START_NS   (CLOCK_MONOTONIC ns at the spawn)\n"
+                 "       bench_gui bare-first-frame START_NS   (a bare Qt Widgets window)\n"
                  "       bench_gui structure TABLE RUNS   (browsing starts in TABLE's folder)\n");
     return 2;
 }

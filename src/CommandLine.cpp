@@ -2,8 +2,11 @@
 #include "CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QList>
 #include <QStringList>
+#include <QtGlobal>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "BuildInfo.h"
@@ -12,6 +15,7 @@
 namespace {
 
 constexpr int ExitOk = 0;
+constexpr int ExitNoDisplay = 1;
 constexpr int ExitUsage = 2;
 
 constexpr std::string_view Usage =
@@ -19,7 +23,7 @@ constexpr std::string_view Usage =
     "Shows the structure of dBASE/FoxPro (.dbf) and Paradox (.db) tables.\n"
     "\n"
     "A table as PATH opens in its folder with its structure shown; a folder as PATH is where\n"
-    "browsing starts. Only the first PATH is used.\n";
+    "browsing starts. Only the first PATH is used; the desktop starts one window per file.\n";
 
 // Qt decodes each argument, losing bytes that are not UTF-8: a file's name is taken from the
 // argument that decodes to the same text, as the file system spells it.
@@ -79,4 +83,63 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
         result.path = argumentBytes(argc, argv, paths.first());
     }
     return result;
+}
+
+namespace {
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+// The guard's state: Qt's message handler is a plain function.
+struct GuardState {
+    int argc = 0;
+    char** argv = nullptr;
+    QtMessageHandler previous = nullptr;
+    QList<HeldMessage> held;
+};
+GuardState* guardState = nullptr;
+
+void noDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    GuardState& state = *guardState;
+    if (type == QtFatalMsg) {
+        // No platform could be started: a misused command line is still a usage error.
+        if (const std::optional<int> exitCode = parseCommandLine(state.argc, state.argv).exitCode;
+            exitCode && *exitCode != ExitOk) {
+            std::cerr.flush();
+            std::_Exit(*exitCode);
+        }
+        std::cout.flush();
+        std::cerr << "tabulix: a display is needed to show the window, and none could be "
+                     "opened; tabulix-report prints the same report without one\n";
+        std::cerr.flush();
+        std::_Exit(ExitNoDisplay);
+    }
+    const QByteArray category(context.category != nullptr ? context.category : "");
+    if (category.startsWith("qt.qpa.")) {
+        state.held.append({type, category, text});
+        return;
+    }
+    if (state.previous != nullptr)
+        state.previous(type, context, text);
+}
+
+}  // namespace
+
+NoDisplayGuard::NoDisplayGuard(int argc, char* argv[]) {
+    guardState = new GuardState{argc, argv, nullptr, {}};
+    guardState->previous = qInstallMessageHandler(noDisplayHandler);
+}
+
+NoDisplayGuard::~NoDisplayGuard() {
+    qInstallMessageHandler(guardState->previous);
+    for (const HeldMessage& message : guardState->held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        if (guardState->previous != nullptr)
+            guardState->previous(message.type, context, message.text);
+    }
+    delete guardState;
+    guardState = nullptr;
 }

@@ -15,3 +15,15 @@ std::optional<int> answerHelpOrVersion(int argc, char* argv[]);
 
 // Reads what Qt left of the arguments; prints a usage error.
 CommandLine parseCommandLine(int argc, char* argv[]);
+
+// While one exists, a window system that cannot be reached ends the program with one line
+// saying so (exit status 1), or with the usage error the arguments hold (2), where Qt would
+// abort with its own advice; what Qt says about reaching the window system meanwhile is held
+// back, and passed on once the application object stands.
+class NoDisplayGuard {
+public:
+    NoDisplayGuard(int argc, char* argv[]);
+    ~NoDisplayGuard();
+    NoDisplayGuard(const NoDisplayGuard&) = delete;
+    NoDisplayGuard& operator=(const NoDisplayGuard&) = delete;
+};

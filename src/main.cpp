@@ -1,4 +1,7 @@
 // Tabulix: shows the structure of dBASE, FoxPro and Paradox tables.
+#include <optional>
+#include <utility>
+
 #include "Application.h"
 #include "CommandLine.h"
 #include "Unit1.h"
@@ -7,7 +10,9 @@
 int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = answerHelpOrVersion(argc, argv))
         return *exitCode;
+    std::optional<NoDisplayGuard> noDisplay(std::in_place, argc, argv);
     TApplication Application(argc, argv);
+    noDisplay.reset();
     TApplication::setTitle(QStringLiteral("Tabulix"));
     // Usage errors end here, before any window exists.
     const CommandLine commandLine = parseCommandLine(argc, argv);

@@ -1,23 +1,23 @@
 #include "TableOutput.h"
 
 #include "FactsJson.h"
-#include "FactsText.h"
 #include "StreamLines.h"
 #include "StructureReport.h"
+#include "TableTexts.h"
 
 std::string tableOutput(const std::string& path, TTable& table, const Options& options) {
     if (options.form == OutputForm::Report || options.form == OutputForm::ReportAndFacts) {
         StreamLines lines;
-        writeStructureReport(path, table, lines);
-        std::string text = lines.takeText();
         if (options.form == OutputForm::ReportAndFacts)
-            text += factsText(table.Facts()) + "\n";
-        return text;
+            writeReportWithFacts(path, table, lines);
+        else
+            writeStructureReport(path, table, lines);
+        return lines.takeText();
     }
     table.setActive(true);
     table.setActive(false);
     if (options.form == OutputForm::Json)
-        return factsJson(path, table.Facts()) + "\n";
+        return jsonLine(path, table.Facts());
     return {};  // the run's SqlScript writes the statements, in the order of the tables
 }
 

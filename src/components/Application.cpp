@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "AdvisedError.h"
 #include "MessageText.h"
 
 namespace {
@@ -57,8 +58,22 @@ void TApplication::setTitle(const QString& newTitle) {
     setApplicationName(newTitle);
 }
 
+QString TApplication::finishedMessage(const std::string& message, const std::string& advice) {
+    std::string text = message;
+    // The engine names the table on a line of its own after the sentence.
+    const std::size_t lastLine = text.rfind('\n');
+    if (lastLine != std::string::npos && text.compare(lastLine + 1, 1, "/") == 0)
+        text = withFullStop(text.substr(0, lastLine)) + text.substr(lastLine);
+    else
+        text = withFullStop(std::move(text));
+    if (!advice.empty())
+        text += "\n" + withFullStop(advice);
+    return QString::fromStdString(text);
+}
+
 void TApplication::ShowException(const std::exception& error) {
-    const QString text = QString::fromStdString(withFullStop(error.what()));
+    const auto* advised = dynamic_cast<const AdvisedError*>(&error);
+    const QString text = finishedMessage(error.what(), advised ? advised->advice() : std::string());
     if (errorSink())
         errorSink()(text);
     else

@@ -22,6 +22,10 @@ public:
 
     // The default error handler: the message with its full stop, then the program carries on.
     static void ShowException(const std::exception& error);
+    // The text the error box shows for a message (and advice, see AdvisedError): the full stop
+    // ends the sentence, never a file's path on the message's last line, where it would read
+    // as part of the name.
+    static QString finishedMessage(const std::string& message, const std::string& advice = {});
     // Tests put a recorder here so that no modal box blocks them; an empty sink restores the box.
     static void setErrorSink(ErrorSink sink);
 

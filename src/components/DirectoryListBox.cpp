@@ -10,6 +10,7 @@
 #include "FileListBox.h"
 #include "Folder.h"
 #include "FolderListing.h"
+#include "FocusFrame.h"
 #include "Guarded.h"
 #include "ListBoxDelegate.h"
 
@@ -65,6 +66,12 @@ void TDirectoryListBox::setNativeDirectory(const QByteArray& directory) {
     if (m_fileList != nullptr)
         m_fileList->setNativeDirectory(m_directory);
     emit directoryChanged(Directory());
+}
+
+bool TDirectoryListBox::event(QEvent* event) {
+    const bool handled = QListWidget::event(event);
+    showListFocus(*this, *event);
+    return handled;
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {

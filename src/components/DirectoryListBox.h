@@ -38,6 +38,7 @@ signals:
     void directoryChanged(const QString& directory);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QStorageInfo>
 #include <QStyle>
 
@@ -43,6 +44,16 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
     // Takes effect at once, by mouse or keyboard.
     connect(this, &QComboBox::activated, this,
             [this](int index) { runGuarded([this, index] { driveChosen(index); }); });
+}
+
+void TDriveComboBox::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab is the window's, to move on: not a letter to look for among the volumes.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && event->modifiers().testFlag(Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void TDriveComboBox::setDirList(TDirectoryListBox* dirList) {

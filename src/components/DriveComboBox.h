@@ -21,6 +21,9 @@ public:
     // Mount point of the volume shown.
     QString Drive() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void fill();
     void driveChosen(int index);

@@ -5,6 +5,7 @@
 
 #include "FileMask.h"
 #include "FolderListing.h"
+#include "FocusFrame.h"
 #include "ListBoxDelegate.h"
 
 TFileListBox::TFileListBox(QWidget* parent)
@@ -42,8 +43,17 @@ std::string TFileListBox::FileName() const {
     return childPath(m_directory, QByteArray::fromStdString(m_selectedName)).toStdString();
 }
 
+bool TFileListBox::event(QEvent* event) {
+    const bool handled = QListWidget::event(event);
+    showListFocus(*this, *event);
+    return handled;
+}
+
 void TFileListBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Tabbing in marks a current row without selecting it: Enter takes that row.
+        if (m_selectedName.empty() && currentItem() != nullptr)
+            currentItem()->setSelected(true);
         if (!m_selectedName.empty())
             emit chosen();
         return;

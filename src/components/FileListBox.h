@@ -46,6 +46,7 @@ signals:
     void chosen();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -9,8 +9,16 @@
 
 #include <algorithm>
 
+#include "FocusFrame.h"
+
 ListBoxDelegate::ListBoxDelegate(int itemHeight, QObject* parent)
     : QStyledItemDelegate(parent), m_itemHeight(itemHeight) {}
+
+void ListBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    paintCurrentRow(*painter, option);
+}
 
 QSize ListBoxDelegate::sizeHint(const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {

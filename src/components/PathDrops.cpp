@@ -11,11 +11,21 @@
 
 namespace {
 
+// The first table or folder among the drag's files: a drag of a table and its memo or index
+// file opens the table, in whichever order the file manager lists them.
 std::optional<std::string> openablePath(const QDropEvent& event) {
-    std::optional<std::string> path = firstLocalPath(*event.mimeData());
-    if (path && classifyPath(*path).kind == PathToOpen::Kind::Other)
-        path.reset();
-    return path;
+    for (const std::string& path : localPaths(*event.mimeData()))
+        if (classifyPath(path).kind != PathToOpen::Kind::Other)
+            return path;
+    return std::nullopt;
+}
+
+// Only ever a copy or a link: a source that honours a move would delete its file after the drop.
+std::optional<Qt::DropAction> harmlessAction(const QDropEvent& event) {
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction})
+        if (event.possibleActions().testFlag(action))
+            return action;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -35,11 +45,13 @@ bool PathDrops::eventFilter(QObject* watched, QEvent* event) {
     if (!drag->mimeData()->hasUrls())
         return false;
     const std::optional<std::string> path = openablePath(*drag);
-    if (!path) {
+    const std::optional<Qt::DropAction> action = harmlessAction(*drag);
+    if (!path || !action) {
         drag->ignore();
         return true;
     }
-    drag->acceptProposedAction();
+    drag->setDropAction(*action);
+    drag->accept();
     if (type == QEvent::Drop) {
         // Opened after the drop: a password prompt or error box must not hold up the drag
         // source, which waits for the drop to finish.

@@ -8,8 +8,9 @@
 
 class QWidget;
 
-// A drag whose first URL is a table or a folder is accepted and its drop hands the path on,
-// once the drop has ended; a drag of anything else is refused by the drag cursor. Drags that
+// A drag that carries a table or a folder is accepted, as a copy or a link, and its drop hands
+// the first such path on once the drop has ended; a drag of anything else, or one that can only
+// move, is refused by the drag cursor. Drags that
 // carry no URL, such as text moved within the text area, go to the widget as before.
 class PathDrops : public QObject {
     Q_OBJECT

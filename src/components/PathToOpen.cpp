@@ -45,13 +45,15 @@ PathToOpen classifyPath(const std::string& path) {
     return target;
 }
 
-std::optional<std::string> firstLocalPath(const QMimeData& data) {
-    const QList<QUrl> urls = data.urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return std::nullopt;
-    const QByteArray path =
-        QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1());
-    if (path.isEmpty())
-        return std::nullopt;
-    return path.toStdString();
+std::vector<std::string> localPaths(const QMimeData& data) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QByteArray path =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!path.isEmpty())
+            paths.push_back(path.toStdString());
+    }
+    return paths;
 }

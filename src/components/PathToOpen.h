@@ -3,8 +3,8 @@
 
 #include <QByteArray>
 
-#include <optional>
 #include <string>
+#include <vector>
 
 class QMimeData;
 
@@ -24,6 +24,7 @@ struct PathToOpen {
 // Relative paths start from the process's current folder; links are followed.
 PathToOpen classifyPath(const std::string& path);
 
-// The path of a drag's first URL, as the file system spells it; nothing when that is not a
-// local file. Taken from the URL's bytes, since decoding it would lose names that are not UTF-8.
-std::optional<std::string> firstLocalPath(const QMimeData& data);
+// The paths of a drag's local files in their order, as the file system spells them; URLs of
+// anything else are left out. Taken from the URLs' bytes, since decoding them would lose names
+// that are not UTF-8.
+std::vector<std::string> localPaths(const QMimeData& data);

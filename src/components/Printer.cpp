@@ -2,6 +2,7 @@
 // Pages are laid out at screen resolution and scaled up, so pixel-sized fonts print as shown.
 #include "Printer.h"
 
+#include "AdvisedError.h"
 #include "CupsPrinterState.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -54,7 +55,9 @@ QPrinter& TPrinter::printer() {
             if (!cupsSchedulerAnswers())
                 throw std::runtime_error(
                     "No printer can be found: the CUPS scheduler does not answer");
-            throw std::runtime_error("There is no default printer currently selected");
+            throw AdvisedError("There is no default printer currently selected",
+                               "Choose one in the desktop's printer settings, or with the "
+                               "command lpoptions -d and the printer's name");
         }
         m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         // The print plugin must still be there when the printer goes.

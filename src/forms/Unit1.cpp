@@ -1,18 +1,30 @@
 // The main window: browse to a table, get its structure report, print it, About and Exit.
 #include "Unit1.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTextCursor>
+
+#include <memory>
+#include <utility>
+
 #include "Guarded.h"
 #include "PathToOpen.h"
 #include "PixelFont.h"
 #include "StructureReport.h"
+#include "TableTexts.h"
 #include "Unit2.h"
-
-#include <utility>
+#include "WindowRole.h"
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // The pictures live in this static library: the linker keeps them only when asked to.
     Q_INIT_RESOURCE(tabulix);
     setupUi(this);
+    describeWindowsAs(staticMetaObject.className(), QAccessible::Window);
     // A fixed dialog frame: close box and help button, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -34,6 +46,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Table1.setPasswordPrompt([this](const std::string& tablePath, bool retry) {
         return m_passwordDialog.ask(tablePath, retry);
     });
+    createTableActions();
+    nameTheDriveBox();
     runGuarded([this] { FormCreate(); });
     m_drops.watch(this);
     m_drops.watch(RichEdit1->viewport());
@@ -57,6 +71,27 @@ void TForm1::showEvent(QShowEvent* event) {
     }
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab move on from every control, as they do from the text area, where
+// Tab types: a key that works in one place only is never learnt. Controls pass them up here.
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && event->modifiers().testFlag(Qt::ControlModifier)) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                           !event->modifiers().testFlag(Qt::ShiftModifier));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// On Linux a screen reader takes a drop-down list's name from the label it is labelled by (the
+// accessible name gives way to the text shown): a label that is never shown, beside the design.
+void TForm1::nameTheDriveBox() {
+    auto* label = new QLabel(DriveComboBox1->accessibleName(), this);
+    label->setObjectName(QStringLiteral("DriveLabel"));
+    label->setBuddy(DriveComboBox1);
+    label->hide();
+}
+
 void TForm1::FormCreate() {
     move(pos().x(), 30);
     move(30, pos().y());
@@ -74,10 +109,109 @@ void TForm1::FormShow() {
 
 void TForm1::FileList1Change() {
     Table1.setTableName(FileList1->FileName());
+    for (QAction* action : m_tableActions) action->setEnabled(!Table1.TableName().empty());
 }
 
 void TForm1::Button1Click() {
     writeStructureReport(FileList1->FileName(), Table1, RichEdit1->Lines());
+    showReportFromTop();
+}
+
+void TForm1::FactsClick() {
+    writeReportWithFacts(FileList1->FileName(), Table1, RichEdit1->Lines());
+    showReportFromTop();
+}
+
+void TForm1::CopyJsonClick() {
+    if (readSelectedTable())
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdString(jsonLine(FileList1->FileName(), Table1.Facts())));
+}
+
+void TForm1::CopySqlClick(SqlDialect dialect) {
+    if (readSelectedTable())
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdString(sqlStatement(Table1.Facts(), dialect)));
+}
+
+bool TForm1::readSelectedTable() {
+    if (FileList1->FileName().empty())
+        return false;
+    Table1.setActive(true);
+    Table1.setActive(false);
+    return true;
+}
+
+// The text is read from its first line, so the caret goes there too: a screen reader or the
+// arrow keys start where the eye does.
+void TForm1::showReportFromTop() {
+    RichEdit1->moveCursor(QTextCursor::Start);
+    RichEdit1->ensureCursorVisible();
+}
+
+void TForm1::createTableActions() {
+    // Ctrl+G belongs to the "Get Structure" button; the menu only shows it.
+    QAction* report = addTableAction(tr("Get Structure"), QKeySequence(Qt::CTRL | Qt::Key_G),
+                                     [this] { Button1Click(); });
+    report->setShortcutContext(Qt::WidgetShortcut);
+    addTableAction(tr("Facts and Warnings"), QKeySequence(Qt::CTRL | Qt::Key_F),
+                   [this] { FactsClick(); });
+    addTableAction(tr("Copy as JSON"), QKeySequence(Qt::CTRL | Qt::Key_J),
+                   [this] { CopyJsonClick(); });
+    addTableAction(tr("Copy CREATE TABLE for PostgreSQL"),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+                   [this] { CopySqlClick(SqlDialect::PostgreSql); });
+    addTableAction(tr("Copy CREATE TABLE for SQLite"),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                   [this] { CopySqlClick(SqlDialect::Sqlite); });
+    // The deep check's entry, the one spot to fill once the record checker is linked in:
+    //   addTableAction(tr("Check the Records"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] {
+    //       if (readSelectedTable())
+    //           showInBackground(tr("Checking the records"),
+    //                            [facts = Table1.Facts()](const WorkControl& work) {
+    //                                return checkText(checkTable(facts, {work.progress,
+    //                                                                    work.cancel, {}}));
+    //                            });
+    //   });
+
+    FileList1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FileList1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        showTableMenu(menu, FileList1->viewport(), at);
+    });
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // The text area's own editing entries first, then the table's.
+        std::unique_ptr<QMenu> menu(RichEdit1->createStandardContextMenu(at));
+        menu->addSeparator();
+        showTableMenu(*menu, RichEdit1->viewport(), at);
+    });
+    FileList1Change();
+}
+
+QAction* TForm1::addTableAction(const QString& text, const QKeySequence& key,
+                                std::function<void()> handler) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(key);
+    // Each key works from every control of the window, as the buttons' keys do.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, guarded(std::move(handler)));
+    addAction(action);
+    m_tableActions << action;
+    return action;
+}
+
+void TForm1::showTableMenu(QMenu& menu, QWidget* over, const QPoint& position) {
+    menu.addActions(m_tableActions);
+    menu.exec(over->mapToGlobal(position));
+}
+
+void TForm1::showInBackground(const QString& label, BackgroundWork::Work work) {
+    m_background.start(label, std::move(work), [this](const std::string& text) {
+        RichEdit1->Lines().Clear();
+        addLines(text, RichEdit1->Lines());
+        showReportFromTop();
+    });
 }
 
 void TForm1::SpeedButton2Click() {
@@ -118,6 +252,7 @@ void TForm1::openPath(const std::string& path) {
             table.setTableName(target.path);
             table.setActive(true);
             writeStructureReport(target.path, table, RichEdit1->Lines());
+            showReportFromTop();
             break;
         }
     }

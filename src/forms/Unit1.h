@@ -1,17 +1,24 @@
 // The main window: browse to a table, get its structure report, print it, About and Exit.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "BackgroundWork.h"
+#include "CreateTableSql.h"
 #include "Guarded.h"
 #include "PasswordDialog.h"
 #include "PathDrops.h"
 #include "Table.h"
 #include "ui_Unit1.h"
 
+class QAction;
+class QMenu;
 class TForm2;
 
 class TForm1 : public QWidget, private Ui::TForm1 {
@@ -31,8 +38,15 @@ public:
     // The same once the window is up, for the command line.
     void openPathWhenShown(const std::string& path) { m_pathWhenShown = path; }
 
+    // Runs work that can take long off this window's thread, with progress and Cancel; its
+    // text then replaces the text area's, as a report does. A cancelled or failed run leaves
+    // the text area as it was.
+    void showInBackground(const QString& label, BackgroundWork::Work work);
+    BackgroundWork& background() { return m_background; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();
@@ -42,10 +56,25 @@ private:
     void SpeedButton2Click();
     void SpeedButton4Click();
     void SpeedButton3Click();
+    // The context menu's own entries.
+    void FactsClick();
+    void CopyJsonClick();
+    void CopySqlClick(SqlDialect dialect);
+
+    void createTableActions();
+    void nameTheDriveBox();
+    QAction* addTableAction(const QString& text, const QKeySequence& key,
+                            std::function<void()> handler);
+    void showTableMenu(QMenu& menu, QWidget* over, const QPoint& position);
+    // The selected table opened and closed again, so that Table1.Facts() describes it.
+    bool readSelectedTable();
+    void showReportFromTop();
 
     TForm2* m_aboutWindow = nullptr;
     PasswordDialog m_passwordDialog{this};
     PathDrops m_drops{this,
                       [this](const std::string& path) { runGuarded([&] { openPath(path); }); }};
     std::optional<std::string> m_pathWhenShown;
+    QList<QAction*> m_tableActions;
+    BackgroundWork m_background{this};
 };

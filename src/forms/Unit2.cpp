@@ -4,6 +4,7 @@
 #include "BuildInfo.h"
 #include "Guarded.h"
 #include "PixelFont.h"
+#include "WindowRole.h"
 
 namespace {
 constexpr int CopyrightLine = 1;
@@ -11,6 +12,7 @@ constexpr int CopyrightLine = 1;
 
 TForm2::TForm2(QWidget* owner) : QWidget(owner) {
     setupUi(this);
+    describeWindowsAs(staticMetaObject.className(), QAccessible::Dialog);
     // A tool window of the main window: above it, never above other programs. Close box only.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

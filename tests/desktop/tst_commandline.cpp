@@ -28,6 +28,14 @@ private slots:
             << QStringList{"table.dbf", "--help"} << 0 << "Usage: tabulix " << QString() << false;
         QTest::newRow("unknown option") << QStringList{"--print"} << 2 << QString()
                                         << "tabulix: Unknown option 'print'." << true;
+        // Without a display: one line that says so, unless the command line is wrong anyway.
+        QTest::newRow("a table, no display")
+            << QStringList{"table.dbf"} << 1 << QString()
+            << "tabulix: a display is needed to show the window, and none could be opened; "
+               "tabulix-report prints the same report without one\n"
+            << false;
+        QTest::newRow("unknown option, no display") << QStringList{"--print"} << 2 << QString()
+                                                    << "tabulix: Unknown option 'print'." << false;
         QTest::newRow("escape in an option")
             << QStringList{"--\x1b]0;x\a"} << 2 << QString()
             << "tabulix: Unknown option '\uFFFD]0;x\uFFFD'." << true;
@@ -58,6 +66,8 @@ private slots:
         QVERIFY2(error.isEmpty() ? err.isEmpty() : err.startsWith(error), qPrintable(err));
         if (exitCode == 2)
             QVERIFY(err.contains(QStringLiteral("Usage: tabulix ")));
+        if (exitCode == 1)
+            QCOMPARE(err, error);
     }
 };
 

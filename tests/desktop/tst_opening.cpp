@@ -201,6 +201,61 @@ private slots:
         QCOMPARE(errors.messages, QStringList());
     }
 
+    // Each row: the files dragged, the actions the source offers, the action taken (none: the
+    // drag is refused) and the table then selected.
+    void dropsCopyOrLinkTheFirstTableOrFolder_data() {
+        QTest::addColumn<QList<QByteArray>>("paths");
+        QTest::addColumn<Qt::DropActions>("offered");
+        QTest::addColumn<Qt::DropAction>("taken");
+        QTest::addColumn<QString>("selected");
+        const QList<QByteArray> table{"tables/ORDERS.DBF"};
+        QTest::newRow("move or copy: a copy")
+            << table << (Qt::MoveAction | Qt::CopyAction) << Qt::CopyAction << "ORDERS.DBF";
+        QTest::newRow("move or link: a link")
+            << table << (Qt::MoveAction | Qt::LinkAction) << Qt::LinkAction << "ORDERS.DBF";
+        QTest::newRow("move only: refused")
+            << table << Qt::DropActions(Qt::MoveAction) << Qt::IgnoreAction << QString();
+        QTest::newRow("a table after a text file")
+            << QList<QByteArray>{"tables/notes.txt", "tables/ORDERS.DBF"}
+            << Qt::DropActions(Qt::CopyAction) << Qt::CopyAction << "ORDERS.DBF";
+        QTest::newRow("a web address, then a table")
+            << QList<QByteArray>{"https://example.com/A.DBF", "tables/ORDERS.DBF"}
+            << Qt::DropActions(Qt::CopyAction) << Qt::CopyAction << "ORDERS.DBF";
+        QTest::newRow("text files only")
+            << QList<QByteArray>{"tables/notes.txt", "tables/missing.dbf"}
+            << Qt::DropActions(Qt::CopyAction) << Qt::IgnoreAction << QString();
+    }
+    void dropsCopyOrLinkTheFirstTableOrFolder() {
+        QFETCH(QList<QByteArray>, paths);
+        QFETCH(Qt::DropActions, offered);
+        QFETCH(Qt::DropAction, taken);
+        QFETCH(QString, selected);
+        StartedProgram program;
+        ErrorRecorder errors;
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QByteArray& path : paths)
+            urls << (path.startsWith("https:") ? QUrl(QString::fromLatin1(path))
+                                                : urlOf(pathUnder(m_root->path(), path)));
+        data.setUrls(urls);
+        QWidget* target = program.form1.get();
+        const QPoint centre = target->rect().center();
+        QDragEnterEvent enter(centre, offered, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QCOMPARE(enter.isAccepted(), taken != Qt::IgnoreAction);
+        if (taken == Qt::IgnoreAction)
+            return;
+        QCOMPARE(enter.dropAction(), taken);
+        QDropEvent drop(centre, offered, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), taken);
+        QTRY_COMPARE(program.find<TDirectoryListBox>("DirectoryListBox1")->Directory(),
+                     m_root->filePath("tables"));
+        checkLists(*program.form1, "tables", selected, true);
+        QCOMPARE(errors.messages, QStringList());
+    }
+
     void textDragsStillReachTheTextArea() {
         StartedProgram program;
         QWidget* viewport = program.find<QPlainTextEdit>("RichEdit1")->viewport();

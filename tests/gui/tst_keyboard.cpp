@@ -80,6 +80,35 @@ private slots:
         QCOMPARE(richEdit->toPlainText(), typed);
     }
 
+    // The same keys move on from the other controls, where Tab alone already does.
+    void ctrlTabMovesOnFromEveryControl_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("focusOn");
+        const Qt::KeyboardModifiers ctrl(Qt::ControlModifier);
+        const Qt::KeyboardModifiers ctrlShift(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("drives, forward")
+            << "DriveComboBox1" << int(Qt::Key_Tab) << ctrl << "DirectoryListBox1";
+        QTest::newRow("folders, back")
+            << "DirectoryListBox1" << int(Qt::Key_Backtab) << ctrlShift << "DriveComboBox1";
+        QTest::newRow("tables, forward") << "FileList1" << int(Qt::Key_Tab) << ctrl << "RichEdit1";
+        QTest::newRow("tables, back as Tab")
+            << "FileList1" << int(Qt::Key_Tab) << ctrlShift << "DirectoryListBox1";
+    }
+    void ctrlTabMovesOnFromEveryControl() {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, focusOn);
+        StartedProgram program;
+        auto* widget = program.find<QWidget>(qPrintable(from));
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key(key), modifiers);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focusOn);
+        QCOMPARE(program.find<QPlainTextEdit>("RichEdit1")->toPlainText(), QString());
+    }
+
     // Each key pressed in the text area, which holds typed text and the focus, with a table
     // selected: what it does, and that it types nothing.
     void keysInTheTextArea_data() {
@@ -167,6 +196,8 @@ private slots:
                                          << "Ctrl+P";
         QTest::newRow("Exit") << "SpeedButton3"
                               << "Ctrl+Q";
+        QTest::newRow("About") << "SpeedButton4"
+                               << "Ctrl+I";
     }
     void tooltipsNameTheShortcuts() {
         QFETCH(QString, button);
@@ -202,16 +233,96 @@ private slots:
         checkItIsTheButtonsReport(program);
     }
 
-    void enterWithNoFileSelectedDoesNothing() {
+    // Tabbing into the list marks its first table as the current row without selecting it:
+    // Enter takes that row. A list without tables has no row to take.
+    void enterActsOnTheCurrentRow_data() {
+        QTest::addColumn<bool>("tables");
+        QTest::newRow("tables listed") << true;
+        QTest::newRow("no table") << false;
+    }
+    void enterActsOnTheCurrentRow() {
+        QFETCH(bool, tables);
+        if (!tables)
+            QVERIFY(QDir::setCurrent(m_folder->filePath("sub")));
         StartedProgram program;
         auto* files = program.find<TFileListBox>("FileList1");
         auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
         richEdit->setPlainText("kept");
         ErrorRecorder errors;
-        files->setFocus();
+        program.find<QWidget>("DirectoryListBox1")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), files);
+        QVERIFY(files->selectedItems().isEmpty());
         QTest::keyClick(files, Qt::Key_Return);
-        QCOMPARE(richEdit->toPlainText(), QStringLiteral("kept"));
         QCOMPARE(errors.messages, QStringList());
+        if (tables) {
+            QCOMPARE(files->currentItem()->text().trimmed(), QStringLiteral("ORDERS.DBF"));
+            QVERIFY(files->currentItem()->isSelected());
+            QVERIFY(richEdit->toPlainText().contains("/ORDERS.DBF are :"));
+            checkItIsTheButtonsReport(program);
+        } else {
+            QCOMPARE(richEdit->toPlainText(), QStringLiteral("kept"));
+        }
+    }
+
+    // Closed About window brought back by its key, from every control of the main window.
+    void aboutComesBackByKey_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("text area") << "RichEdit1";
+        QTest::newRow("drives") << "DriveComboBox1";
+        QTest::newRow("tables") << "FileList1";
+    }
+    void aboutComesBackByKey() {
+        QFETCH(QString, control);
+        StartedProgram program;
+        QTest::mouseClick(program.form2->findChild<QWidget*>("Button1"), Qt::LeftButton);
+        QTRY_VERIFY(!program.form2->isVisible());
+        auto* widget = program.find<QWidget>(qPrintable(control));
+        program.form1->activateWindow();
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_I, Qt::ControlModifier);
+        QTRY_VERIFY(program.form2->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), program.form2);
+    }
+
+    // The focused list and its current row stand out: the list's frame and the row's edges
+    // take the highlight colour (the selected row's text colour inside a selected row).
+    void focusIsPlainlyVisible_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("tables, none selected") << "FileList1" << false;
+        QTest::newRow("tables, current selected") << "FileList1" << true;
+        QTest::newRow("folders") << "DirectoryListBox1" << true;
+    }
+    void focusIsPlainlyVisible() {
+        QFETCH(QString, list);
+        QFETCH(bool, selected);
+        StartedProgram program;
+        auto* view = program.find<QListWidget>(qPrintable(list));
+        if (list == "FileList1" && selected)
+            clickItem(*view, itemNamed(*view, "ORDERS.DBF"));
+        program.find<QWidget>("RichEdit1")->setFocus();
+        const QImage unfocused = view->grab().toImage();
+        view->setFocus();
+        QCOMPARE(QApplication::focusWidget(), view);
+        QVERIFY(view->currentItem() != nullptr);
+        QCOMPARE(view->currentItem()->isSelected(), selected);
+        const QImage focused = view->grab().toImage();
+        const QColor highlight = view->palette().color(QPalette::Highlight);
+        // The frame: the list's outermost pixels, all round.
+        for (const QPoint& edge : {QPoint(focused.width() / 2, 0), QPoint(0, focused.height() / 2),
+                                   QPoint(focused.width() / 2, focused.height() - 1),
+                                   QPoint(focused.width() - 1, focused.height() / 2)}) {
+            QCOMPARE(focused.pixelColor(edge), highlight);
+            QVERIFY(unfocused.pixelColor(edge) != highlight);
+        }
+        // The current row: its top edge, one pixel in, across the row.
+        const QRect row = view->visualItemRect(view->currentItem())
+                              .translated(view->viewport()->mapTo(view, QPoint(0, 0)));
+        const QColor rowEdge =
+            selected ? view->palette().color(QPalette::HighlightedText) : highlight;
+        QCOMPARE(focused.pixelColor(row.center().x(), row.top() + 1), rowEdge);
+        QCOMPARE(focused.pixelColor(row.left() + 1, row.center().y()), rowEdge);
     }
 
     // Start, leave the text area, reach the file list, choose a table, get its report, print

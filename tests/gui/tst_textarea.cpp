@@ -127,7 +127,8 @@ private slots:
         ErrorRecorder errors;
         QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
         QCOMPARE(errors.messages.size(), 1);
-        QVERIFY2(errors.messages[0].endsWith(m_path + "/BROKEN.DBF."),
+        // The full stop ends the sentence, not the path on the line below it.
+        QVERIFY2(errors.messages[0].endsWith(".\n" + m_path + "/BROKEN.DBF"),
                  qPrintable(errors.messages[0]));
         QCOMPARE(richEdit->toPlainText(), report);
         QVERIFY(!program.form1->Table1.Active());
@@ -153,7 +154,7 @@ private slots:
         QCOMPARE(caption, QStringLiteral("Tabulix"));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QVERIFY(text.endsWith("BROKEN.DBF."));
+        QVERIFY(text.endsWith(".\n" + m_path + "/BROKEN.DBF"));
         // The program carries on.
         QVERIFY(program.form1->isVisible());
     }

@@ -1,0 +1,40 @@
+#!/bin/sh
+# The windows as a screen reader meets them through AT-SPI: the main window a frame, About a
+# dialog, the drive box labelled "Drives". Everything runs on a private X server, window manager
+# and session bus that this script starts and stops; skipped (77) when one of them is missing.
+# Usage: atspi-check.sh TABULIX
+set -eu
+program=$(readlink -f "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in Xvfb openbox dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: needs $tool"; exit 77; }
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: needs python3-pyatspi"; exit 77; }
+
+work=$(mktemp -d)
+trap 'kill $(cat "$work"/pids 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
+# Nothing of the user's: settings, caches and sockets go to the temporary folder.
+export HOME="$work" XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work/config" \
+       XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+chmod 700 "$work"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
+echo $! >>"$work/pids"
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+openbox --sm-disable >/dev/null 2>&1 &
+echo $! >>"$work/pids"
+
+dbus-run-session -- sh -c '
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    launcher=$!
+    sleep 1
+    mkdir -p "$HOME/start"
+    cd "$HOME/start"
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$1" >/dev/null 2>&1 &
+    tabulix=$!
+    status=0
+    /usr/bin/python3 "$2" || status=$?
+    kill $tabulix $launcher 2>/dev/null
+    exit $status
+' check "$program" "$here/atspi-check.py" 2>/dev/null
