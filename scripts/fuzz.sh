@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a while: scripts/fuzz.sh TARGET SECONDS
-# (TARGET: fuzz_dbf, fuzz_paradox, fuzz_open_report or fuzz_xbase_index). Needs the dev build's seeds; builds the
-# fuzz preset. New inputs collect in build/fuzz/corpus/TARGET; a crash is written to
+# (TARGET: fuzz_dbf, fuzz_paradox, fuzz_open_report or fuzz_xbase_index). Needs the dev
+# build's seeds; builds the fuzz preset. New inputs collect in build/fuzz/corpus/TARGET; a crash is written to
 # build/fuzz/crashes/ — keep it as a named file in fuzz/regressions/TARGET.
 set -euo pipefail
 cd "$(dirname "$0")/.."
