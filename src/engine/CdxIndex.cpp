@@ -253,17 +253,10 @@ void readCompactIndex(IndexSource& source, std::span<const std::uint8_t> head,
     std::size_t number = 0;
     for (const DirectoryEntry& entry : readDirectory(source, header, out)) {
         ++number;
-        const std::string which = "tag " + std::to_string(number) + " (header at " +
-                                  hexText(entry.offset) + ")";
-        if (!seen.insert(entry.offset).second) {
-            out.faults.push_back(which + " is listed twice in the tag directory");
-            continue;
-        }
-        if (entry.offset < IndexHeaderBytes || entry.offset > source.size() ||
-            IndexHeaderBytes > source.size() - entry.offset) {
-            out.faults.push_back(which + (entry.offset < IndexHeaderBytes
-                                              ? " lies inside the file's header"
-                                              : " lies past the end of the file"));
+        const std::string which = tagPlace(number, entry.offset);
+        if (const HeaderFault fault = tagHeaderFault(entry.offset, IndexHeaderBytes,
+                                                     IndexHeaderBytes, source.size(), seen)) {
+            out.faults.push_back(which + " " + *fault);
             continue;
         }
         const std::vector<std::uint8_t> bytes = source.read(entry.offset, IndexHeaderBytes);

@@ -78,16 +78,11 @@ void readMdx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileB
         IndexTagBytes tag;
         tag.name = storedText(header, entry + TagNameOffset, TagNameSize);
         requireOk(header, "the tag table is cut short at tag " + std::to_string(i + 1));
-        const std::string which = "tag " + std::to_string(i + 1) + " (header at " +
-                                  hexText(offset) + ")";
-        if (offset < TagTableOffset + tags * TagEntrySize || offset >= source.size()) {
-            out.faults.push_back(which + (offset >= source.size()
-                                              ? " lies past the end of the file"
-                                              : " lies inside the file's header"));
-            continue;
-        }
-        if (!seen.insert(offset).second) {
-            out.faults.push_back(which + " shares its header with an earlier tag");
+        const std::string which = tagPlace(i + 1, offset);
+        if (const HeaderFault fault = tagHeaderFault(offset, TagHeaderBytes,
+                                                     TagTableOffset + tags * TagEntrySize,
+                                                     source.size(), seen)) {
+            out.faults.push_back(which + " " + *fault);
             continue;
         }
         const std::vector<std::uint8_t> bytes = source.read(offset, TagHeaderBytes);
@@ -98,12 +93,9 @@ void readMdx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileB
         tag.expression = storedText(reader, KeyExpressionOffset, KeyExpressionSize);
         if (reader.u8(ForFlagOffset) != 0)
             tag.filter = storedText(reader, ForExpressionOffset, ForExpressionSize);
-        if (!reader.ok()) {
-            out.faults.push_back(which + " is cut short by the end of the file");
-            continue;
-        }
-        if (tag.expression.empty()) {
-            out.faults.push_back(which + ": the key expression is empty");
+        if (!reader.ok() || tag.expression.empty()) {
+            out.faults.push_back(which + (reader.ok() ? ": the key expression is empty"
+                                                      : " is cut short"));
             continue;
         }
         out.tags.push_back(std::move(tag));

@@ -63,16 +63,10 @@ void readNsx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileB
         tag.name = storedText(header, entry, TagNameSize);
         const std::uint64_t offset = header.u32(entry + TagOffsetOffset);
         requireOk(header, "the tag list is cut short at tag " + std::to_string(i + 1));
-        const std::string which = "tag " + std::to_string(i + 1) + " (header at " +
-                                  hexText(offset) + ")";
-        if (offset < IndexHeaderBytes || offset >= source.size()) {
-            out.faults.push_back(which + (offset >= source.size()
-                                              ? " lies past the end of the file"
-                                              : " lies inside the file's header"));
-            continue;
-        }
-        if (!seen.insert(offset).second) {
-            out.faults.push_back(which + " shares its header with an earlier tag");
+        const std::string which = tagPlace(i + 1, offset);
+        if (const HeaderFault fault = tagHeaderFault(offset, TagHeaderBytes, IndexHeaderBytes,
+                                                     source.size(), seen)) {
+            out.faults.push_back(which + " " + *fault);
             continue;
         }
         const std::vector<std::uint8_t> bytes = source.read(offset, TagHeaderBytes);
@@ -81,13 +75,13 @@ void readNsx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileB
         tag.descending = reader.u16(DescendingOffset) != 0;
         tag.expression = storedText(reader, KeyExpressionOffset, ExpressionSize);
         tag.filter = storedText(reader, ForExpressionOffset, ExpressionSize);
-        if (!reader.ok() || reader.u8(SignatureOffset) != signature) {
-            out.faults.push_back(which + (reader.ok() ? " does not start with the file's signature"
-                                                      : " is cut short by the end of the file"));
+        if (reader.u8(SignatureOffset) != signature) {
+            out.faults.push_back(which + " does not start with the file's signature");
             continue;
         }
-        if (tag.expression.empty()) {
-            out.faults.push_back(which + ": the key expression is empty");
+        if (!reader.ok() || tag.expression.empty()) {
+            out.faults.push_back(which + (reader.ok() ? ": the key expression is empty"
+                                                      : " is cut short"));
             continue;
         }
         out.tags.push_back(std::move(tag));

@@ -28,6 +28,22 @@ void requireOk(const ByteReader& reader, const std::string& fault) {
         throw EngineError(fault);
 }
 
+std::string tagPlace(std::size_t number, std::uint64_t offset) {
+    return "tag " + std::to_string(number) + " (header at " + hexText(offset) + ")";
+}
+
+HeaderFault tagHeaderFault(std::uint64_t offset, std::uint64_t headerBytes,
+                           std::uint64_t firstOffset, std::uint64_t fileSize,
+                           std::set<std::uint64_t>& seen) {
+    if (offset < firstOffset)
+        return "lies inside the file's header";
+    if (offset > fileSize || headerBytes > fileSize - offset)
+        return "lies past the end of the file";
+    if (!seen.insert(offset).second)
+        return "lies where an earlier tag's header lies";
+    return std::nullopt;
+}
+
 std::string hexText(std::uint64_t offset) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(offset));

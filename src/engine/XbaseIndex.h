@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,6 +76,16 @@ std::string storedText(const ByteReader& reader, std::uint64_t offset, std::uint
 
 // Throws EngineError(fault) unless the reader is still ok: the end of a run of reads.
 void requireOk(const ByteReader& reader, const std::string& fault);
+
+// Where a tag keeps its header, for faults: "tag 2 (header at 0x800)". number counts from 1.
+std::string tagPlace(std::size_t number, std::uint64_t offset);
+
+// What is wrong with where a tag's header lies: before firstOffset (inside the file's own
+// header), past the end of the file, or where an earlier tag's lies (offsets in seen, which
+// gets this one); nothing when its headerBytes can be read.
+HeaderFault tagHeaderFault(std::uint64_t offset, std::uint64_t headerBytes,
+                           std::uint64_t firstOffset, std::uint64_t fileSize,
+                           std::set<std::uint64_t>& seen);
 
 // "0x1a00": offsets and flag bytes in faults.
 std::string hexText(std::uint64_t offset);

@@ -232,6 +232,10 @@ void XbaseIndexesTest::damaged_data() {
     QTest::newRow("a tag header past the end: the others kept")
         << "people.cdx" << damagedCdx([&](Bytes& b) { put16(b, leaf + 0x18, 0xFFF0); b[leaf + 0x1A] = 0x7F; })
         << "tag 3 (header at 0x7ffff0) lies past the end of the file" << QStringList{"ZNAME", "CODE"};
+    QTest::newRow("two directory entries for one tag header")
+        << "people.cdx" << damagedCdx([&](Bytes& b) { put16(b, leaf + 0x18 + 4, static_cast<std::uint16_t>(cdx.tagHeaders[2])); })
+        << "tag 3 (header at 0x1200) lies where an earlier tag's header lies"
+        << QStringList{"ZNAME", "BORN"};
     QTest::newRow("a key expression outside the pool")
         << "people.cdx" << damagedCdx([&](Bytes& b) { put16(b, cdx.tagHeaders[1] + 0x1FC, 510); })
         << "tag 2 (header at 0xc00): an expression runs past the expression pool"
@@ -507,6 +511,10 @@ void XbaseIndexesTest::corpus() {
     QCOMPARE(found, expected);
     QCOMPARE(warningsOf(facts, WarningCode::IndexUnreadable), QStringList{});
     QCOMPARE(warningsOf(facts, WarningCode::IndexForeign), QStringList{});
+    // The one table whose header flags a production index with none beside it (its writer
+    // made .ndx files of other names).
+    QCOMPARE(warningsOf(facts, WarningCode::IndexMissing).size(),
+             table.endsWith("gen-tdbf/TD_L3.dbf") ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(XbaseIndexesTest)
