@@ -86,7 +86,7 @@ public:
     // Appends the entries of every leaf; throws EngineError at the first fault.
     void walk(std::uint64_t root, std::vector<DirectoryEntry>& entries) {
         std::uint64_t offset = root;
-        std::vector<std::uint8_t> node = readNode(root, true);
+        std::span<const std::uint8_t> node = readNode(root, true);
         while ((ByteReader(node).u16(AttributesOffset) & LeafNode) == 0) {
             const ByteReader reader(node);
             if (reader.u16(KeyCountOffset) == 0)
@@ -110,7 +110,7 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> readNode(std::uint64_t offset, bool root) {
+    std::span<const std::uint8_t> readNode(std::uint64_t offset, bool root) {
         if (offset < IndexHeaderBytes)
             throw EngineError(nodeName(offset, root) + " lies inside the file's header");
         if (offset > m_source.size() || IndexNodeBytes > m_source.size() - offset)
@@ -123,7 +123,7 @@ private:
         return m_source.read(offset, IndexNodeBytes);
     }
 
-    void decodeLeaf(const std::vector<std::uint8_t>& node, std::uint64_t offset,
+    void decodeLeaf(std::span<const std::uint8_t> node, std::uint64_t offset,
                     std::vector<DirectoryEntry>& entries) const {
         const ByteReader reader(node);
         const std::uint64_t keyCount = reader.u16(KeyCountOffset);
@@ -259,7 +259,7 @@ void readCompactIndex(IndexSource& source, std::span<const std::uint8_t> head,
             out.faults.push_back(which + " " + *fault);
             continue;
         }
-        const std::vector<std::uint8_t> bytes = source.read(entry.offset, IndexHeaderBytes);
+        const std::span<const std::uint8_t> bytes = source.read(entry.offset, IndexHeaderBytes);
         IndexTagBytes tag;
         tag.name = entry.name;
         if (const auto fault = decodeHeader(ByteReader(bytes), tag)) {

@@ -85,7 +85,7 @@ void readMdx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileB
             out.faults.push_back(which + " " + *fault);
             continue;
         }
-        const std::vector<std::uint8_t> bytes = source.read(offset, TagHeaderBytes);
+        const std::span<const std::uint8_t> bytes = source.read(offset, TagHeaderBytes);
         const ByteReader reader(bytes);
         const std::uint8_t format = reader.u8(KeyFormatOffset);
         tag.unique = (format & UniqueFormat) != 0 || reader.u8(UniqueFlagOffset) != 0;

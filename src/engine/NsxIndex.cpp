@@ -69,7 +69,7 @@ void readNsx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileB
             out.faults.push_back(which + " " + *fault);
             continue;
         }
-        const std::vector<std::uint8_t> bytes = source.read(offset, TagHeaderBytes);
+        const std::span<const std::uint8_t> bytes = source.read(offset, TagHeaderBytes);
         const ByteReader reader(bytes);
         tag.unique = reader.u16(UniqueOffset) != 0;
         tag.descending = reader.u16(DescendingOffset) != 0;

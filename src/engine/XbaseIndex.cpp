@@ -5,15 +5,27 @@
 
 #include "EngineError.h"
 
-std::vector<std::uint8_t> MemoryIndexSource::read(std::uint64_t offset, std::size_t count) {
+std::uint64_t MemoryIndexSource::spend(std::uint64_t offset, std::uint64_t count) {
     if (offset >= m_bytes.size())
-        return {};
+        return 0;
     const std::uint64_t wanted = std::min<std::uint64_t>(count, m_bytes.size() - offset);
     if (wanted > m_budget - m_bytesRead)
         throw EngineError("more would have to be read than a sane file of its kind needs");
     m_bytesRead += wanted;
-    const auto first = m_bytes.begin() + static_cast<std::ptrdiff_t>(offset);
-    return {first, first + static_cast<std::ptrdiff_t>(wanted)};
+    return wanted;
+}
+
+std::span<const std::uint8_t> MemoryIndexSource::first() {
+    const std::uint64_t count = std::min<std::uint64_t>(IndexFirstReadBytes, m_bytes.size());
+    if (!m_firstRead)
+        spend(0, count);
+    m_firstRead = true;
+    return m_bytes.first(count);
+}
+
+std::span<const std::uint8_t> MemoryIndexSource::read(std::uint64_t offset, std::size_t count) {
+    const std::uint64_t wanted = spend(offset, count);
+    return wanted == 0 ? std::span<const std::uint8_t>() : m_bytes.subspan(offset, wanted);
 }
 
 std::string storedText(const ByteReader& reader, std::uint64_t offset, std::uint64_t count) {

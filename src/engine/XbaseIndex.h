@@ -20,18 +20,22 @@ constexpr std::uint64_t IndexNodeBytes = 512;  // a compact node; also the dBASE
 constexpr std::uint64_t IndexHeaderBytes = 1024;  // .cdx, .nsx, .ntx headers and tag headers
 // The first read of every index file: its header, and for most files the tag directory and
 // the first tag headers with it.
-constexpr std::size_t IndexFirstReadBytes = 4096;
+constexpr std::size_t IndexFirstReadBytes = 16384;
 // Every byte a reader may need: the first read, a full directory, a header per tag.
 constexpr std::uint64_t MaxIndexReadBytes =
     IndexFirstReadBytes + MaxDirectoryNodes * IndexNodeBytes + MaxIndexTags * IndexHeaderBytes;
 
 // The bytes of one index file. A read past the end comes back short (empty past the end); a
-// read that would pass the budget throws EngineError.
+// read that would pass the budget throws EngineError. The bytes a read gives stay valid until
+// the next read (those of first() as long as the source), so that nothing is copied twice.
 class IndexSource {
 public:
     virtual ~IndexSource() = default;
     virtual std::uint64_t size() const = 0;
-    virtual std::vector<std::uint8_t> read(std::uint64_t offset, std::size_t count) = 0;
+    // The file's first IndexFirstReadBytes (all of a shorter file), read once; valid as long as
+    // the source is.
+    virtual std::span<const std::uint8_t> first() = 0;
+    virtual std::span<const std::uint8_t> read(std::uint64_t offset, std::size_t count) = 0;
 };
 
 // An index file in memory (tests, fuzzing), under the same budget as a file on disk.
@@ -41,12 +45,17 @@ public:
                                std::uint64_t budget = MaxIndexReadBytes)
         : m_bytes(bytes), m_budget(budget) {}
     std::uint64_t size() const override { return m_bytes.size(); }
-    std::vector<std::uint8_t> read(std::uint64_t offset, std::size_t count) override;
+    std::span<const std::uint8_t> first() override;
+    std::span<const std::uint8_t> read(std::uint64_t offset, std::size_t count) override;
 
 private:
+    // Counts count bytes from offset against the budget; the count cut at the end of the file.
+    std::uint64_t spend(std::uint64_t offset, std::uint64_t count);
+
     std::span<const std::uint8_t> m_bytes;
     std::uint64_t m_budget;
     std::uint64_t m_bytesRead = 0;
+    bool m_firstRead = false;
 };
 
 // One tag, or the one index of a single-index file, as stored.

@@ -73,19 +73,21 @@ public:
         m_first = m_file.read(0, IndexFirstReadBytes);
     }
     std::uint64_t size() const override { return m_file.size(); }
-    std::vector<std::uint8_t> read(std::uint64_t offset, std::size_t count) override {
+    std::span<const std::uint8_t> first() override { return m_first; }
+    std::span<const std::uint8_t> read(std::uint64_t offset, std::size_t count) override {
         const bool whole = m_first.size() == m_file.size();
         if (offset <= m_first.size() && (whole || count <= m_first.size() - offset)) {
-            const auto first = m_first.begin() + static_cast<std::ptrdiff_t>(offset);
-            const std::size_t cut = std::min<std::uint64_t>(count, m_first.size() - offset);
-            return {first, first + static_cast<std::ptrdiff_t>(cut)};
+            const std::span<const std::uint8_t> first(m_first);
+            return first.subspan(offset, std::min<std::uint64_t>(count, m_first.size() - offset));
         }
-        return m_file.read(offset, count);
+        m_last = m_file.read(offset, count);
+        return m_last;
     }
 
 private:
     CompanionFile m_file;
     std::vector<std::uint8_t> m_first;
+    std::vector<std::uint8_t> m_last;  // the last read past the first bytes
 };
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -148,7 +150,7 @@ void addXbaseIndexFile(IndexSource& source, const std::string& fileName,
                        std::string_view tableStem, TableFacts& facts) {
     IndexFileBytes content;
     try {
-        const std::vector<std::uint8_t> head = source.read(0, IndexFirstReadBytes);
+        const Head head = source.first();
         const std::string extension = lowerAscii(splitExtension(fileName).second);
         chooseLayout(head, extension).read(source, head, content);
     } catch (const EngineError& error) {
