@@ -8,6 +8,7 @@ usage: bench-indexes.py BUILD_FOLDER [--tables 5000] [--runs 5]
 BUILD_FOLDER is a build tree (build/dev) with tabulix-report and bench_make_tables built."""
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import struct
@@ -64,13 +65,16 @@ def build_tree(root, table, tables, cdx):
 
 
 def seconds(argv):
+    """-> (wall seconds, processor seconds in user and system mode) of one run."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     result = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     elapsed = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if result.returncode != 0:
         sys.exit('%s failed with %d' % (' '.join(argv), result.returncode))
-    return elapsed
+    return elapsed, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
 def main():
@@ -95,14 +99,16 @@ def main():
             for name in trees:
                 medians.setdefault(name, []).append(
                     seconds([report, '--recursive', '--json', os.path.join(work, name)]))
-        print('%d dBASE tables of 20 columns, --recursive --json, median of %d runs:' % (
-            args.tables, args.runs))
+        print('%d dBASE tables of 20 columns, --recursive --json, median of %d runs '
+              '(wall time; processor time, user and system):' % (args.tables, args.runs))
         for name, values in medians.items():
-            medians[name] = statistics.median(values)
-            print('  %-22s %8.3f s  %6.1f us/table' % (
-                name, medians[name], medians[name] / args.tables * 1e6))
-        print('  with / without = %.2fx (goal at most 1.5x)' % (
-            medians['five-tag .cdx each'] / medians['without index files']))
+            medians[name] = [statistics.median(run[i] for run in values) for i in (0, 1)]
+            print('  %-22s %8.3f s  %6.1f us/table   processor %6.1f us/table' % (
+                name, medians[name][0], medians[name][0] / args.tables * 1e6,
+                medians[name][1] / args.tables * 1e6))
+        plain, indexed = medians['without index files'], medians['five-tag .cdx each']
+        print('  with / without = %.2fx wall, %.2fx processor (goal at most 1.5x)' % (
+            indexed[0] / plain[0], indexed[1] / plain[1]))
     finally:
         shutil.rmtree(work)
 
