@@ -66,8 +66,9 @@ long long measure(const char* label, const std::string& path) {
 
 // Bytes read per report of the 1 KiB and the 1 GiB table.
 template <typename Builder>
-std::pair<long long, long long> run(const char* format, const Builder& builder, const std::filesystem::path& folder,
-         const std::string& extension) {
+std::pair<long long, long long> run(const char* format, const Builder& builder,
+                                    const std::filesystem::path& folder,
+                                    const std::string& extension) {
     const std::string small = (folder / ("small" + extension)).string();
     const std::string large = (folder / ("large" + extension)).string();
     builder.writeTo(small);

@@ -91,7 +91,8 @@ public:
             const ByteReader reader(node);
             if (reader.u16(KeyCountOffset) == 0)
                 throw EngineError(nodeName(offset, offset == root) + " holds no keys");
-            const std::uint64_t child = bigEndian32(reader, InteriorEntriesOffset + m_keyLength + 4);
+            const std::uint64_t child =
+                bigEndian32(reader, InteriorEntriesOffset + m_keyLength + 4);
             requireOk(reader, nodeName(offset, offset == root) + " is cut short");
             offset = child;
             node = readNode(offset, false);

@@ -13,5 +13,4 @@ HeaderFault checkCompactHeader(std::span<const std::uint8_t> head);
 
 // A compound file gives one tag per directory entry, in creation order, with type "cdx"; a
 // single index gives one nameless tag with type "idx". head: the file's first bytes.
-void readCompactIndex(IndexSource& source, std::span<const std::uint8_t> head,
-                      IndexFileBytes& out);
+void readCompactIndex(IndexSource& source, std::span<const std::uint8_t> head, IndexFileBytes& out);

@@ -74,14 +74,15 @@ void readMdx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileB
     std::set<std::uint64_t> seen;
     for (std::uint64_t i = 0; i < tags; ++i) {
         const std::uint64_t entry = TagTableOffset + i * TagEntrySize;
-        const std::uint64_t offset = std::uint64_t{header.u32(entry + TagPageOffset)} * IndexNodeBytes;
+        const std::uint64_t offset =
+            std::uint64_t{header.u32(entry + TagPageOffset)} * IndexNodeBytes;
         IndexTagBytes tag;
         tag.name = storedText(header, entry + TagNameOffset, TagNameSize);
         requireOk(header, "the tag table is cut short at tag " + std::to_string(i + 1));
         const std::string which = tagPlace(i + 1, offset);
-        if (const HeaderFault fault = tagHeaderFault(offset, TagHeaderBytes,
-                                                     TagTableOffset + tags * TagEntrySize,
-                                                     source.size(), seen)) {
+        if (const HeaderFault fault =
+                tagHeaderFault(offset, TagHeaderBytes, TagTableOffset + tags * TagEntrySize,
+                               source.size(), seen)) {
             out.faults.push_back(which + " " + *fault);
             continue;
         }
@@ -94,8 +95,8 @@ void readMdx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileB
         if (reader.u8(ForFlagOffset) != 0)
             tag.filter = storedText(reader, ForExpressionOffset, ForExpressionSize);
         if (!reader.ok() || tag.expression.empty()) {
-            out.faults.push_back(which + (reader.ok() ? ": the key expression is empty"
-                                                      : " is cut short"));
+            out.faults.push_back(which +
+                                 (reader.ok() ? ": the key expression is empty" : " is cut short"));
             continue;
         }
         out.tags.push_back(std::move(tag));

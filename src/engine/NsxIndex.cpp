@@ -64,8 +64,8 @@ void readNsx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileB
         const std::uint64_t offset = header.u32(entry + TagOffsetOffset);
         requireOk(header, "the tag list is cut short at tag " + std::to_string(i + 1));
         const std::string which = tagPlace(i + 1, offset);
-        if (const HeaderFault fault = tagHeaderFault(offset, TagHeaderBytes, IndexHeaderBytes,
-                                                     source.size(), seen)) {
+        if (const HeaderFault fault =
+                tagHeaderFault(offset, TagHeaderBytes, IndexHeaderBytes, source.size(), seen)) {
             out.faults.push_back(which + " " + *fault);
             continue;
         }
@@ -80,8 +80,8 @@ void readNsx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileB
             continue;
         }
         if (!reader.ok() || tag.expression.empty()) {
-            out.faults.push_back(which + (reader.ok() ? ": the key expression is empty"
-                                                      : " is cut short"));
+            out.faults.push_back(which +
+                                 (reader.ok() ? ": the key expression is empty" : " is cut short"));
             continue;
         }
         out.tags.push_back(std::move(tag));

@@ -1,7 +1,8 @@
 #include "XbaseIndex.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 
 #include "EngineError.h"
 
@@ -30,8 +31,7 @@ std::span<const std::uint8_t> MemoryIndexSource::read(std::uint64_t offset, std:
 
 std::string storedText(const ByteReader& reader, std::uint64_t offset, std::uint64_t count) {
     std::string_view text = reader.cStringView(offset, count);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return std::string(text);
 }
 
@@ -57,7 +57,7 @@ HeaderFault tagHeaderFault(std::uint64_t offset, std::uint64_t headerBytes,
 }
 
 std::string hexText(std::uint64_t offset) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(offset));
-    return text;
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), offset, 16).ptr;
+    return "0x" + std::string(std::begin(digits), end);
 }

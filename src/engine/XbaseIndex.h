@@ -14,9 +14,9 @@
 
 // Bounds of what a reader walks: more than any real file holds, few enough that a hostile file
 // costs little.
-constexpr std::size_t MaxIndexTags = 256;      // dBASE stops at 47 tags, the .nsx layout at 50
-constexpr std::size_t MaxDirectoryNodes = 64;  // a .cdx directory node holds 30 and more names
-constexpr std::uint64_t IndexNodeBytes = 512;  // a compact node; also the dBASE page unit
+constexpr std::size_t MaxIndexTags = 256;         // dBASE stops at 47 tags, the .nsx layout at 50
+constexpr std::size_t MaxDirectoryNodes = 64;     // a .cdx directory node holds 30 and more names
+constexpr std::uint64_t IndexNodeBytes = 512;     // a compact node; also the dBASE page unit
 constexpr std::uint64_t IndexHeaderBytes = 1024;  // .cdx, .nsx, .ntx headers and tag headers
 // The first read of every index file: its header, and for most files the tag directory and
 // the first tag headers with it.
@@ -61,8 +61,8 @@ private:
 // One tag, or the one index of a single-index file, as stored.
 struct IndexTagBytes {
     std::optional<std::string> name;  // blanks and NULs after it cut; nothing when not stored
-    std::string expression;            // trailing blanks cut
-    std::string filter;                // empty when there is none
+    std::string expression;           // trailing blanks cut
+    std::string filter;               // empty when there is none
     bool unique = false;
     bool candidate = false;
     bool descending = false;

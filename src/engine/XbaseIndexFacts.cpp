@@ -30,13 +30,16 @@ struct IndexLayout {
 
 // In the order a file whose header does not fit its extension's layout is tried: the layouts
 // with the most distinctive headers first.
-const std::array<IndexLayout, 6> Layouts = {{
+constexpr std::array<IndexLayout, 6> Layouts = {{
     {".mdx", checkMdxHeader, readMdx},
     {".nsx", checkNsxHeader, readNsx},
     {".cdx", checkCompactHeader, readCompactIndex},
-    {".ntx", checkNtxHeader, [](IndexSource&, Head head, IndexFileBytes& out) { readNtx(head, out); }},
-    {".ndx", checkNdxHeader, [](IndexSource&, Head head, IndexFileBytes& out) { readNdx(head, out); }},
-    {".idx", checkIdxHeader, [](IndexSource&, Head head, IndexFileBytes& out) { readIdx(head, out); }},
+    {".ntx", checkNtxHeader,
+     [](IndexSource&, Head head, IndexFileBytes& out) { readNtx(head, out); }},
+    {".ndx", checkNdxHeader,
+     [](IndexSource&, Head head, IndexFileBytes& out) { readNdx(head, out); }},
+    {".idx", checkIdxHeader,
+     [](IndexSource&, Head head, IndexFileBytes& out) { readIdx(head, out); }},
 }};
 
 // The layout to read a file with: the one its extension names when the header fits it (an
@@ -146,8 +149,8 @@ bool isXbaseIndexExtension(std::string_view extension) {
         Layouts, [extension](const IndexLayout& layout) { return layout.extension == extension; });
 }
 
-void addXbaseIndexFile(IndexSource& source, const std::string& fileName,
-                       std::string_view tableStem, TableFacts& facts) {
+void addXbaseIndexFile(IndexSource& source, const std::string& fileName, std::string_view tableStem,
+                       TableFacts& facts) {
     IndexFileBytes content;
     try {
         const Head head = source.first();
@@ -156,12 +159,12 @@ void addXbaseIndexFile(IndexSource& source, const std::string& fileName,
     } catch (const EngineError& error) {
         content.faults.push_back(error.fault());
     }
-    const std::string shown = readableText(fileName);
+    const std::string shown = readableText(fileName) + ": ";
     for (const std::string& fault : content.faults)
-        facts.warn(WarningCode::IndexUnreadable, shown + ": " + fault);
+        facts.warn(WarningCode::IndexUnreadable, shown + fault);
     if (content.tableName && !namesTable(*content.tableName, tableStem))
         facts.warn(WarningCode::IndexForeign,
-                   shown + ": the index was made for the table \"" +
+                   shown + "the index was made for the table \"" +
                        NameDecoder(facts.codePage).toUtf8(*content.tableName) + "\"");
     addTags(content, fileName, facts);
 }

@@ -22,5 +22,5 @@ void addXbaseIndexFacts(const std::string& tablePath,
 
 // One index file: its layout is judged by its content, the extension of fileName (as on disk)
 // only says which layout to try first. tableStem: the table's base name, which an .mdx names.
-void addXbaseIndexFile(IndexSource& source, const std::string& fileName,
-                       std::string_view tableStem, TableFacts& facts);
+void addXbaseIndexFile(IndexSource& source, const std::string& fileName, std::string_view tableStem,
+                       TableFacts& facts);

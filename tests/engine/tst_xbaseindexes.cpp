@@ -44,8 +44,13 @@ QString describe(const IndexFacts& index, bool withPrimary = false) {
     flags += index.descending ? 'd' : '.';
     if (withPrimary)
         flags += index.primary ? 'p' : '.';
-    return QStringList{QString::fromStdString(index.file), QString::fromStdString(index.type),
-                       text(index.tag), text(index.expression), text(index.filter), fields, flags}
+    return QStringList{QString::fromStdString(index.file),
+                       QString::fromStdString(index.type),
+                       text(index.tag),
+                       text(index.expression),
+                       text(index.filter),
+                       fields,
+                       flags}
         .join('|');
 }
 
@@ -67,7 +72,8 @@ QStringList warningsOf(const TableFacts& facts, std::string_view code) {
 
 void writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 // The facts of a table written with files beside it, as the table open gives them.
@@ -149,19 +155,23 @@ void XbaseIndexesTest::eachLayout_data() {
     QTest::newRow("non-compact .idx (no descending order in this layout)")
         << Files{{"people.idx", buildIdx(single)}}
         << QStringList{"people.idx|idx|-|NAME|CODE > 0|NAME|u.."};
-    QTest::newRow(".mdx: tag table order") << Files{{"people.mdx", buildMdx("PEOPLE", mdxTags)}}
-                                           << QStringList{"people.mdx|mdx|BYNAME|NAME|-|NAME|...",
-                                                          "people.mdx|mdx|BYCODE|CODE|CODE > 0|CODE|u.d"};
-    QTest::newRow(".ntx with a tag name") << Files{{"people.ntx", buildNtx(single)}}
-                                          << QStringList{"people.ntx|ntx|BYNAME|NAME|CODE > 0|NAME|u.d"};
-    QTest::newRow(".ntx without one") << Files{{"people.ntx", buildNtx({"", "born", "", false, false, false})}}
-                                      << QStringList{"people.ntx|ntx|-|born|-|BORN|..."};
+    QTest::newRow(".mdx: tag table order")
+        << Files{{"people.mdx", buildMdx("PEOPLE", mdxTags)}}
+        << QStringList{"people.mdx|mdx|BYNAME|NAME|-|NAME|...",
+                       "people.mdx|mdx|BYCODE|CODE|CODE > 0|CODE|u.d"};
+    QTest::newRow(".ntx with a tag name")
+        << Files{{"people.ntx", buildNtx(single)}}
+        << QStringList{"people.ntx|ntx|BYNAME|NAME|CODE > 0|NAME|u.d"};
+    QTest::newRow(".ntx without one")
+        << Files{{"people.ntx", buildNtx({"", "born", "", false, false, false})}}
+        << QStringList{"people.ntx|ntx|-|born|-|BORN|..."};
     QTest::newRow(".ndx") << Files{{"people.ndx", buildNdx(single)}}
                           << QStringList{"people.ndx|ndx|-|NAME|-|NAME|u.."};
-    QTest::newRow(".nsx: tag list order") << Files{{"people.nsx", buildNsx(PeopleTags)}}
-                                          << QStringList{"people.nsx|nsx|ZNAME|UPPER(NAME)|-|-|...",
-                                                         "people.nsx|nsx|CODE|code|CODE > 0|CODE|u..",
-                                                         "people.nsx|nsx|BORN|BORN|-|BORN|..d"};
+    QTest::newRow(".nsx: tag list order")
+        << Files{{"people.nsx", buildNsx(PeopleTags)}}
+        << QStringList{"people.nsx|nsx|ZNAME|UPPER(NAME)|-|-|...",
+                       "people.nsx|nsx|CODE|code|CODE > 0|CODE|u..",
+                       "people.nsx|nsx|BORN|BORN|-|BORN|..d"};
     QTest::newRow(".nsx holding a compound index: read by its content")
         << Files{{"people.nsx", buildCdx({PeopleTags[2]}).bytes}}
         << QStringList{"people.nsx|cdx|BORN|BORN|-|BORN|..d"};
@@ -192,7 +202,8 @@ void XbaseIndexesTest::compoundDirectoryOfManyLeaves() {
     const BuiltCdx cdx = buildCdx(tags);
     QCOMPARE(cdx.leaves.size(), std::size_t{4});
     QVERIFY(cdx.directoryRoot != cdx.leaves.front());
-    const TableFacts facts = readBytes(cdx.bytes, "people.cdx", openWith(peopleTable(), "people.dbf", {}));
+    const TableFacts facts =
+        readBytes(cdx.bytes, "people.cdx", openWith(peopleTable(), "people.dbf", {}));
     QCOMPARE(describe(facts.indexes), expected);
     QVERIFY(facts.warnings.empty());
 }
@@ -213,7 +224,8 @@ void XbaseIndexesTest::damaged_data() {
     const std::uint32_t leaf = cdx.leaves.front();
     QTest::newRow("root past the end")
         << "people.cdx" << damagedCdx([](Bytes& b) { put32(b, 0, 0x100000); })
-        << "people.cdx: the tag directory's root node lies past the end of the file" << QStringList{};
+        << "people.cdx: the tag directory's root node lies past the end of the file"
+        << QStringList{};
     QTest::newRow("root inside the header")
         << "people.cdx" << damagedCdx([](Bytes& b) { put32(b, 0, 512); })
         << "root node lies inside the file's header" << QStringList{};
@@ -230,10 +242,16 @@ void XbaseIndexesTest::damaged_data() {
         << "people.cdx" << damagedCdx([&](Bytes& b) { put32(b, leaf + 8, leaf); })
         << "the tag directory's nodes form a loop at 0x400" << allCdx;
     QTest::newRow("a tag header past the end: the others kept")
-        << "people.cdx" << damagedCdx([&](Bytes& b) { put16(b, leaf + 0x18, 0xFFF0); b[leaf + 0x1A] = 0x7F; })
-        << "tag 3 (header at 0x7ffff0) lies past the end of the file" << QStringList{"ZNAME", "CODE"};
+        << "people.cdx" << damagedCdx([&](Bytes& b) {
+               put16(b, leaf + 0x18, 0xFFF0);
+               b[leaf + 0x1A] = 0x7F;
+           })
+        << "tag 3 (header at 0x7ffff0) lies past the end of the file"
+        << QStringList{"ZNAME", "CODE"};
     QTest::newRow("two directory entries for one tag header")
-        << "people.cdx" << damagedCdx([&](Bytes& b) { put16(b, leaf + 0x18 + 4, static_cast<std::uint16_t>(cdx.tagHeaders[2])); })
+        << "people.cdx" << damagedCdx([&](Bytes& b) {
+               put16(b, leaf + 0x18 + 4, static_cast<std::uint16_t>(cdx.tagHeaders[2]));
+           })
         << "tag 3 (header at 0x1200) lies where an earlier tag's header lies"
         << QStringList{"ZNAME", "BORN"};
     QTest::newRow("a key expression outside the pool")
@@ -259,7 +277,8 @@ void XbaseIndexesTest::damaged_data() {
     xbase_index_builder::put32BigEndian(interior.bytes, interior.directoryRoot + 0x0C + 10 + 4,
                                         interior.directoryRoot);
     QTest::newRow("an interior node that is its own child")
-        << "people.cdx" << interior.bytes << "the tag directory's nodes form a loop" << QStringList{};
+        << "people.cdx" << interior.bytes << "the tag directory's nodes form a loop"
+        << QStringList{};
 
     const std::vector<IndexTagSpec> mdxTags(PeopleTags.begin(), PeopleTags.end());
     Bytes mdx = buildMdx("PEOPLE", mdxTags);
@@ -284,9 +303,9 @@ void XbaseIndexesTest::damaged_data() {
     QTest::newRow(".ntx without a key expression")
         << "people.ntx" << buildNtx({"", "", "", false, false, false})
         << "people.ntx: the key expression is empty" << QStringList{};
-    QTest::newRow("garbage named .ntx") << "people.ntx" << Bytes(2048, 0xEE)
-                                        << "the signature 0xeeee is not that of an .ntx file"
-                                        << QStringList{};
+    QTest::newRow("garbage named .ntx")
+        << "people.ntx" << Bytes(2048, 0xEE) << "the signature 0xeeee is not that of an .ntx file"
+        << QStringList{};
     QTest::newRow("empty .cdx") << "people.cdx" << Bytes{} << "people.cdx: the file is empty"
                                 << QStringList{};
 }
@@ -296,12 +315,14 @@ void XbaseIndexesTest::damaged() {
     QFETCH(Bytes, bytes);
     QFETCH(QString, fault);
     QFETCH(QStringList, tagsKept);
-    const TableFacts facts = openWith(peopleTable(), "people.dbf", {{fileName.toStdString(), bytes}});
+    const TableFacts facts =
+        openWith(peopleTable(), "people.dbf", {{fileName.toStdString(), bytes}});
     const QStringList messages = warningsOf(facts, WarningCode::IndexUnreadable);
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.front().contains(fault), qPrintable(messages.front()));
     QStringList tags;
-    for (const IndexFacts& index : facts.indexes) tags << QString::fromStdString(index.tag.value_or("-"));
+    for (const IndexFacts& index : facts.indexes)
+        tags << QString::fromStdString(index.tag.value_or("-"));
     QCOMPARE(tags, tagsKept);
 }
 
@@ -321,27 +342,30 @@ void XbaseIndexesTest::warnings_data() {
         << QString::fromStdString(missing)
         << "the header says the table has a production index, but no .mdx file stands beside it";
     QTest::newRow("structural flag of a Visual FoxPro table, nothing beside")
-        << peopleTable(DbfBuilder::VisualFoxPro, 0x01) << "people.dbf" << Files{{"people.ntx", buildNtx(PeopleTags[0])}}
-        << QString::fromStdString(missing)
+        << peopleTable(DbfBuilder::VisualFoxPro, 0x01) << "people.dbf"
+        << Files{{"people.ntx", buildNtx(PeopleTags[0])}} << QString::fromStdString(missing)
         << "the header says the table has a structural index, but no .cdx file stands beside it";
     QTest::newRow("structural flag with its .cdx")
         << peopleTable(DbfBuilder::VisualFoxPro, 0x01) << "people.dbf" << Files{{"PEOPLE.CDX", cdx}}
         << QString::fromStdString(missing) << QString();
     QTest::newRow("FoxPro table whose writer made an .mdx")
-        << peopleTable(DbfBuilder::FoxPro2Memo, 0x01) << "people.dbf" << Files{{"people.mdx", mdx("PEOPLE")}}
-        << QString::fromStdString(missing) << QString();
-    QTest::newRow("no flag, nothing beside") << peopleTable() << "people.dbf" << Files{}
-                                             << QString::fromStdString(missing) << QString();
+        << peopleTable(DbfBuilder::FoxPro2Memo, 0x01) << "people.dbf"
+        << Files{{"people.mdx", mdx("PEOPLE")}} << QString::fromStdString(missing) << QString();
+    QTest::newRow("no flag, nothing beside")
+        << peopleTable() << "people.dbf" << Files{} << QString::fromStdString(missing) << QString();
     QTest::newRow(".mdx made for another table")
         << peopleTable() << "people.dbf" << Files{{"people.mdx", mdx("OTHER")}}
-        << QString::fromStdString(foreign) << "people.mdx: the index was made for the table \"OTHER\"";
+        << QString::fromStdString(foreign)
+        << "people.mdx: the index was made for the table \"OTHER\"";
     QTest::newRow(".mdx naming its table in another case")
         << peopleTable() << "People.dbf" << Files{{"People.mdx", mdx("PEOPLE")}}
         << QString::fromStdString(foreign) << QString();
-    QTest::newRow(".mdx naming no table") << peopleTable() << "people.dbf" << Files{{"people.mdx", mdx("")}}
-                                          << QString::fromStdString(foreign) << QString();
+    QTest::newRow(".mdx naming no table")
+        << peopleTable() << "people.dbf" << Files{{"people.mdx", mdx("")}}
+        << QString::fromStdString(foreign) << QString();
     QTest::newRow(".mdx naming a long table name cut to 15 bytes")
-        << peopleTable() << "people_of_the_year.dbf" << Files{{"people_of_the_year.mdx", mdx("PEOPLE_OF_THE_Y")}}
+        << peopleTable() << "people_of_the_year.dbf"
+        << Files{{"people_of_the_year.mdx", mdx("PEOPLE_OF_THE_Y")}}
         << QString::fromStdString(foreign) << QString();
 }
 
@@ -362,15 +386,24 @@ void XbaseIndexesTest::warnings() {
 void XbaseIndexesTest::singleColumnFields_data() {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("fields");
-    QTest::newRow("the name as the report shows it") << "NAME" << "NAME";
-    QTest::newRow("in another case") << "name" << "NAME";
-    QTest::newRow("with blanks around it") << "  born" << "BORN";
-    QTest::newRow("a container's long name of one") << "customername" << "CUSTNAME";
-    QTest::newRow("an alias") << "FIELD->NAME" << "-";
-    QTest::newRow("a function of one") << "UPPER(NAME)" << "-";
-    QTest::newRow("two columns") << "NAME+CODE" << "-";
-    QTest::newRow("a hidden system column") << "_NullFlags" << "-";
-    QTest::newRow("no column of that name") << "NAMES" << "-";
+    QTest::newRow("the name as the report shows it") << "NAME"
+                                                     << "NAME";
+    QTest::newRow("in another case") << "name"
+                                     << "NAME";
+    QTest::newRow("with blanks around it") << "  born"
+                                           << "BORN";
+    QTest::newRow("a container's long name of one") << "customername"
+                                                    << "CUSTNAME";
+    QTest::newRow("an alias") << "FIELD->NAME"
+                              << "-";
+    QTest::newRow("a function of one") << "UPPER(NAME)"
+                                       << "-";
+    QTest::newRow("two columns") << "NAME+CODE"
+                                 << "-";
+    QTest::newRow("a hidden system column") << "_NullFlags"
+                                            << "-";
+    QTest::newRow("no column of that name") << "NAMES"
+                                            << "-";
 }
 
 void XbaseIndexesTest::singleColumnFields() {
@@ -395,15 +428,18 @@ void XbaseIndexesTest::namesInTheTablesCodePage() {
     // a stored name and in the file name never reaches a message raw.
     DbfBuilder table = peopleTable();
     table.languageDriver(0xC9).field("\xC8\xCC\xDF", 'C', 10);
-    const Bytes cdx = buildCdx({{"\xC8\xCC\xDF\x1B", "\xC8\xCC\xDF", "", false, false, false}}).bytes;
+    const Bytes cdx =
+        buildCdx({{"\xC8\xCC\xDF\x1B", "\xC8\xCC\xDF", "", false, false, false}}).bytes;
     Bytes damaged = cdx;
     put32(damaged, 0, 0x100000);
-    const TableFacts facts = openWith(table, "pe\x1bple.dbf", {{"pe\x1bple.cdx", cdx}, {"pe\x1bple.idx", damaged}});
+    const TableFacts facts =
+        openWith(table, "pe\x1bple.dbf", {{"pe\x1bple.cdx", cdx}, {"pe\x1bple.idx", damaged}});
     QCOMPARE(describe(facts.indexes),
              QStringList{QString::fromUtf8("pe\x1bple.cdx|cdx|ИМЯ\uFFFD|ИМЯ|-|ИМЯ|...")});
     const QStringList messages = warningsOf(facts, WarningCode::IndexUnreadable);
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.front().startsWith(QString::fromUtf8("pe\uFFFDple.idx: ")), qPrintable(messages.front()));
+    QVERIFY2(messages.front().startsWith(QString::fromUtf8("pe\uFFFDple.idx: ")),
+             qPrintable(messages.front()));
 }
 
 void XbaseIndexesTest::truncationSweep() {
@@ -411,18 +447,21 @@ void XbaseIndexesTest::truncationSweep() {
     // what is wrong: never a tag the file does not hold, never an exception.
     const std::vector<IndexTagSpec> tags(PeopleTags.begin(), PeopleTags.end());
     const std::vector<std::pair<std::string, Bytes>> files = {
-        {"people.cdx", buildCdx(tags).bytes}, {"people.mdx", buildMdx("PEOPLE", tags)},
-        {"people.nsx", buildNsx(tags)},       {"people.ntx", buildNtx(tags[1])},
-        {"people.ndx", buildNdx(tags[1])},    {"people.idx", buildIdx(tags[1])},
+        {"people.cdx", buildCdx(tags).bytes},    {"people.mdx", buildMdx("PEOPLE", tags)},
+        {"people.nsx", buildNsx(tags)},          {"people.ntx", buildNtx(tags[1])},
+        {"people.ndx", buildNdx(tags[1])},       {"people.idx", buildIdx(tags[1])},
         {"people.idx", buildCompactIdx(tags[1])}};
     const TableFacts table = openWith(peopleTable(), "people.dbf", {});
     for (const auto& [name, bytes] : files) {
         const QStringList whole = describe(readBytes(bytes, name, table).indexes);
         QVERIFY(!whole.isEmpty());
         for (std::size_t size = 0; size < bytes.size(); size += size < 2100 ? 1 : 97) {
-            const TableFacts facts = readBytes(Bytes(bytes.begin(), bytes.begin() + size), name, table);
+            const TableFacts facts =
+                readBytes(Bytes(bytes.begin(), bytes.begin() + size), name, table);
             for (const QString& line : describe(facts.indexes))
-                QVERIFY2(whole.contains(line), qPrintable(QString("%1 cut to %2: %3").arg(name.c_str()).arg(size).arg(line)));
+                QVERIFY2(
+                    whole.contains(line),
+                    qPrintable(QString("%1 cut to %2: %3").arg(name.c_str()).arg(size).arg(line)));
             if (describe(facts.indexes) != whole)
                 QVERIFY2(!warningsOf(facts, WarningCode::IndexUnreadable).isEmpty(),
                          qPrintable(QString("%1 cut to %2").arg(name.c_str()).arg(size)));
@@ -448,7 +487,8 @@ void XbaseIndexesTest::corpus_data() {
             facts.file = index["file"];
             facts.type = index["type"];
             const auto text = [](const nlohmann::json& value) {
-                return value.is_null() ? std::nullopt : std::optional<std::string>(value.get<std::string>());
+                return value.is_null() ? std::nullopt
+                                       : std::optional<std::string>(value.get<std::string>());
             };
             facts.tag = text(index["tag"]);
             facts.expression = text(index["expression"]);
@@ -468,8 +508,8 @@ void XbaseIndexesTest::corpus_data() {
         QStringList columns;
         for (const nlohmann::json& column : table["fields"])
             columns << QString::fromStdString(column["name"].get<std::string>());
-        QTest::newRow(path.c_str()) << QString::fromStdString((corpus / path).string()) << columns
-                                    << lines;
+        QTest::newRow(path.c_str())
+            << QString::fromStdString((corpus / path).string()) << columns << lines;
     }
 }
 

@@ -95,8 +95,10 @@ inline BuiltCdx buildCdx(const std::vector<IndexTagSpec>& tags, std::size_t name
     constexpr std::uint16_t NameLength = 10;
     BuiltCdx cdx;
     std::vector<std::pair<std::string, std::uint32_t>> names;
-    const std::size_t leafCount = std::max<std::size_t>(1, (tags.size() + namesPerLeaf - 1) / namesPerLeaf);
-    const std::uint32_t firstTag = static_cast<std::uint32_t>(1024 + 512 * (leafCount + (leafCount > 1)));
+    const std::size_t leafCount =
+        std::max<std::size_t>(1, (tags.size() + namesPerLeaf - 1) / namesPerLeaf);
+    const std::uint32_t firstTag =
+        static_cast<std::uint32_t>(1024 + 512 * (leafCount + (leafCount > 1)));
     for (std::size_t i = 0; i < tags.size(); ++i) {
         // Each tag: its header, then an empty root node.
         const auto header = static_cast<std::uint32_t>(firstTag + i * 1536);
@@ -119,7 +121,8 @@ inline BuiltCdx buildCdx(const std::vector<IndexTagSpec>& tags, std::size_t name
         const auto node = static_cast<std::uint32_t>(1024 + 512 * leaf);
         cdx.leaves.push_back(node);
         const std::size_t first = leaf * namesPerLeaf;
-        const std::size_t count = std::min(namesPerLeaf, names.size() - std::min(first, names.size()));
+        const std::size_t count =
+            std::min(namesPerLeaf, names.size() - std::min(first, names.size()));
         put16(cdx.bytes, node, interior ? 2 : 3);
         put16(cdx.bytes, node + 2, static_cast<std::uint16_t>(count));
         put32(cdx.bytes, node + 4, leaf == 0 ? 0xFFFFFFFF : node - 512);
@@ -136,8 +139,8 @@ inline BuiltCdx buildCdx(const std::vector<IndexTagSpec>& tags, std::size_t name
         for (std::size_t i = 0; i < count; ++i) {
             const auto& [name, header] = names[first + i];
             std::size_t duplicate = 0;
-            while (duplicate < previous.size() && duplicate < 15 && name[duplicate] == previous[duplicate] &&
-                   name[duplicate] != ' ')
+            while (duplicate < previous.size() && duplicate < 15 &&
+                   name[duplicate] == previous[duplicate] && name[duplicate] != ' ')
                 ++duplicate;
             const std::size_t kept = name.find_last_not_of(' ') + 1;
             const std::size_t trailing = NameLength - std::max(kept, duplicate);
@@ -149,7 +152,8 @@ inline BuiltCdx buildCdx(const std::vector<IndexTagSpec>& tags, std::size_t name
                       static_cast<std::uint32_t>(trailing) << 28);
             previous = name;
         }
-        put16(cdx.bytes, node + 0x0C, static_cast<std::uint16_t>(keyEnd - (node + 0x18 + 4 * count)));
+        put16(cdx.bytes, node + 0x0C,
+              static_cast<std::uint16_t>(keyEnd - (node + 0x18 + 4 * count)));
         ensureSize(cdx.bytes, node + 512);
     }
     if (interior) {
@@ -190,7 +194,8 @@ inline std::vector<std::uint8_t> buildIdx(const IndexTagSpec& tag) {
     put32(bytes, 4, 0xFFFFFFFF);
     put32(bytes, 8, 1024);
     put16(bytes, 12, 10);
-    put8(bytes, 14, static_cast<std::uint8_t>((tag.unique ? 0x01 : 0) | (tag.filter.empty() ? 0 : 0x08)));
+    put8(bytes, 14,
+         static_cast<std::uint8_t>((tag.unique ? 0x01 : 0) | (tag.filter.empty() ? 0 : 0x08)));
     putText(bytes, 16, tag.expression);
     putText(bytes, 236, tag.filter);
     put8(bytes, 1023, 0);
@@ -220,7 +225,8 @@ inline std::vector<std::uint8_t> buildMdx(const std::string& tableName,
         const std::size_t header = page * 512;
         put32(bytes, header, static_cast<std::uint32_t>(page + 2));
         put8(bytes, header + 8,
-             static_cast<std::uint8_t>(0x10 | (tags[i].descending ? 0x08 : 0) | (tags[i].unique ? 0x40 : 0)));
+             static_cast<std::uint8_t>(0x10 | (tags[i].descending ? 0x08 : 0) |
+                                       (tags[i].unique ? 0x40 : 0)));
         put8(bytes, header + 9, 'C');
         put16(bytes, header + 12, 10);
         put8(bytes, header + 23, tags[i].unique ? 1 : 0);
