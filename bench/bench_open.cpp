@@ -97,7 +97,8 @@ void runWithIndex(DbfBuilder dbf, const std::filesystem::path& folder,
         dbf.writeTo(table);
         std::filesystem::resize_file(table, std::max(size, std::filesystem::file_size(table)));
         std::ofstream(index, std::ios::binary)
-            .write(reinterpret_cast<const char*>(cdx.data()), static_cast<std::streamsize>(cdx.size()));
+            .write(reinterpret_cast<const char*>(cdx.data()),
+                   static_cast<std::streamsize>(cdx.size()));
         std::filesystem::resize_file(index, IndexSize);
         const bool large = size == OneGiB;
         const long long read =
