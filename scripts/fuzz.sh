@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a while: scripts/fuzz.sh TARGET SECONDS
-# (TARGET: fuzz_dbf, fuzz_paradox, fuzz_open_report or fuzz_container). Needs the dev build's
-# seeds; builds the fuzz preset. New inputs collect in build/fuzz/corpus/TARGET; a crash is
-# written to build/fuzz/crashes/ — keep it as a named file in fuzz/regressions/TARGET.
+# (TARGET: fuzz_dbf, fuzz_paradox, fuzz_open_report, fuzz_container, fuzz_paradox_companions or
+# fuzz_xbase_index). Needs the dev build's seeds; builds the fuzz preset. New inputs collect in
+# build/fuzz/corpus/TARGET; a crash is written to build/fuzz/crashes/ — keep it as a named file
+# in fuzz/regressions/TARGET.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?target}

@@ -17,6 +17,7 @@
 #include "ParadoxPassword.h"
 #include "PathParts.h"
 #include "TableFile.h"
+#include "XbaseIndexFacts.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool needsMemoFile(const TableFacts& facts) {
 
 bool isIndexExtension(const std::string& extension, TableFormat format) {
     if (format == TableFormat::Xbase)
-        return extension == ".cdx" || extension == ".mdx" || extension == ".ndx";
+        return isXbaseIndexExtension(extension);
     // .px, then .xnn/.ynn (and .xgn/.ygn) secondary indexes.
     if (extension == ".px")
         return true;
@@ -183,6 +184,7 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
     }
     auto fields = readDbfHeader(head.bytes, head.fileSize, options, &facts);
     addCompanionFacts(m_tableName, companions, facts);
+    addXbaseIndexFacts(m_tableName, companions, facts, folderFd());
     if (m_readDatabase) {
         const LinkedTableReader readLinked = [this](const std::string& path) {
             return readLinkedTable(path);

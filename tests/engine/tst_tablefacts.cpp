@@ -9,6 +9,7 @@
 #include "DbfHeader.h"
 #include "ParadoxBuilder.h"
 #include "Table.h"
+#include "XbaseIndexBuilder.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ QString text(std::string_view value) {
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
-// Writes the file and its (empty) companions into a fresh folder and opens it as a table.
+// Writes the file and its companions into a fresh folder and opens it as a table. A .CDX or
+// .MDX companion holds an index of one tag, so that it reads cleanly; the others are empty.
 class Fixture {
 public:
     TableFacts open(const QString& name, const QByteArray& bytes,
@@ -35,7 +37,14 @@ public:
         file.close();
         for (const QString& companion : companions) {
             QFile other(m_folder.filePath(companion));
-            if (!other.open(QIODevice::WriteOnly))
+            const IndexTagSpec tag{"CODE", "CODE", "", false, false, false};
+            const std::vector<std::uint8_t> index =
+                companion.endsWith(".CDX")   ? buildCdx({tag}).bytes
+                : companion.endsWith(".MDX") ? buildMdx("T", {tag})
+                                             : std::vector<std::uint8_t>{};
+            if (!other.open(QIODevice::WriteOnly) ||
+                other.write(reinterpret_cast<const char*>(index.data()),
+                            static_cast<qint64>(index.size())) != static_cast<qint64>(index.size()))
                 qFatal("cannot write a companion file");
         }
         TTable table;
