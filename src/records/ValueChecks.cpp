@@ -1,7 +1,9 @@
 #include "ValueChecks.h"
 
 #include <bit>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -65,6 +67,26 @@ std::int64_t paradoxInteger(Bytes value) {
     return static_cast<std::int64_t>(stored) - static_cast<std::int64_t>(sign);
 }
 
+constexpr std::uint64_t Ones = 0x0101010101010101;
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+
+// Up to 8 bytes at the front of bytes, the first as the lowest; missing bytes are 0. A short
+// tail of a longer value is loaded as the value's last 8 bytes, shifted: one load either way.
+std::uint64_t loadWord(Bytes bytes, std::size_t at) {
+    static_assert(std::endian::native == std::endian::little, "bytes are loaded low byte first");
+    std::uint64_t word = 0;
+    if (bytes.size() - at >= sizeof word) {
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+    } else if (bytes.size() >= sizeof word) {
+        std::memcpy(&word, bytes.data() + bytes.size() - sizeof word, sizeof word);
+        word >>= 8 * (sizeof word - (bytes.size() - at));
+    } else {
+        for (std::size_t i = at; i < bytes.size(); ++i)
+            word |= std::uint64_t{bytes[i]} << (8 * (i - at));
+    }
+    return word;
+}
+
 }  // namespace
 
 Fault xbaseNumberFault(Bytes value) {
@@ -108,11 +130,13 @@ Fault xbaseNumberFault(Bytes value) {
 Fault xbaseDateFault(Bytes value) {
     if (value.size() != 8)
         return "a date is 8 bytes wide";
-    if (allBlank(value))
-        return nullptr;
-    for (const std::uint8_t byte : value)
-        if (!isDigit(byte))
-            return "not a date: YYYYMMDD holds only digits";
+    // All eight bytes digits, tested at once: no byte below '0' and none above '9'.
+    const std::uint64_t word = loadWord(value, 0);
+    if (((word - Ones * '0') | (word + Ones * (0x7F - '9'))) & HighBits) {
+        if (allBlank(value))
+            return nullptr;
+        return "not a date: YYYYMMDD holds only digits";
+    }
     const int year = digits(value, 0, 4);
     const int month = digits(value, 4, 2);
     const int day = digits(value, 6, 2);
@@ -120,7 +144,7 @@ Fault xbaseDateFault(Bytes value) {
         return nullptr;  // written for an empty date by some programs
     if (year == 0 || month < 1 || month > 12)
         return "not a date: no such year or month";
-    if (day < 1 || day > daysInMonth(year, month))
+    if (day < 1 || (day > 28 && day > daysInMonth(year, month)))
         return "not a date: no such day in that month";
     return nullptr;
 }

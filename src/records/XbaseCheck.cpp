@@ -257,19 +257,27 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
     XbaseChecker checker(facts, memo, problems);
     WindowReader reader(table, control);
 
+    // Whole records a window at a time.
     const std::uint64_t toRead = std::min(held, facts.recordCount);
-    for (std::uint64_t i = 0; i < toRead; ++i) {
-        const Bytes record = reader.bytes(start + i * recordLength, recordLength);
-        if (record.size() < recordLength)
+    const std::uint64_t perWindow = WindowBytes / recordLength;
+    for (std::uint64_t first = 0; first < toRead;) {
+        const std::uint64_t count = std::min(perWindow, toRead - first);
+        const Bytes window = reader.bytes(start + first * recordLength, count * recordLength);
+        const std::uint64_t whole = window.size() / recordLength;
+        for (std::uint64_t i = 0; i < whole; ++i) {
+            const Bytes record = window.subspan(i * recordLength, recordLength);
+            const std::uint64_t number = first + i + 1;
+            if (record[0] == DeletedFlag)
+                ++result.deleted;
+            else if (record[0] != LiveFlag)
+                problems.add(CheckCode::DeletionFlag, number, {}, record.first(1),
+                             "the deletion flag is neither a blank nor *");
+            checker.checkRecord(number, record);
+        }
+        result.recordsRead += whole;
+        if (whole < count)
             break;  // the file became shorter while it was read
-        const std::uint64_t number = i + 1;
-        ++result.recordsRead;
-        if (record[0] == DeletedFlag)
-            ++result.deleted;
-        else if (record[0] != LiveFlag)
-            problems.add(CheckCode::DeletionFlag, number, {}, record.first(1),
-                         "the deletion flag is neither a blank nor *");
-        checker.checkRecord(number, record);
+        first += count;
     }
 
     const std::uint64_t end = start + result.recordsRead * recordLength;

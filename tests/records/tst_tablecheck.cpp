@@ -266,6 +266,17 @@ void TestTableCheck::xbaseValues_data() {
     QTest::newRow("number with two points") << 'N' << QByteArray(" 1.2.3") << false;
     QTest::newRow("number too wide") << 'N' << QByteArray("*****") << false;
     QTest::newRow("number sign alone") << 'N' << QByteArray("   -") << false;
+    QTest::newRow("number sign inside") << 'N' << QByteArray("  12-3") << false;
+    QTest::newRow("number blank inside") << 'N' << QByteArray("- 12") << false;
+    QTest::newRow("number point first") << 'N' << QByteArray("+.5") << true;
+    QTest::newRow("number point last") << 'N' << QByteArray("   1.") << true;
+    QTest::newRow("number point alone") << 'N' << QByteArray("  .x") << false;
+    QTest::newRow("number with a byte above 0x7F") << 'N' << QByteArray("  1\xB2") << false;
+    QTest::newRow("number as wide as 32 bytes")
+        << 'N' << QByteArray("1234567890123456789012345678901.") << true;
+    QTest::newRow("number wider than 32 bytes") << 'N' << QByteArray(40, '7') << true;
+    QTest::newRow("number of 33 bytes, a letter last")
+        << 'N' << QByteArray(32, '7') + "x" << false;
     QTest::newRow("exponent without digits") << 'N' << QByteArray("1E ") << false;
     QTest::newRow("date") << 'D' << QByteArray("20240229") << true;
     QTest::newRow("date blank") << 'D' << QByteArray("        ") << true;
