@@ -89,7 +89,33 @@ std::uint64_t loadWord(Bytes bytes, std::size_t at) {
 
 }  // namespace
 
+// The full test of a number, with the reason it is none.
+static Fault numberFault(Bytes value);
+
 Fault xbaseNumberFault(Bytes value) {
+    // Nearly every number is blanks, a sign, digits and a point: passed in one quick sweep;
+    // anything else is looked at closely below.
+    auto at = value.begin();
+    const auto end = value.end();
+    while (at != end && isBlank(*at)) ++at;
+    if (at == end)
+        return nullptr;
+    if (*at == '-')
+        ++at;
+    const auto integral = at;
+    while (at != end && static_cast<unsigned>(*at - '0') < 10) ++at;
+    bool anyDigit = at != integral;
+    if (at != end && *at == '.') {
+        const auto fraction = ++at;
+        while (at != end && static_cast<unsigned>(*at - '0') < 10) ++at;
+        anyDigit = anyDigit || at != fraction;
+    }
+    if (anyDigit && at == end)
+        return nullptr;
+    return numberFault(value);
+}
+
+static Fault numberFault(Bytes value) {
     std::size_t at = 0;
     const std::size_t end = value.size();
     while (at < end && isBlank(value[at])) ++at;

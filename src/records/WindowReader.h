@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <span>
 #include <vector>
 
@@ -43,4 +44,57 @@ private:
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_start = 0;
     std::size_t m_filled = 0;
+};
+
+// Reads a run of bytes front to back in chunks of one size, the next chunk read on another
+// thread while the caller checks this one, so that reading and checking overlap.
+class ChunkReader {
+public:
+    // From offset on, chunkBytes at a time, up to end.
+    ChunkReader(CheckSource& source, const CheckControl& control, std::uint64_t offset,
+                std::uint64_t end, std::size_t chunkBytes)
+        : m_source(source), m_control(control), m_next(offset), m_end(end), m_chunk(chunkBytes) {}
+    ~ChunkReader() {
+        if (m_ahead.valid())
+            m_ahead.wait();
+    }
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
+
+    // The next chunk (shorter at the end, or where the source ends early); empty when done.
+    // Valid until the next call. Throws what a read throws, and CheckCancelled.
+    std::span<const std::uint8_t> next() {
+        if (m_control.cancel != nullptr && m_control.cancel->load(std::memory_order_relaxed))
+            throw CheckCancelled();
+        std::size_t got = 0;
+        if (m_ahead.valid()) {
+            got = m_ahead.get();
+            std::swap(m_current, m_spare);
+        } else {
+            got = readInto(m_current, m_next);
+        }
+        m_next += got;
+        if (m_control.progress)
+            m_control.progress(m_next, m_source.size());
+        if (got == m_chunk && m_next < m_end)
+            m_ahead = std::async(std::launch::async,
+                                 [this, at = m_next] { return readInto(m_spare, at); });
+        return std::span<const std::uint8_t>(m_current).first(got);
+    }
+
+private:
+    std::size_t readInto(std::vector<std::uint8_t>& buffer, std::uint64_t offset) {
+        buffer.resize(m_chunk);
+        const std::size_t wanted = std::min<std::uint64_t>(m_chunk, m_end - offset);
+        return m_source.read(offset, std::span(buffer).first(wanted));
+    }
+
+    CheckSource& m_source;
+    const CheckControl& m_control;
+    std::uint64_t m_next;
+    std::uint64_t m_end;
+    std::size_t m_chunk;
+    std::vector<std::uint8_t> m_current;
+    std::vector<std::uint8_t> m_spare;
+    std::future<std::size_t> m_ahead;
 };

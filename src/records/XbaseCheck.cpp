@@ -257,12 +257,12 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
     XbaseChecker checker(facts, memo, problems);
     WindowReader reader(table, control);
 
-    // Whole records a window at a time.
+    // Whole records a window at a time, the next read while this one is checked.
     const std::uint64_t toRead = std::min(held, facts.recordCount);
-    const std::uint64_t perWindow = WindowBytes / recordLength;
+    ChunkReader chunks(table, control, start, start + toRead * recordLength,
+                       WindowBytes / recordLength * recordLength);
     for (std::uint64_t first = 0; first < toRead;) {
-        const std::uint64_t count = std::min(perWindow, toRead - first);
-        const Bytes window = reader.bytes(start + first * recordLength, count * recordLength);
+        const Bytes window = chunks.next();
         const std::uint64_t whole = window.size() / recordLength;
         for (std::uint64_t i = 0; i < whole; ++i) {
             const Bytes record = window.subspan(i * recordLength, recordLength);
@@ -275,9 +275,9 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
             checker.checkRecord(number, record);
         }
         result.recordsRead += whole;
-        if (whole < count)
+        if (whole == 0 || window.size() % recordLength != 0)
             break;  // the file became shorter while it was read
-        first += count;
+        first += whole;
     }
 
     const std::uint64_t end = start + result.recordsRead * recordLength;
