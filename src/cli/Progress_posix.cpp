@@ -46,13 +46,13 @@ void Progress::update(std::size_t tablesSeen, const std::string& folder) {
 void Progress::updateBytes(std::uint64_t done, std::uint64_t total, const std::string& table) {
     if (!m_bytes || !m_enabled || total < LongTable)
         return;
-    constexpr std::uint64_t MiB = 1024 * 1024;
+    constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
     draw(std::to_string(done / MiB) + " of " + std::to_string(total / MiB) + " MiB (" +
              std::to_string(done * 100 / total) + "%) checked of ",
          table);
 }
 
-void Progress::draw(const std::string& count, const std::string& folder) {
+void Progress::draw(const std::string& count, const std::string& path) {
     if (!m_enabled)
         return;
     const auto now = std::chrono::steady_clock::now();
@@ -62,7 +62,7 @@ void Progress::draw(const std::string& count, const std::string& folder) {
     const std::size_t width = terminalWidth();
     const std::size_t room = width > count.size() + 2 ? width - count.size() - 2 : 1;
     writeAll(STDERR_FILENO,
-             std::string(ClearLine) + count + lastColumns(readableText(folder), room));
+             std::string(ClearLine) + count + lastColumns(readableText(path), room));
     m_shown = true;
 }
 

@@ -95,12 +95,15 @@ public:
         const ByteReader reader{std::span<const std::uint8_t>(header).first(got)};
         m_firstBlock = reader.u16(FirstBlockOffset);
         m_lastBlock = reader.u16(LastBlockOffset);
-        std::uint32_t checksum = reader.u32(ChecksumOffset);
-        if (checksum == NewChecksumMarker)
-            checksum = reader.u32(NewChecksumOffset);
         if (!reader.ok())
             throw EngineError("the table's header is cut short");
         if (facts.encrypted) {
+            // 4.x and later keep a marker where 3.x keep the checksum, and it further on.
+            std::uint32_t checksum = reader.u32(ChecksumOffset);
+            if (checksum == NewChecksumMarker)
+                checksum = reader.u32(NewChecksumOffset);
+            if (!reader.ok())
+                throw EngineError("the table's header is cut short");
             if (!control.password)
                 throw EngineError(
                     "the table is encrypted: its records cannot be checked without the "

@@ -26,7 +26,9 @@ public:
         if (offset < m_start || offset - m_start + count > m_filled) {
             if (m_control.cancel != nullptr && m_control.cancel->load(std::memory_order_relaxed))
                 throw CheckCancelled();
-            m_window.resize(WindowBytes);
+            // A small file needs no more room than it has.
+            const std::uint64_t rest = offset < m_source.size() ? m_source.size() - offset : 0;
+            m_window.resize(std::max<std::uint64_t>(count, std::min<std::uint64_t>(WindowBytes, rest)));
             m_start = offset;
             m_filled = m_source.read(offset, m_window);
             if (m_control.progress)
@@ -84,8 +86,8 @@ public:
 
 private:
     std::size_t readInto(std::vector<std::uint8_t>& buffer, std::uint64_t offset) {
-        buffer.resize(m_chunk);
         const std::size_t wanted = std::min<std::uint64_t>(m_chunk, m_end - offset);
+        buffer.resize(wanted);
         return m_source.read(offset, std::span(buffer).first(wanted));
     }
 

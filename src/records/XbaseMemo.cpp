@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ranges>
 #include <span>
 #include <string>
 
@@ -28,7 +27,7 @@ constexpr std::uint32_t LastFoxBlockType = 2;
 // Blocks tracked for sharing: 4 MiB of bits, 16 GiB of a memo file in 512-byte blocks.
 constexpr std::uint64_t MaxTrackedBlocks = std::uint64_t{1} << 25;
 // A dBASE III memo is looked through for its end mark this much at a time.
-constexpr std::size_t ScanBytes = 64 * 1024;
+constexpr std::size_t ScanBytes = std::size_t{64} * 1024;
 constexpr std::uint8_t EndMark = 0x1A;
 
 std::uint32_t bigEndian32(ByteReader& reader, std::uint64_t offset) {
@@ -107,7 +106,7 @@ void XbaseMemo::check(std::uint64_t block, std::uint64_t record, std::string_vie
         ByteReader reader(head);
         std::uint64_t length = 0;
         if (m_style == MemoStyle::DBase4) {
-            if (!std::ranges::equal(head | std::views::take(4), DBase4BlockMark)) {
+            if (!std::equal(DBase4BlockMark.begin(), DBase4BlockMark.end(), head.begin())) {
                 m_problems.add(CheckCode::MemoBlock, record, column, head,
                                "the memo block does not start with FF FF 08 00");
                 return;

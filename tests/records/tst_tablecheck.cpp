@@ -245,6 +245,8 @@ private slots:
     void xbaseTables();
     void paradoxTables_data();
     void paradoxTables();
+    void everyPrefix_data();
+    void everyPrefix();
     void recordsCounted();
     void examplesAreReadableAndFew();
     void encryptedTableNeedsItsPassword();
@@ -550,6 +552,55 @@ void TestTableCheck::paradoxTables() {
     if (!memo.isEmpty())
         fixture.write("T.MB", memo);
     QCOMPARE(problemSummary(fixture.check("T.DB")), problems);
+}
+
+void TestTableCheck::everyPrefix_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("memoName");
+    QTest::addColumn<QByteArray>("memo");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("memoNeeds");  // the bytes of the memo file the memos take
+    QTest::newRow("dBASE III with memo")
+        << "T.DBF" << memoTable(DbfBuilder::DBase3Memo, {"1", "2"}) << "T.DBT"
+        << dbt3({"first", "second"}) << 1 << 1024 + 7;
+    QTest::newRow("FoxPro with memo") << "T.DBF" << memoTable(DbfBuilder::FoxPro2Memo, {"8", "9"})
+                                      << "T.FPT"
+                                      << fpt({fptBlock(1, "first"), fptBlock(1, "second")}) << 1
+                                      << 576 + 8 + 6;
+    QTest::newRow("Paradox with blobs")
+        << "T.DB" << blobTable({blobPointer(4096 | 0xFF, 20)}) << "T.MB" << memoFile(20) << 7
+        << 4096 + 9 + 20;
+}
+
+// Each table cut short, and each memo file cut short beside the whole table: the check reads
+// what is there and finds a problem, or the header reader refuses the table; nothing else.
+void TestTableCheck::everyPrefix() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, table);
+    QFETCH(QString, memoName);
+    QFETCH(QByteArray, memo);
+    QFETCH(int, step);
+    QFETCH(int, memoNeeds);
+    CheckFixture fixture;
+    fixture.write(memoName, memo);
+    for (qsizetype size = 0; size < table.size(); size += step) {
+        fixture.write(name, table.left(size));
+        try {
+            QVERIFY2(!fixture.check(name).sound(), qPrintable(QString::number(size)));
+        } catch (const EngineError&) {
+        }
+    }
+    fixture.write(name, table);
+    QVERIFY(fixture.check(name).sound());
+    // Every 16th length of the memo file, and those either side of where its last memo ends.
+    QList<qsizetype> sizes = {memoNeeds - 2, memoNeeds - 1, memoNeeds, memoNeeds + 1};
+    for (qsizetype size = 0; size < memo.size(); size += 16) sizes << size;
+    for (const qsizetype size : sizes) {
+        fixture.write(memoName, memo.left(size));
+        const CheckResult result = fixture.check(name);
+        QVERIFY2(result.sound() == (size >= memoNeeds), qPrintable(QString::number(size)));
+    }
 }
 
 void TestTableCheck::recordsCounted() {
