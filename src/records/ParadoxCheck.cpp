@@ -41,16 +41,18 @@ struct ColumnPlan {
     const ColumnFacts* facts = nullptr;
 };
 
-ValueKind kindOf(std::uint8_t type) {
+// A value of a fixed-width type is checked only where the column has that width: a header may
+// give a date column any length.
+ValueKind kindOf(std::uint8_t type, std::size_t width) {
     switch (type) {
         case 0x02:
-            return ValueKind::Date;
+            return width == 4 ? ValueKind::Date : ValueKind::Other;
         case 0x14:
-            return ValueKind::Time;
+            return width == 4 ? ValueKind::Time : ValueKind::Other;
         case 0x15:
-            return ValueKind::Timestamp;
+            return width == 8 ? ValueKind::Timestamp : ValueKind::Other;
         case 0x09:
-            return ValueKind::Logical;
+            return width == 1 ? ValueKind::Logical : ValueKind::Other;
         case 0x0C:
         case 0x0D:
         case 0x0E:
@@ -67,7 +69,7 @@ std::vector<ColumnPlan> planColumns(const TableFacts& facts) {
     std::size_t offset = 0;
     for (const ColumnFacts& column : facts.columns) {
         const std::size_t width = column.nativeType == BcdType ? BcdWidth : column.length;
-        ColumnPlan planned{offset, width, kindOf(column.nativeType), &column};
+        ColumnPlan planned{offset, width, kindOf(column.nativeType, width), &column};
         offset += width;
         if (offset > facts.recordLength)
             break;

@@ -59,6 +59,8 @@ std::uint64_t bigEndian(Bytes value) {
 
 // A Paradox integer of value.size() bytes: the sign bit is stored set for 0 and above.
 std::int64_t paradoxInteger(Bytes value) {
+    if (value.empty() || value.size() > sizeof(std::uint64_t))
+        return -1;  // no such value: the callers' widths are 4
     const unsigned bits = static_cast<unsigned>(value.size()) * 8;
     const std::uint64_t stored = bigEndian(value);
     const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
@@ -251,6 +253,8 @@ Fault paradoxTimeFault(Bytes value) {
 }
 
 Fault paradoxTimestampFault(Bytes value) {
+    if (value.size() != sizeof(std::uint64_t))
+        return "a timestamp is 8 bytes wide";
     if (allZero(value))
         return nullptr;
     std::uint64_t stored = bigEndian(value);
