@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a while: scripts/fuzz.sh TARGET SECONDS
-# (TARGET: fuzz_dbf, fuzz_paradox, fuzz_open_report, fuzz_container, fuzz_paradox_companions or
-# fuzz_xbase_index). Needs the dev build's seeds; builds the fuzz preset. New inputs collect in
-# build/fuzz/corpus/TARGET; a crash is written to build/fuzz/crashes/ — keep it as a named file
-# in fuzz/regressions/TARGET.
+# (TARGET: fuzz_dbf, fuzz_paradox, fuzz_open_report, fuzz_check, fuzz_container,
+# fuzz_paradox_companions or fuzz_xbase_index). Needs the dev build's seeds; builds the fuzz
+# preset. New inputs collect in build/fuzz/corpus/TARGET; a crash is written to
+# build/fuzz/crashes/ — keep it as a named file in fuzz/regressions/TARGET.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?target}
@@ -16,7 +16,12 @@ mkdir -p "$corpus" build/fuzz/crashes
 # The seeds are written by the dev preset's build (tests/support); without them the run starts
 # from the kept regression inputs alone.
 seeds=build/dev/fuzz-seeds/$target
-if [[ -d $seeds ]]; then
+# The check starts from the sample tables kept beside the project.
+if [[ $target == fuzz_check ]]; then
+  seeds=../shared/corpus
+  find "$seeds" -type f \( -iname '*.dbf' -o -iname '*.db' \) -size -70k \
+    -exec cp -n {} "$corpus"/ \; 2>/dev/null || true
+elif [[ -d $seeds ]]; then
   cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
 else
   echo "fuzz.sh: no seeds in $seeds (build the dev preset first)" >&2

@@ -38,7 +38,7 @@ cmake --build --preset asan
 ctest --preset asan --no-tests=error
 
 # Each fuzz target for a short while, from the seeds and the kept regression inputs.
-for target in fuzz_dbf fuzz_paradox fuzz_open_report fuzz_container fuzz_paradox_companions \
-    fuzz_xbase_index; do
+for target in fuzz_dbf fuzz_paradox fuzz_open_report fuzz_check fuzz_container \
+    fuzz_paradox_companions fuzz_xbase_index; do
   scripts/fuzz.sh "$target" "${TABULIX_FUZZ_SECONDS:-60}"
 done

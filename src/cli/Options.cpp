@@ -24,12 +24,15 @@ const char* const UsageText =
     "      --json            the facts as JSON, one object per table and line\n"
     "      --sql=postgresql|sqlite\n"
     "                        a CREATE TABLE statement per table\n"
+    "      --check           read every record and memo of each table and say whether it is\n"
+    "                        sound or what is damaged (plain or with --json)\n"
     "      --encoding NAME   read column names in the code page NAME (an iconv name, such as\n"
     "                        cp866 or cp1251)\n"
     "  -h, --help            show this help\n"
     "      --version         show the version\n"
     "\n"
-    "Exit status: 0 when every table was reported, 1 when any failed, 2 for a usage error.\n";
+    "Exit status: 0 when every table was reported (with --check: and is sound), 1 when any\n"
+    "failed (or has a problem), 2 for a usage error.\n";
 
 namespace {
 
@@ -92,6 +95,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.recursive = true;
         } else if (argument == "--follow") {
             options.follow = true;
+        } else if (argument == "--check") {
+            options.check = true;
         } else if (argument == "--summary") {
             options.summary = true;
         } else if (argument == "--no-password") {
@@ -121,6 +126,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     }
     if (parsed.usageError.empty() && options.operands.empty())
         parsed.usageError = options.recursive ? "no folder given" : "no table given";
+    if (parsed.usageError.empty() && options.check && options.form != OutputForm::Report &&
+        options.form != OutputForm::Json)
+        parsed.usageError = "--check goes with the plain form or --json";
     if (parsed.usageError.empty() && options.passwordFile && options.passwordFile->empty())
         parsed.usageError = "option --password-file needs a file name";
     if (parsed.usageError.empty() && options.passwordFile && options.noPassword)

@@ -14,6 +14,7 @@ struct Options {
     bool recursive = false;
     bool follow = false;
     bool summary = false;
+    bool check = false;  // read every record and memo and say what is damaged
     std::optional<std::string> passwordFile;  // "-" is standard input
     bool noPassword = false;  // encrypted Paradox tables from the header, password not checked
     std::string encoding;                     // iconv name; empty: each table decides

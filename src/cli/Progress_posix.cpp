@@ -35,20 +35,34 @@ std::string lastColumns(const std::string& text, std::size_t columns) {
 
 }  // namespace
 
-Progress::Progress(bool enabled) : m_enabled(enabled && ::isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(bool enabled, bool bytes)
+    : m_enabled((enabled || bytes) && ::isatty(STDERR_FILENO) == 1), m_walk(enabled), m_bytes(bytes) {}
 
 void Progress::update(std::size_t tablesSeen, const std::string& folder) {
+    if (m_walk && m_enabled)
+        draw(std::to_string(tablesSeen) + " tables seen, in ", folder);
+}
+
+void Progress::updateBytes(std::uint64_t done, std::uint64_t total, const std::string& table) {
+    if (!m_bytes || !m_enabled || total < LongTable)
+        return;
+    constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+    draw(std::to_string(done / MiB) + " of " + std::to_string(total / MiB) + " MiB (" +
+             std::to_string(done * 100 / total) + "%) checked of ",
+         table);
+}
+
+void Progress::draw(const std::string& count, const std::string& path) {
     if (!m_enabled)
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now < m_next)
         return;
     m_next = now + RedrawInterval;
-    const std::string count = std::to_string(tablesSeen) + " tables seen, in ";
     const std::size_t width = terminalWidth();
     const std::size_t room = width > count.size() + 2 ? width - count.size() - 2 : 1;
     writeAll(STDERR_FILENO,
-             std::string(ClearLine) + count + lastColumns(readableText(folder), room));
+             std::string(ClearLine) + count + lastColumns(readableText(path), room));
     m_shown = true;
 }
 

@@ -39,7 +39,7 @@ ReportRun::ReportRun(const Options& options, PasswordSource passwords, StandardS
     : m_options(options),
       m_passwords(std::move(passwords)),
       m_streams(streams),
-      m_progress(options.recursive) {
+      m_progress(options.recursive, options.check) {
     m_streams.setProgress(&m_progress);
     if (options.form == OutputForm::Sql)
         m_script.emplace(options.dialect);
@@ -63,7 +63,9 @@ void ReportRun::run() {
         m_streams.writeOutput(m_script->end());
     m_progress.clear();
     if (m_options.summary)
-        m_streams.writeError(m_summary.text());
+        m_streams.writeError(m_summary.text() +
+                             (m_options.check ? "With problems: " + std::to_string(m_unsound) + "\n"
+                                              : std::string()));
 }
 
 void ReportRun::enterFolder(const std::string& path) {
@@ -154,7 +156,8 @@ bool ReportRun::startSecondThread() {
     if (!m_sharingDecided) {
         m_sharingDecided = true;
         const bool prompts = !m_options.noPassword && m_passwords.asksOnTerminal();
-        if (std::thread::hardware_concurrency() > 1 && !prompts) {
+        // A check reads whole tables and draws their progress: one thread, in table order.
+        if (std::thread::hardware_concurrency() > 1 && !prompts && !m_options.check) {
             try {
                 m_work = std::make_unique<SharedWork>();
             } catch (const std::system_error&) {
@@ -172,20 +175,33 @@ ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
         return result;
     }
     TTable table;
+    // The password the table took, for a check that deciphers its blocks; kept no longer.
+    CheckControl control;
     // The prompt may share the terminal with the progress line: take that away first.
-    table.setPasswordPrompt(
-        [this, &result, prompt = m_passwords.prompt()](const std::string& tablePath, bool retry) {
-            const std::scoped_lock lock(m_promptMutex);
-            result.passwordAsked = true;
-            m_progress.clear();
-            return prompt(tablePath, retry);
-        });
+    table.setPasswordPrompt([this, &result, &control, prompt = m_passwords.prompt()](
+                                const std::string& tablePath, bool retry) {
+        const std::scoped_lock lock(m_promptMutex);
+        result.passwordAsked = true;
+        m_progress.clear();
+        control.password = prompt(tablePath, retry);
+        return control.password;
+    });
     table.setPasswordChecked(!m_options.noPassword);
     table.setEncoding(m_options.encoding);
     table.setFolder(pending.folder);
     try {
         table.setTableName(pending.path);
-        result.output = tableOutput(pending.path, table, m_options);
+        if (m_options.check) {
+            control.progress = [this, &pending](std::uint64_t done, std::uint64_t total) {
+                m_progress.updateBytes(done, total, pending.path);
+            };
+            bool sound = false;
+            result.output = checkOutput(pending.path, table, m_options, control, sound);
+            result.unsound = !sound;
+            m_progress.clear();
+        } else {
+            result.output = tableOutput(pending.path, table, m_options);
+        }
     } catch (const EngineError& error) {
         result.fault = error.fault();
         return result;
@@ -209,6 +225,8 @@ void ReportRun::writeResult(const std::string& path, const TableResult& result) 
     }
     m_streams.writeOutput(result.facts ? m_script->table(*result.facts) + "\n" : result.output);
     m_summary.reported(result.counted);
+    if (result.unsound)
+        ++m_unsound;
 }
 
 void ReportRun::writeFailure(const std::string& path, const std::string& fault) {

@@ -28,7 +28,8 @@ public:
 
     // Throws OutputFailed when standard output cannot take a table's output; the run stops.
     void run();
-    bool anyFailed() const { return m_summary.anyFailed(); }
+    // With --check, a table with a problem counts as failed.
+    bool anyFailed() const { return m_summary.anyFailed() || m_unsound != 0; }
 
 private:
     // A table waiting its turn. path: absolute, as the walk hands it over (making it so again
@@ -43,6 +44,7 @@ private:
         std::optional<std::string> fault;  // the table failed
         std::exception_ptr error;          // ends the run (no memory left, say) when its turn comes
         bool passwordAsked = false;
+        bool unsound = false;  // --check found a problem
         CountedTable counted;
         std::optional<TableFacts> facts;  // SQL: named and written in the order of the tables
     };
@@ -71,6 +73,7 @@ private:
     StandardStreams& m_streams;
     Progress m_progress;
     RunSummary m_summary;
+    std::size_t m_unsound = 0;
     std::string m_folder;
     std::vector<PendingTable> m_pending;
     // The folders of the tables named so far, by path, and the names they hold in all.

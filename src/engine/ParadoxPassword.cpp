@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -84,7 +85,44 @@ Block scramble(const Block& in, std::uint8_t a, std::uint8_t b, std::uint8_t c, 
     return out;
 }
 
+// The inverse of scramble, over one 256-byte part of a block.
+void unscramble(std::span<std::uint8_t> part, std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                std::uint8_t d) {
+    Block in{};
+    std::copy(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(in.size()), in.begin());
+    for (std::size_t to = 0; to < in.size(); ++to) {
+        const std::uint8_t from = lowByte(TableC[to] - d);
+        part[to] = in[from] ^ TableA[lowByte(to + a)] ^ TableB[lowByte(from + b)] ^
+                   TableC[lowByte(from + c)];
+    }
+}
+
+// Each whole 256-byte part, keyed by the checksum's low bytes and by what parts gives it.
+template <typename PartKeys>
+void decipherParts(std::span<std::uint8_t> block, std::uint32_t checksum, PartKeys partKeys) {
+    const auto a = static_cast<std::uint8_t>(checksum & 0xFF);
+    const auto b = static_cast<std::uint8_t>(checksum >> 8 & 0xFF);
+    const std::size_t parts = block.size() / Block().size();
+    for (std::size_t part = 0; part < parts; ++part) {
+        const auto [c, d] = partKeys(a, b, part);
+        unscramble(block.subspan(part * Block().size(), Block().size()), a, b, c, d);
+    }
+}
+
 }  // namespace
+
+void paradoxDecipherDataBlock(std::span<std::uint8_t> block, std::uint32_t checksum,
+                              std::uint32_t blockNumber) {
+    decipherParts(block, checksum, [blockNumber](std::uint8_t, std::uint8_t, std::size_t part) {
+        return std::pair{lowByte(part), lowByte(blockNumber)};
+    });
+}
+
+void paradoxDecipherMemoBlock(std::span<std::uint8_t> block, std::uint32_t checksum) {
+    decipherParts(block, checksum, [](std::uint8_t a, std::uint8_t b, std::size_t) {
+        return std::pair{lowByte(a + 1U), lowByte(b + 1U)};
+    });
+}
 
 std::uint32_t paradoxPasswordChecksum(std::string_view password) {
     if (password.empty())

@@ -1,0 +1,13 @@
+// The deep check's result as the "check" object of a table's JSON line (see
+// docs/table-facts.schema.json).
+#pragma once
+
+#include <string>
+
+#include "TableCheck.h"
+
+// The object alone, compact, on one line.
+std::string checkJson(const CheckResult& result);
+
+// factsLine (one object, as factsJson writes it) with "check" added as its last key.
+std::string withCheckJson(std::string factsLine, const CheckResult& result);

@@ -1,0 +1,45 @@
+#include "TableCheck.h"
+
+#include <memory>
+
+#include "CheckSource.h"
+#include "EngineError.h"
+#include "ParadoxCheck.h"
+#include "PathParts.h"
+#include "TableFile.h"
+#include "XbaseCheck.h"
+
+CheckResult checkTableSources(const TableFacts& facts, CheckSource& table, CheckSource* memo,
+                              const CheckControl& control) {
+    if (facts.format == TableFormat::Paradox)
+        return checkParadox(facts, table, memo, control);
+    return checkXbase(facts, table, memo, control);
+}
+
+CheckResult checkTable(const TableFacts& facts, const CheckControl& control) {
+    try {
+        const std::unique_ptr<CheckSource> table = openFileSource(facts.path);
+        std::unique_ptr<CheckSource> memo;
+        TableFacts withMemo = facts;
+        if (facts.files.memo && !facts.files.memo->found &&
+            facts.format == TableFormat::Xbase) {
+            // A FoxPro table (by its index) may keep a dBASE memo file, and the other way round.
+            const auto beside = findCompanionFiles(facts.path);
+            for (const char* extension : {".dbt", ".fpt"}) {
+                if (const auto found = beside.find(extension); found != beside.end())
+                    withMemo.files.memo = MemoFileFacts{std::string(fileNameOf(found->second)), true};
+            }
+        }
+        if (withMemo.files.memo && withMemo.files.memo->found) {
+            try {
+                memo = openFileSource(
+                    pathInFolder(folderOf(facts.path), withMemo.files.memo->name));
+            } catch (const EngineError&) {
+                // Gone or unreadable since the table was opened: checked as missing.
+            }
+        }
+        return checkTableSources(withMemo, *table, memo.get(), control);
+    } catch (const EngineError& error) {
+        throw EngineError(error.fault(), facts.path);
+    }
+}

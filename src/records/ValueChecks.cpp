@@ -1,0 +1,275 @@
+#include "ValueChecks.h"
+
+#include <bit>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Days from 0001-01-01 (day 1) to 9999-12-31: the dates either format can mean.
+constexpr std::int64_t LastDay = 3652059;
+// Julian day numbers of 0001-01-01 and 9999-12-31.
+constexpr std::int64_t FirstJulianDay = 1721426;
+constexpr std::int64_t LastJulianDay = FirstJulianDay + LastDay - 1;
+constexpr std::int64_t MillisecondsPerDay = 86400000;
+
+bool isBlank(std::uint8_t byte) {
+    return byte == ' ' || byte == 0;
+}
+
+bool isDigit(std::uint8_t byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+bool allBlank(Bytes value) {
+    for (const std::uint8_t byte : value)
+        if (!isBlank(byte))
+            return false;
+    return true;
+}
+
+bool allZero(Bytes value) {
+    for (const std::uint8_t byte : value)
+        if (byte != 0)
+            return false;
+    return true;
+}
+
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month) {
+    constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : Days[month - 1];
+}
+
+int digits(Bytes value, std::size_t from, std::size_t count) {
+    int number = 0;
+    for (std::size_t i = from; i < from + count; ++i) number = number * 10 + (value[i] - '0');
+    return number;
+}
+
+std::uint64_t bigEndian(Bytes value) {
+    std::uint64_t number = 0;
+    for (const std::uint8_t byte : value) number = number << 8 | byte;
+    return number;
+}
+
+// A Paradox integer of value.size() bytes: the sign bit is stored set for 0 and above.
+std::int64_t paradoxInteger(Bytes value) {
+    if (value.empty() || value.size() > sizeof(std::uint64_t))
+        return -1;  // no such value: the callers' widths are 4
+    const unsigned bits = static_cast<unsigned>(value.size()) * 8;
+    const std::uint64_t stored = bigEndian(value);
+    const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
+    if ((stored & sign) != 0)
+        return static_cast<std::int64_t>(stored & ~sign);
+    return static_cast<std::int64_t>(stored) - static_cast<std::int64_t>(sign);
+}
+
+constexpr std::uint64_t Ones = 0x0101010101010101;
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+
+// Up to 8 bytes at the front of bytes, the first as the lowest; missing bytes are 0. A short
+// tail of a longer value is loaded as the value's last 8 bytes, shifted: one load either way.
+std::uint64_t loadWord(Bytes bytes, std::size_t at) {
+    static_assert(std::endian::native == std::endian::little, "bytes are loaded low byte first");
+    std::uint64_t word = 0;
+    if (bytes.size() - at >= sizeof word) {
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+    } else if (bytes.size() >= sizeof word) {
+        std::memcpy(&word, bytes.data() + bytes.size() - sizeof word, sizeof word);
+        word >>= 8 * (sizeof word - (bytes.size() - at));
+    } else {
+        for (std::size_t i = at; i < bytes.size(); ++i)
+            word |= std::uint64_t{bytes[i]} << (8 * (i - at));
+    }
+    return word;
+}
+
+}  // namespace
+
+// The full test of a number, with the reason it is none.
+static Fault numberFault(Bytes value);
+
+Fault xbaseNumberFault(Bytes value) {
+    // Nearly every number is blanks, a sign, digits and a point: passed in one quick sweep;
+    // anything else is looked at closely below.
+    auto at = value.begin();
+    const auto end = value.end();
+    while (at != end && isBlank(*at)) ++at;
+    if (at == end)
+        return nullptr;
+    if (*at == '-')
+        ++at;
+    const auto integral = at;
+    while (at != end && static_cast<unsigned>(*at - '0') < 10) ++at;
+    bool anyDigit = at != integral;
+    if (at != end && *at == '.') {
+        const auto fraction = ++at;
+        while (at != end && static_cast<unsigned>(*at - '0') < 10) ++at;
+        anyDigit = anyDigit || at != fraction;
+    }
+    if (anyDigit && at == end)
+        return nullptr;
+    return numberFault(value);
+}
+
+static Fault numberFault(Bytes value) {
+    std::size_t at = 0;
+    const std::size_t end = value.size();
+    while (at < end && isBlank(value[at])) ++at;
+    if (at == end)
+        return nullptr;
+    if (value[at] == '*')
+        return "the number did not fit its width (asterisks)";
+    if (value[at] == '-' || value[at] == '+')
+        ++at;
+    std::size_t digitCount = 0;
+    bool point = false;
+    for (; at < end; ++at) {
+        if (isDigit(value[at]))
+            ++digitCount;
+        else if (value[at] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digitCount == 0) {
+        // dBASE II leaves the point in an empty number with decimals.
+        while (at < end && isBlank(value[at])) ++at;
+        return at == end && point ? nullptr : "not a number: no digits";
+    }
+    if (at < end && (value[at] == 'e' || value[at] == 'E')) {
+        ++at;
+        if (at < end && (value[at] == '-' || value[at] == '+'))
+            ++at;
+        const std::size_t exponent = at;
+        while (at < end && isDigit(value[at])) ++at;
+        if (at == exponent)
+            return "not a number: an exponent without digits";
+    }
+    while (at < end && isBlank(value[at])) ++at;
+    return at == end ? nullptr : "not a number: a character that no number holds";
+}
+
+Fault xbaseDateFault(Bytes value) {
+    if (value.size() != 8)
+        return "a date is 8 bytes wide";
+    // All eight bytes digits, tested at once: no byte below '0' and none above '9'.
+    const std::uint64_t word = loadWord(value, 0);
+    if (((word - Ones * '0') | (word + Ones * (0x7F - '9'))) & HighBits) {
+        if (allBlank(value))
+            return nullptr;
+        return "not a date: YYYYMMDD holds only digits";
+    }
+    const int year = digits(value, 0, 4);
+    const int month = digits(value, 4, 2);
+    const int day = digits(value, 6, 2);
+    if (year == 0 && month == 0 && day == 0)
+        return nullptr;  // written for an empty date by some programs
+    if (year == 0 || month < 1 || month > 12)
+        return "not a date: no such year or month";
+    if (day < 1 || (day > 28 && day > daysInMonth(year, month)))
+        return "not a date: no such day in that month";
+    return nullptr;
+}
+
+Fault xbaseLogicalFault(std::uint8_t value) {
+    switch (value) {
+        case ' ':
+        case '?':
+        case 'T':
+        case 't':
+        case 'F':
+        case 'f':
+        case 'Y':
+        case 'y':
+        case 'N':
+        case 'n':
+            return nullptr;
+        default:
+            return "not a logical: T, F, Y, N, ? or a blank";
+    }
+}
+
+Fault foxDateTimeFault(Bytes value) {
+    if (value.size() != 8)
+        return "a date and time is 8 bytes wide";
+    if (allZero(value) || allBlank(value))
+        return nullptr;
+    auto little = [&](std::size_t from) {
+        return static_cast<std::int32_t>(value[from] | value[from + 1] << 8 |
+                                         value[from + 2] << 16 |
+                                         static_cast<std::uint32_t>(value[from + 3]) << 24);
+    };
+    const std::int64_t day = little(0);
+    const std::int64_t milliseconds = little(4);
+    if (day < FirstJulianDay || day > LastJulianDay)
+        return "not a date and time: the day is before year 1 or after 9999";
+    if (milliseconds < 0 || milliseconds >= MillisecondsPerDay)
+        return "not a date and time: the time is not within a day";
+    return nullptr;
+}
+
+Fault xbaseMemoPointerFault(Bytes value, bool binary, std::uint64_t& block) {
+    block = 0;
+    if (binary) {
+        if (value.size() != 4)
+            return "a binary memo pointer is 4 bytes wide";
+        block = value[0] | value[1] << 8 | value[2] << 16 |
+                static_cast<std::uint64_t>(value[3]) << 24;
+        return nullptr;
+    }
+    std::size_t at = 0;
+    while (at < value.size() && isBlank(value[at])) ++at;
+    for (; at < value.size() && isDigit(value[at]); ++at) block = block * 10 + (value[at] - '0');
+    while (at < value.size() && isBlank(value[at])) ++at;
+    if (at != value.size()) {
+        block = 0;
+        return "not a memo pointer: a block number holds only digits";
+    }
+    return nullptr;
+}
+
+Fault paradoxDateFault(Bytes value) {
+    if (allZero(value))
+        return nullptr;
+    const std::int64_t day = paradoxInteger(value);
+    if (day < 1 || day > LastDay)
+        return "not a date: the day is before year 1 or after 9999";
+    return nullptr;
+}
+
+Fault paradoxTimeFault(Bytes value) {
+    if (allZero(value))
+        return nullptr;
+    const std::int64_t milliseconds = paradoxInteger(value);
+    if (milliseconds < 0 || milliseconds >= MillisecondsPerDay)
+        return "not a time: not within a day";
+    return nullptr;
+}
+
+Fault paradoxTimestampFault(Bytes value) {
+    if (value.size() != sizeof(std::uint64_t))
+        return "a timestamp is 8 bytes wide";
+    if (allZero(value))
+        return nullptr;
+    std::uint64_t stored = bigEndian(value);
+    constexpr std::uint64_t Sign = std::uint64_t{1} << 63;
+    stored = (stored & Sign) != 0 ? stored & ~Sign : ~stored;
+    const double milliseconds = std::bit_cast<double>(stored);
+    if (!std::isfinite(milliseconds))
+        return "not a timestamp: not a finite number";
+    const double day = std::floor(milliseconds / static_cast<double>(MillisecondsPerDay));
+    if (day < 1 || day > static_cast<double>(LastDay))
+        return "not a timestamp: the day is before year 1 or after 9999";
+    return nullptr;
+}
+
+Fault paradoxLogicalFault(std::uint8_t value) {
+    return value == 0 || value == 0x80 || value == 0x81 ? nullptr
+                                                        : "not a logical: 0x80, 0x81 or empty";
+}

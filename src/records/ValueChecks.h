@@ -1,0 +1,31 @@
+// Checks of single stored values against their column's kind. Each returns nothing for a
+// sound value (an empty one included) or what is wrong, as a fixed text; none allocates.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+using Bytes = std::span<const std::uint8_t>;
+// What is wrong with a value; nullptr when nothing is.
+using Fault = const char*;
+
+// xBase: a number in ASCII (N, F): blanks, an optional sign, digits with at most one point,
+// an optional exponent, blanks.
+Fault xbaseNumberFault(Bytes value);
+// xBase: a date YYYYMMDD (D), or blank.
+Fault xbaseDateFault(Bytes value);
+// xBase: one of T F Y N ? in either case, or a blank (L).
+Fault xbaseLogicalFault(std::uint8_t value);
+// Visual FoxPro: a Julian day and milliseconds since midnight, 32 bits each (T).
+Fault foxDateTimeFault(Bytes value);
+// A memo pointer: ten ASCII digits (blank for none) or, where binary, 32 bits. block is set
+// to the block it names, 0 for none.
+Fault xbaseMemoPointerFault(Bytes value, bool binary, std::uint64_t& block);
+
+// Paradox (values stored high byte first, the sign bit flipped; all zero is empty).
+Fault paradoxDateFault(Bytes value);
+Fault paradoxTimeFault(Bytes value);
+Fault paradoxTimestampFault(Bytes value);
+Fault paradoxLogicalFault(std::uint8_t value);
+// BCD values are not checked: real tables keep digits there that no description of the
+// layout explains.

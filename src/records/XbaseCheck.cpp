@@ -1,0 +1,301 @@
+#include "XbaseCheck.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "AsciiCase.h"
+#include "CheckSource.h"
+#include "EngineError.h"
+#include "PathParts.h"
+#include "ProblemList.h"
+#include "ValueChecks.h"
+#include "WindowReader.h"
+#include "XbaseMemo.h"
+
+namespace {
+
+constexpr std::uint8_t LiveFlag = ' ';
+constexpr std::uint8_t DeletedFlag = '*';
+constexpr std::uint8_t EndMark = 0x1A;
+
+enum class ValueKind { Number, Date, Logical, DateTime, Memo, Varchar, Other };
+
+struct ColumnPlan {
+    std::size_t offset = 0;  // in the record, past the deletion flag
+    std::size_t width = 0;
+    ValueKind kind = ValueKind::Other;
+    const ColumnFacts* facts = nullptr;
+    bool binaryPointer = false;
+    int nullBit = -1;    // Visual FoxPro: the column's bit in _NullFlags
+    int lengthBit = -1;  // varchar/varbinary: set when the value is shorter than the column
+};
+
+bool isVisualFoxPro(const TableFacts& facts) {
+    return facts.family == "Visual FoxPro";
+}
+
+bool isMemoKind(TFieldType kind) {
+    return kind == ftMemo || kind == ftBlob || kind == ftGraphic || kind == ftDBaseOle ||
+           kind == ftFmtMemo || kind == ftTypedBinary;
+}
+
+ValueKind kindOf(const ColumnFacts& column) {
+    if (isMemoKind(column.kind))
+        return ValueKind::Memo;
+    switch (column.nativeType) {
+        case 'N':
+        case 'F':
+            return ValueKind::Number;
+        case 'D':
+            return ValueKind::Date;
+        case 'L':
+            return ValueKind::Logical;
+        case 'T':
+            return column.kind == ftDateTime ? ValueKind::DateTime : ValueKind::Other;
+        case 'V':
+        case 'Q':
+            return ValueKind::Varchar;
+        default:
+            return ValueKind::Other;
+    }
+}
+
+// The bytes each column takes: a character column's stated size where the header reader found
+// its width in the decimal byte too.
+std::size_t widthOf(const ColumnFacts& column) {
+    return column.nativeType == 'C' && column.kind == ftString ? column.size : column.length;
+}
+
+struct Plan {
+    std::vector<ColumnPlan> columns;  // those checked, inside the record
+    std::optional<ColumnPlan> nullFlags;
+    int nullBits = 0;
+    bool hasMemo = false;
+};
+
+Plan planColumns(const TableFacts& facts) {
+    Plan plan;
+    const bool visualFoxPro = isVisualFoxPro(facts);
+    std::size_t offset = 1;
+    for (const ColumnFacts& column : facts.columns) {
+        ColumnPlan planned{offset, widthOf(column), kindOf(column), &column};
+        offset += planned.width;
+        if (offset > facts.recordLength)
+            break;  // the record length does not add up: what lies past it is not checked
+        if (column.system) {
+            if (visualFoxPro && column.nativeType == '0')
+                plan.nullFlags = planned;
+            continue;
+        }
+        if (visualFoxPro) {
+            if (planned.kind == ValueKind::Varchar)
+                planned.lengthBit = plan.nullBits++;
+            if (column.nullable.value_or(false))
+                planned.nullBit = plan.nullBits++;
+        }
+        planned.binaryPointer = planned.kind == ValueKind::Memo && planned.width == 4;
+        plan.hasMemo = plan.hasMemo || planned.kind == ValueKind::Memo;
+        if (planned.kind != ValueKind::Other || planned.nullBit >= 0)
+            plan.columns.push_back(planned);
+    }
+    return plan;
+}
+
+class XbaseChecker {
+public:
+    XbaseChecker(const TableFacts& facts, CheckSource* memo, ProblemList& problems)
+        : m_plan(planColumns(facts)), m_problems(problems) {
+        if (m_plan.hasMemo && memo != nullptr) {
+            // The memo file found decides; its name is the engine's, or the one found beside.
+            const std::string_view extension =
+                facts.files.memo ? splitExtension(facts.files.memo->name).second : "";
+            const bool fox = extension.empty()
+                                 ? facts.family.find("FoxPro") != std::string::npos
+                                 : lowerAscii(extension) == ".fpt";
+            const MemoStyle style = fox                        ? MemoStyle::FoxPro
+                                    : facts.versionCode == 0x83 ? MemoStyle::DBase3
+                                                                : MemoStyle::DBase4;
+            m_memo.emplace(*memo, style, problems);
+        }
+        m_memoMissing = m_plan.hasMemo && memo == nullptr;
+    }
+
+    void checkRecord(std::uint64_t number, Bytes record) {
+        std::uint64_t nullFlags = 0;
+        if (m_plan.nullFlags) {
+            const Bytes flags = record.subspan(m_plan.nullFlags->offset, m_plan.nullFlags->width);
+            for (std::size_t i = 0; i < flags.size() && i < 8; ++i)
+                nullFlags |= std::uint64_t{flags[i]} << (8 * i);
+            checkUnusedNullBits(number, flags);
+        }
+        for (const ColumnPlan& column : m_plan.columns) {
+            if (column.nullBit >= 0 && column.nullBit < 64 && (nullFlags >> column.nullBit & 1))
+                continue;
+            const Bytes value = record.subspan(column.offset, column.width);
+            checkValue(number, column, value, nullFlags);
+        }
+    }
+
+private:
+    void report(std::string_view code, std::uint64_t record, const ColumnPlan& column,
+                Bytes value, Fault fault) {
+        m_problems.add(code, record, column.facts->name, value, fault);
+    }
+
+    void checkUnusedNullBits(std::uint64_t record, Bytes flags) {
+        for (std::size_t i = 0; i < flags.size(); ++i) {
+            const int first = static_cast<int>(i) * 8;
+            const int used = std::clamp(m_plan.nullBits - first, 0, 8);
+            const auto unused = static_cast<std::uint8_t>(0xFF << used);
+            if ((flags[i] & unused) != 0) {
+                m_problems.add(CheckCode::NullFlags, record, m_plan.nullFlags->facts->name, flags,
+                               "a null flag is set that belongs to no column");
+                return;
+            }
+        }
+    }
+
+    void checkValue(std::uint64_t record, const ColumnPlan& column, Bytes value,
+                    std::uint64_t nullFlags) {
+        switch (column.kind) {
+            case ValueKind::Number:
+                if (const Fault fault = xbaseNumberFault(value))
+                    report(CheckCode::BadNumber, record, column, value, fault);
+                break;
+            case ValueKind::Date:
+                if (const Fault fault = xbaseDateFault(value))
+                    report(CheckCode::BadDate, record, column, value, fault);
+                break;
+            case ValueKind::Logical:
+                if (const Fault fault = xbaseLogicalFault(value.empty() ? 0 : value[0]))
+                    report(CheckCode::BadLogical, record, column, value, fault);
+                break;
+            case ValueKind::DateTime:
+                if (const Fault fault = foxDateTimeFault(value))
+                    report(CheckCode::BadTimestamp, record, column, value, fault);
+                break;
+            case ValueKind::Varchar:
+                // The last byte holds the length when the value is shorter than the column.
+                if (column.lengthBit >= 0 && column.lengthBit < 64 &&
+                    (nullFlags >> column.lengthBit & 1) && !value.empty() &&
+                    value.back() >= value.size())
+                    report(CheckCode::VarcharLength, record, column, value,
+                           "the length byte is not shorter than the column");
+                break;
+            case ValueKind::Memo:
+                checkMemo(record, column, value);
+                break;
+            case ValueKind::Other:
+                break;
+        }
+    }
+
+    void checkMemo(std::uint64_t record, const ColumnPlan& column, Bytes value) {
+        std::uint64_t block = 0;
+        if (const Fault fault = xbaseMemoPointerFault(value, column.binaryPointer, block)) {
+            report(CheckCode::MemoPointer, record, column, value, fault);
+            return;
+        }
+        if (block == 0)
+            return;
+        if (m_memoMissing)
+            report(CheckCode::MemoMissing, record, column, value,
+                   "the record points into a memo file that is not there");
+        else if (m_memo && m_memo->usable())
+            m_memo->check(block, record, column.facts->name, value);
+    }
+
+    Plan m_plan;
+    ProblemList& m_problems;
+    std::optional<XbaseMemo> m_memo;
+    bool m_memoMissing = false;
+};
+
+// What follows the records the header states: the end mark, and nothing after it.
+void checkTail(WindowReader& reader, std::uint64_t offset, std::uint64_t size,
+               std::uint64_t recordLength, ProblemList& problems) {
+    if (offset >= size) {
+        problems.addMany(CheckCode::EndMarkMissing, 1,
+                         "the file ends without the end mark (0x1A) after the last record");
+        return;
+    }
+    const Bytes first = reader.bytes(offset, 1);
+    if (!first.empty() && first[0] == EndMark) {
+        if (size - offset > 1)
+            problems.addMany(CheckCode::BytesAfterEnd, 1,
+                             std::to_string(size - offset - 1) +
+                                 " bytes follow the end mark (0x1A)");
+        return;
+    }
+    const std::uint64_t more = size - offset;
+    if (more >= recordLength)
+        problems.addMany(CheckCode::RecordCount, 1,
+                         "the file holds " + std::to_string(more / recordLength) +
+                             " more whole records than the header states");
+    else
+        problems.addMany(CheckCode::EndMarkMissing, 1,
+                         "the last record is followed by " + std::to_string(more) +
+                             " bytes that are not the end mark (0x1A)");
+}
+
+}  // namespace
+
+CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource* memo,
+                       const CheckControl& control) {
+    const std::uint64_t recordLength = facts.recordLength;
+    if (recordLength == 0 || recordLength > WindowBytes)
+        throw EngineError("the record length " + std::to_string(recordLength) +
+                          " leaves no record to read");
+    const std::uint64_t size = table.size();
+    const std::uint64_t start = std::min(facts.headerLength, size);
+    const std::uint64_t held = (size - start) / recordLength;
+
+    CheckResult result;
+    result.recordsStated = facts.recordCount;
+    ProblemList problems;
+    XbaseChecker checker(facts, memo, problems);
+    WindowReader reader(table, control);
+
+    // Whole records a window at a time, the next read while this one is checked.
+    const std::uint64_t toRead = std::min(held, facts.recordCount);
+    ChunkReader chunks(table, control, start, start + toRead * recordLength,
+                       WindowBytes / recordLength * recordLength);
+    for (std::uint64_t first = 0; first < toRead;) {
+        const Bytes window = chunks.next();
+        const std::uint64_t whole = window.size() / recordLength;
+        for (std::uint64_t i = 0; i < whole; ++i) {
+            const Bytes record = window.subspan(i * recordLength, recordLength);
+            const std::uint64_t number = first + i + 1;
+            if (record[0] == DeletedFlag)
+                ++result.deleted;
+            else if (record[0] != LiveFlag)
+                problems.add(CheckCode::DeletionFlag, number, {}, record.first(1),
+                             "the deletion flag is neither a blank nor *");
+            checker.checkRecord(number, record);
+        }
+        result.recordsRead += whole;
+        if (whole == 0 || window.size() % recordLength != 0)
+            break;  // the file became shorter while it was read
+        first += whole;
+    }
+
+    const std::uint64_t end = start + result.recordsRead * recordLength;
+    if (facts.recordCount > held) {
+        problems.addMany(CheckCode::RecordCount, 1,
+                         "the header states " + std::to_string(facts.recordCount) +
+                             " records, the file holds " + std::to_string(held));
+        const std::uint64_t rest = size - end;
+        const Bytes last = reader.bytes(end, 1);
+        if (rest > 1 || (rest == 1 && (last.empty() || last[0] != EndMark)))
+            problems.addMany(CheckCode::PartialRecord, 1,
+                             "the file ends " + std::to_string(rest) +
+                                 " bytes into a record");
+    } else {
+        checkTail(reader, end, size, recordLength, problems);
+    }
+    if (control.progress)
+        control.progress(size, size);
+    result.problems = problems.take();
+    return result;
+}

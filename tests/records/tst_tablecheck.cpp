@@ -1,0 +1,718 @@
+// The deep check on byte-built tables, one fault each: the single values of every kind, the
+// records of xBase tables and their memo files, the block chain of Paradox tables and their
+// blobs, and the control a caller has over a check.
+#include <QtTest>
+
+#include <atomic>
+#include <cstring>
+
+#include "CheckFixture.h"
+#include "CheckJson.h"
+#include "CheckText.h"
+#include "DbfBuilder.h"
+#include "EngineError.h"
+#include "ParadoxBuilder.h"
+#include "ParadoxPassword.h"
+#include "ValueChecks.h"
+
+namespace {
+
+QByteArray bytesOf(const std::vector<std::uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+Bytes span(const QByteArray& bytes) {
+    return Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                 static_cast<std::size_t>(bytes.size()));
+}
+
+void put(QByteArray& bytes, qsizetype offset, const QByteArray& part) {
+    bytes.replace(offset, part.size(), part);
+}
+
+QByteArray little32(std::uint32_t value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+QByteArray big32(std::uint32_t value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * (3 - i)));
+    return bytes;
+}
+
+QByteArray little16(std::uint16_t value) {
+    return little32(value).left(2);
+}
+
+// A Paradox integer: high byte first, sign bit set for 0 and above.
+QByteArray paradoxLong(std::int32_t value) {
+    return big32(static_cast<std::uint32_t>(value) ^ 0x80000000U);
+}
+
+// A Paradox timestamp: a double high byte first, sign bit flipped for 0 and above.
+QByteArray paradoxDouble(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = value >= 0 ? bits | std::uint64_t{1} << 63 : ~bits;
+    return big32(static_cast<std::uint32_t>(bits >> 32)) + big32(static_cast<std::uint32_t>(bits));
+}
+
+// --- xBase -----------------------------------------------------------------------------------
+
+// NAME C(10), AMOUNT N(8,2), BORN D, OK L: 28 bytes a record with its flag.
+constexpr qsizetype DbfRecordLength = 28;
+
+DbfBuilder plainTable() {
+    DbfBuilder builder;
+    builder.field("NAME", 'C', 10).field("AMOUNT", 'N', 8, 2).field("BORN", 'D', 8).field(
+        "OK", 'L', 1);
+    builder.addRecord("Alice        12.5019991231T").addRecord("Bob          -3.00        ?");
+    return builder;
+}
+
+qsizetype recordOffset(const DbfBuilder& builder, int record) {
+    return static_cast<qsizetype>(builder.headerBytes()) + record * DbfRecordLength;
+}
+
+// A table with one value changed: record (0-based), offset in it (past the flag), bytes.
+QByteArray withValue(int record, qsizetype offset, const QByteArray& value) {
+    const DbfBuilder builder = plainTable();
+    QByteArray bytes = bytesOf(builder.build());
+    put(bytes, recordOffset(builder, record) + offset, value);
+    return bytes;
+}
+
+// NAME C(10), NOTE M(10): memo pointers in ASCII.
+QByteArray memoTable(std::uint8_t version, const QList<QByteArray>& pointers) {
+    DbfBuilder builder;
+    builder.version(version).field("NAME", 'C', 10).field("NOTE", 'M', 10);
+    for (const QByteArray& pointer : pointers)
+        builder.addRecord("memo      " + pointer.rightJustified(10, ' ').toStdString());
+    return bytesOf(builder.build());
+}
+
+QByteArray padded(QByteArray bytes, qsizetype blockSize) {
+    bytes.append(QByteArray((blockSize - bytes.size() % blockSize) % blockSize, '\0'));
+    return bytes;
+}
+
+// dBASE III: 512-byte blocks, each text ending with two end marks.
+QByteArray dbt3(const QList<QByteArray>& texts) {
+    QByteArray memo = padded(little32(1 + static_cast<std::uint32_t>(texts.size())), 512);
+    for (const QByteArray& text : texts) memo += padded(text + "\x1A\x1A", 512);
+    return memo;
+}
+
+// dBASE IV: FF FF 08 00 and the length with those 8 bytes before each text.
+QByteArray dbt4(const QList<QByteArray>& blocks) {
+    QByteArray header = padded(little32(1 + static_cast<std::uint32_t>(blocks.size())), 20);
+    header += little16(512);
+    QByteArray memo = padded(header, 512);
+    for (const QByteArray& block : blocks) memo += padded(block, 512);
+    return memo;
+}
+
+QByteArray dbt4Block(const QByteArray& text) {
+    return QByteArray("\xFF\xFF\x08\x00", 4) + little32(8 + static_cast<std::uint32_t>(text.size())) +
+           text;
+}
+
+// FoxPro: 64-byte blocks, the first data block is 8; type and length high bytes first.
+QByteArray fpt(const QList<QByteArray>& blocks, std::uint16_t blockSize = 64) {
+    QByteArray header = big32(8 + static_cast<std::uint32_t>(blocks.size())) + QByteArray(2, '\0');
+    header += static_cast<char>(blockSize >> 8);
+    header += static_cast<char>(blockSize & 0xFF);
+    QByteArray memo = padded(header, 512);
+    for (const QByteArray& block : blocks) memo += padded(block, 64);
+    return memo;
+}
+
+QByteArray fptBlock(std::uint32_t type, const QByteArray& text, std::uint32_t length = 0) {
+    return big32(type) + big32(length != 0 ? length : static_cast<std::uint32_t>(text.size())) +
+           text;
+}
+
+// NAME V(10) nullable, WHEN T nullable, _NullFlags: bits NAME length 0, NAME null 1, WHEN null 2.
+QByteArray visualFoxProTable(const QByteArray& name, std::uint8_t flags, const QByteArray& when) {
+    DbfBuilder builder;
+    builder.version(DbfBuilder::VisualFoxProVarchar)
+        .field("NAME", 'V', 10, 0, DbfBuilder::Nullable)
+        .field("WHEN", 'T', 8, 0, DbfBuilder::Nullable)
+        .field("_NullFlags", '0', 1, 0, DbfBuilder::SystemColumn | DbfBuilder::BinaryColumn);
+    builder.addRecord((name.leftJustified(10, ' ') + when + QByteArray(1, static_cast<char>(flags)))
+                          .toStdString());
+    return bytesOf(builder.build());
+}
+
+QByteArray foxDateTime(std::uint32_t julianDay, std::uint32_t milliseconds) {
+    return little32(julianDay) + little32(milliseconds);
+}
+
+// --- Paradox ---------------------------------------------------------------------------------
+
+// NAME A(10), BORN date, AT time, OK logical, WHEN timestamp: 27 bytes a record; three data
+// blocks of 1 KiB.
+constexpr qsizetype ParadoxRecordSize = 27;
+constexpr qsizetype ParadoxBlockSize = 1024;
+
+struct Block {
+    std::uint16_t next;
+    std::uint16_t previous;
+    int records;
+    std::int16_t lastRecord = 0;  // overrides the offset of the last record when not 0
+};
+
+QByteArray paradoxRecord(const QByteArray& born = paradoxLong(730000),
+                         const QByteArray& at = paradoxLong(3600000), char ok = '\x81',
+                         const QByteArray& when = paradoxDouble(730000.0 * 86400000)) {
+    return QByteArray("name").leftJustified(10, '\0') + born + at + QByteArray(1, ok) + when;
+}
+
+// The chain 1 -> 2 -> 3 holding 2, 1 and 0 records unless blocks says otherwise; record, when
+// given, is the first record of block 1.
+QByteArray paradoxTable(const QList<Block>& blocks = {{2, 0, 2}, {3, 1, 1}, {0, 2, 0}},
+                        std::uint32_t recordCount = 3, const QByteArray& record = {}) {
+    ParadoxBuilder builder;
+    builder.field(ParadoxBuilder::Alpha, 10, "NAME")
+        .field(ParadoxBuilder::Date, 4, "BORN")
+        .field(ParadoxBuilder::Time, 4, "AT")
+        .field(ParadoxBuilder::Logical, 1, "OK")
+        .field(ParadoxBuilder::Timestamp, 8, "WHEN")
+        .dataBlocks(static_cast<std::uint16_t>(blocks.size()), 1)
+        .recordCount(recordCount);
+    QByteArray bytes = bytesOf(builder.build());
+    const auto header = static_cast<qsizetype>(builder.headerLength());
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const Block& block = blocks[i];
+        const qsizetype at = header + i * ParadoxBlockSize;
+        const auto last = block.lastRecord != 0
+                              ? block.lastRecord
+                              : static_cast<std::int16_t>((block.records - 1) * ParadoxRecordSize);
+        put(bytes, at, little16(block.next) + little16(block.previous) +
+                           little16(static_cast<std::uint16_t>(last)));
+        for (int r = 0; r < block.records; ++r)
+            put(bytes, at + 6 + r * ParadoxRecordSize,
+                i == 0 && r == 0 && !record.isEmpty() ? record : paradoxRecord());
+    }
+    return bytes;
+}
+
+// NAME A(10), NOTE memo with a leader of 5: records point into T.MB.
+QByteArray blobTable(const QList<QByteArray>& pointers) {
+    ParadoxBuilder builder;
+    builder.field(ParadoxBuilder::Alpha, 10, "NAME")
+        .field(ParadoxBuilder::Memo, 15, "NOTE")
+        .dataBlocks(1, 1)
+        .recordCount(static_cast<std::uint32_t>(pointers.size()));
+    QByteArray bytes = bytesOf(builder.build());
+    const auto at = static_cast<qsizetype>(builder.headerLength());
+    put(bytes, at,
+        little16(0) + little16(0) +
+            little16(static_cast<std::uint16_t>((pointers.size() - 1) * 25)));
+    for (qsizetype r = 0; r < pointers.size(); ++r)
+        put(bytes, at + 6 + r * 25, QByteArray("name").leftJustified(15, '\0') + pointers[r]);
+    return bytes;
+}
+
+// offset, length, modification number.
+QByteArray blobPointer(std::uint32_t offset, std::uint32_t length) {
+    return little32(offset) + little32(length) + little16(1);
+}
+
+// A header block, then one block holding a single blob of length bytes.
+QByteArray memoFile(std::uint32_t length, std::uint32_t stated = 0) {
+    QByteArray memo(4096, '\0');
+    QByteArray block = QByteArray(1, '\x02') + little16(1) +
+                       little32(stated != 0 ? stated : length) + little16(1) +
+                       QByteArray(static_cast<qsizetype>(length), 'x');
+    return memo + padded(block, 4096);
+}
+
+}  // namespace
+
+class TestTableCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void xbaseValues_data();
+    void xbaseValues();
+    void paradoxValues_data();
+    void paradoxValues();
+    void xbaseTables_data();
+    void xbaseTables();
+    void paradoxTables_data();
+    void paradoxTables();
+    void everyPrefix_data();
+    void everyPrefix();
+    void recordsCounted();
+    void examplesAreReadableAndFew();
+    void encryptedTableNeedsItsPassword();
+    void cancelAndProgress();
+    void textAndJson();
+};
+
+void TestTableCheck::xbaseValues_data() {
+    QTest::addColumn<char>("kind");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("sound");
+    QTest::newRow("number") << 'N' << QByteArray("  -12.50") << true;
+    QTest::newRow("number left-aligned") << 'N' << QByteArray("7       ") << true;
+    QTest::newRow("number with exponent") << 'N' << QByteArray(" 1.5E+03") << true;
+    QTest::newRow("number blank") << 'N' << QByteArray("        ") << true;
+    QTest::newRow("number of NULs") << 'N' << QByteArray(4, '\0') << true;
+    QTest::newRow("dBASE II empty number") << 'N' << QByteArray("    .  ") << true;
+    QTest::newRow("number with a letter") << 'N' << QByteArray("  12a.5") << false;
+    QTest::newRow("number with two points") << 'N' << QByteArray(" 1.2.3") << false;
+    QTest::newRow("number too wide") << 'N' << QByteArray("*****") << false;
+    QTest::newRow("number sign alone") << 'N' << QByteArray("   -") << false;
+    QTest::newRow("number sign inside") << 'N' << QByteArray("  12-3") << false;
+    QTest::newRow("number blank inside") << 'N' << QByteArray("- 12") << false;
+    QTest::newRow("number point first") << 'N' << QByteArray("+.5") << true;
+    QTest::newRow("number point last") << 'N' << QByteArray("   1.") << true;
+    QTest::newRow("number point alone") << 'N' << QByteArray("  .x") << false;
+    QTest::newRow("number with a byte above 0x7F") << 'N' << QByteArray("  1\xB2") << false;
+    QTest::newRow("number as wide as 32 bytes")
+        << 'N' << QByteArray("1234567890123456789012345678901.") << true;
+    QTest::newRow("number wider than 32 bytes") << 'N' << QByteArray(40, '7') << true;
+    QTest::newRow("number of 33 bytes, a letter last")
+        << 'N' << QByteArray(32, '7') + "x" << false;
+    QTest::newRow("exponent without digits") << 'N' << QByteArray("1E ") << false;
+    QTest::newRow("date") << 'D' << QByteArray("20240229") << true;
+    QTest::newRow("date blank") << 'D' << QByteArray("        ") << true;
+    QTest::newRow("date of zeros") << 'D' << QByteArray("00000000") << true;
+    QTest::newRow("date 29 Feb not leap") << 'D' << QByteArray("19000229") << false;
+    QTest::newRow("date month 13") << 'D' << QByteArray("20241301") << false;
+    QTest::newRow("date with a blank") << 'D' << QByteArray("2024 101") << false;
+    QTest::newRow("logical T") << 'L' << QByteArray("T") << true;
+    QTest::newRow("logical n") << 'L' << QByteArray("n") << true;
+    QTest::newRow("logical ?") << 'L' << QByteArray("?") << true;
+    QTest::newRow("logical 1") << 'L' << QByteArray("1") << false;
+    QTest::newRow("logical NUL") << 'L' << QByteArray(1, '\0') << false;
+    QTest::newRow("date and time") << 'T' << foxDateTime(2451545, 43200000) << true;
+    QTest::newRow("date and time empty") << 'T' << QByteArray(8, '\0') << true;
+    QTest::newRow("date and time before year 1") << 'T' << foxDateTime(100, 0) << false;
+    QTest::newRow("time past midnight") << 'T' << foxDateTime(2451545, 86400000) << false;
+}
+
+void TestTableCheck::xbaseValues() {
+    QFETCH(char, kind);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, sound);
+    Fault fault = nullptr;
+    switch (kind) {
+        case 'N':
+            fault = xbaseNumberFault(span(value));
+            break;
+        case 'D':
+            fault = xbaseDateFault(span(value));
+            break;
+        case 'L':
+            fault = xbaseLogicalFault(static_cast<std::uint8_t>(value[0]));
+            break;
+        default:
+            fault = foxDateTimeFault(span(value));
+    }
+    QCOMPARE(fault == nullptr, sound);
+}
+
+void TestTableCheck::paradoxValues_data() {
+    QTest::addColumn<char>("kind");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("sound");
+    QTest::newRow("date") << 'D' << paradoxLong(738000) << true;
+    QTest::newRow("date empty") << 'D' << QByteArray(4, '\0') << true;
+    QTest::newRow("date 9999-12-31") << 'D' << paradoxLong(3652059) << true;
+    QTest::newRow("date after 9999") << 'D' << paradoxLong(3652060) << false;
+    QTest::newRow("date negative") << 'D' << paradoxLong(-5) << false;
+    QTest::newRow("time") << 'T' << paradoxLong(86399999) << true;
+    QTest::newRow("time a day long") << 'T' << paradoxLong(86400000) << false;
+    QTest::newRow("logical true") << 'L' << QByteArray("\x81") << true;
+    QTest::newRow("logical empty") << 'L' << QByteArray(1, '\0') << true;
+    QTest::newRow("logical 0x82") << 'L' << QByteArray("\x82") << false;
+    QTest::newRow("timestamp") << '@' << paradoxDouble(738000.5 * 86400000) << true;
+    QTest::newRow("timestamp empty") << '@' << QByteArray(8, '\0') << true;
+    QTest::newRow("timestamp negative") << '@' << paradoxDouble(-86400000.0) << false;
+    QTest::newRow("timestamp not finite") << '@' << QByteArray("\xFF\xF0\0\0\0\0\0\0", 8)
+                                          << false;
+}
+
+void TestTableCheck::paradoxValues() {
+    QFETCH(char, kind);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, sound);
+    Fault fault = nullptr;
+    switch (kind) {
+        case 'D':
+            fault = paradoxDateFault(span(value));
+            break;
+        case 'T':
+            fault = paradoxTimeFault(span(value));
+            break;
+        case 'L':
+            fault = paradoxLogicalFault(static_cast<std::uint8_t>(value[0]));
+            break;
+        default:
+            fault = paradoxTimestampFault(span(value));
+    }
+    QCOMPARE(fault == nullptr, sound);
+}
+
+void TestTableCheck::xbaseTables_data() {
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("memoName");  // empty: no memo file
+    QTest::addColumn<QByteArray>("memo");
+    QTest::addColumn<QString>("problems");
+
+    const QByteArray plain = bytesOf(plainTable().build());
+    QTest::newRow("sound") << plain << QString() << QByteArray() << "";
+    QTest::newRow("header states more records")
+        << bytesOf(plainTable().recordCount(4).build()) << QString() << QByteArray()
+        << "record-count:1";
+    QTest::newRow("header states a huge count")
+        << bytesOf(plainTable().recordCount(0xFFFFFFFF).build()) << QString() << QByteArray()
+        << "record-count:1";
+    QByteArray partial = bytesOf(plainTable().recordCount(3).build());
+    partial.chop(1);
+    partial += "Carol";
+    QTest::newRow("partial record") << partial << QString() << QByteArray()
+                                    << "record-count:1,partial-record:1";
+    QTest::newRow("records the header does not count")
+        << bytesOf(plainTable().recordCount(1).build()) << QString() << QByteArray()
+        << "record-count:1";
+    QTest::newRow("no end mark") << plain.chopped(1) << QString() << QByteArray()
+                                 << "end-mark-missing:1";
+    QTest::newRow("bytes after the end mark")
+        << bytesOf(plainTable().trailer({0, 0, 0}).build()) << QString() << QByteArray()
+        << "bytes-after-end:1";
+    QTest::newRow("deletion flag") << withValue(0, 0, "X") << QString() << QByteArray()
+                                   << "deletion-flag:1";
+    QTest::newRow("number") << withValue(1, 11, "  12x.50") << QString() << QByteArray()
+                            << "bad-number:1";
+    QTest::newRow("date") << withValue(0, 19, "19990230") << QString() << QByteArray()
+                          << "bad-date:1";
+    QTest::newRow("logical") << withValue(1, 27, "X") << QString() << QByteArray()
+                             << "bad-logical:1";
+
+    const QString dbt = "T.DBT";
+    QTest::newRow("dBASE III memos") << memoTable(DbfBuilder::DBase3Memo, {"1", "2", ""}) << dbt
+                                     << dbt3({"first", "second"}) << "";
+    QTest::newRow("memo file missing")
+        << memoTable(DbfBuilder::DBase3Memo, {"1", "", "2"}) << QString() << QByteArray()
+        << "memo-missing:2";
+    QTest::newRow("memo past the end") << memoTable(DbfBuilder::DBase3Memo, {"1", "5"}) << dbt
+                                       << dbt3({"first", "second"}) << "memo-outside:1";
+    QByteArray unended = dbt3({"first"});
+    unended.replace('\x1A', 'x');
+    QTest::newRow("memo without end mark") << memoTable(DbfBuilder::DBase3Memo, {"1"}) << dbt
+                                           << unended << "memo-length:1";
+    QTest::newRow("memo shared") << memoTable(DbfBuilder::DBase3Memo, {"1", "2", "1"}) << dbt
+                                 << dbt3({"first", "second"}) << "memo-shared:1";
+    QTest::newRow("memo pointer not a number")
+        << memoTable(DbfBuilder::DBase3Memo, {"12ab"}) << dbt << dbt3({"first"})
+        << "memo-pointer:1";
+    QTest::newRow("memo file shorter than its header")
+        << memoTable(DbfBuilder::DBase3Memo, {"1"}) << dbt << QByteArray(100, '\0')
+        << "memo-header:1";
+    QTest::newRow("dBASE IV memos") << memoTable(DbfBuilder::DBase4Memo, {"1", "2"}) << dbt
+                                    << dbt4({dbt4Block("first"), dbt4Block("second")}) << "";
+    QTest::newRow("dBASE IV block without its mark")
+        << memoTable(DbfBuilder::DBase4Memo, {"1"}) << dbt << dbt4({QByteArray("plain text")})
+        << "memo-block:1";
+    QByteArray longBlock = dbt4Block("first");
+    put(longBlock, 4, little32(100000));
+    QTest::newRow("dBASE IV length past the end")
+        << memoTable(DbfBuilder::DBase4Memo, {"1"}) << dbt << dbt4({longBlock})
+        << "memo-length:1";
+    QByteArray spilling = dbt4Block("first");
+    put(spilling, 4, little32(600));
+    QTest::newRow("dBASE IV memo over the next")
+        << memoTable(DbfBuilder::DBase4Memo, {"1", "2"}) << dbt
+        << dbt4({spilling, dbt4Block("second")}) << "memo-shared:1";
+    QTest::newRow("dBASE IV pointer into a memo")
+        << memoTable(DbfBuilder::DBase4Memo, {"1", "2"}) << dbt
+        << dbt4({dbt4Block(QByteArray(600, 'a')).left(512), QByteArray(600 - 504, 'a')})
+        << "memo-block:1";
+
+    const QString fptName = "T.FPT";
+    const QByteArray foxMemos = fpt({fptBlock(1, "first"), fptBlock(1, "second")});
+    QTest::newRow("FoxPro memos") << memoTable(DbfBuilder::FoxPro2Memo, {"8", "9"}) << fptName
+                                  << foxMemos << "";
+    QTest::newRow("FoxPro pointer into the header")
+        << memoTable(DbfBuilder::FoxPro2Memo, {"1"}) << fptName << foxMemos << "memo-pointer:1";
+    QTest::newRow("FoxPro block type")
+        << memoTable(DbfBuilder::FoxPro2Memo, {"8"}) << fptName << fpt({fptBlock(7, "first")})
+        << "memo-block:1";
+    QTest::newRow("FoxPro length past the end")
+        << memoTable(DbfBuilder::FoxPro2Memo, {"8"}) << fptName
+        << fpt({fptBlock(1, "first", 5000)}) << "memo-length:1";
+    QTest::newRow("FoxPro block size 0")
+        << memoTable(DbfBuilder::FoxPro2Memo, {"8"}) << fptName
+        << fpt({fptBlock(1, "first")}, 0) << "memo-header:1";
+
+    const QByteArray noon = foxDateTime(2451545, 43200000);
+    QTest::newRow("Visual FoxPro varchar and timestamp")
+        << visualFoxProTable(QByteArray("abc").leftJustified(9, ' ') + '\x03', 0x01, noon)
+        << QString() << QByteArray() << "";
+    QTest::newRow("varchar length byte")
+        << visualFoxProTable(QByteArray("abc").leftJustified(9, ' ') + '\x14', 0x01, noon)
+        << QString() << QByteArray() << "varchar-length:1";
+    QTest::newRow("null flag of no column")
+        << visualFoxProTable("abc", 0x80, noon) << QString() << QByteArray() << "null-flags:1";
+    QTest::newRow("null value not read")
+        << visualFoxProTable("abc", 0x04, "garbage!") << QString() << QByteArray() << "";
+    QTest::newRow("timestamp") << visualFoxProTable("abc", 0x00, "garbage!") << QString()
+                               << QByteArray() << "bad-timestamp:1";
+}
+
+void TestTableCheck::xbaseTables() {
+    QFETCH(QByteArray, table);
+    QFETCH(QString, memoName);
+    QFETCH(QByteArray, memo);
+    QFETCH(QString, problems);
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    if (!memoName.isEmpty())
+        fixture.write(memoName, memo);
+    const CheckResult result = fixture.check("T.DBF");
+    QCOMPARE(problemSummary(result), problems);
+    QCOMPARE(result.sound(), problems.isEmpty());
+}
+
+void TestTableCheck::paradoxTables_data() {
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QByteArray>("memo");  // T.MB; empty: none
+    QTest::addColumn<QString>("problems");
+
+    QTest::newRow("sound") << paradoxTable() << QByteArray() << "";
+    QTest::newRow("chain loops back")
+        << paradoxTable({{2, 0, 2}, {1, 1, 1}, {0, 2, 0}}) << QByteArray()
+        << "block-revisited:1,block-link:1,block-unreached:1";
+    QTest::newRow("link past the file")
+        << paradoxTable({{2, 0, 2}, {9, 1, 1}, {0, 2, 0}}) << QByteArray()
+        << "block-outside:1,block-link:1,block-unreached:1";
+    QTest::newRow("previous link wrong")
+        << paradoxTable({{2, 0, 2}, {3, 3, 1}, {0, 2, 0}}) << QByteArray() << "block-link:1";
+    QTest::newRow("chain ends early")
+        << paradoxTable({{2, 0, 2}, {0, 1, 1}, {0, 0, 0}}) << QByteArray()
+        << "block-link:1,block-unreached:1";
+    QTest::newRow("last record between records")
+        << paradoxTable({{2, 0, 2}, {3, 1, 1, 5}, {0, 2, 0}}) << QByteArray()
+        << "block-records:1";
+    QTest::newRow("last record past the block")
+        << paradoxTable({{2, 0, 2}, {3, 1, 1, 27 * 40}, {0, 2, 0}}) << QByteArray()
+        << "block-records:1,record-count:1";
+    QTest::newRow("header states more records")
+        << paradoxTable({{2, 0, 2}, {3, 1, 1}, {0, 2, 0}}, 5) << QByteArray()
+        << "record-count:1";
+    QTest::newRow("partial block") << paradoxTable() + QByteArray(100, '\0') << QByteArray()
+                                   << "partial-block:1";
+    QTest::newRow("header states fewer blocks")
+        << paradoxTable().replace(0x0C, 2, little16(2)) << QByteArray()
+        << "block-count:1";
+    QTest::newRow("date") << paradoxTable({{2, 0, 2}, {3, 1, 1}, {0, 2, 0}}, 3,
+                                          paradoxRecord(paradoxLong(-1)))
+                          << QByteArray() << "bad-date:1";
+    QTest::newRow("time") << paradoxTable({{2, 0, 2}, {3, 1, 1}, {0, 2, 0}}, 3,
+                                          paradoxRecord(paradoxLong(1), paradoxLong(-1)))
+                          << QByteArray() << "bad-time:1";
+    QTest::newRow("logical")
+        << paradoxTable({{2, 0, 2}, {3, 1, 1}, {0, 2, 0}}, 3,
+                        paradoxRecord(paradoxLong(1), paradoxLong(1), '\x07'))
+        << QByteArray() << "bad-logical:1";
+    QTest::newRow("timestamp")
+        << paradoxTable({{2, 0, 2}, {3, 1, 1}, {0, 2, 0}}, 3,
+                        paradoxRecord(paradoxLong(1), paradoxLong(1), '\x80', paradoxDouble(-1)))
+        << QByteArray() << "bad-timestamp:1";
+
+    const QByteArray single = blobPointer(4096 | 0xFF, 20);
+    QTest::newRow("blob") << blobTable({single}) << memoFile(20) << "";
+    QTest::newRow("blob in the leader") << blobTable({blobPointer(0, 3)}) << QByteArray() << "";
+    QTest::newRow("memo file missing") << blobTable({single}) << QByteArray() << "memo-missing:1";
+    QTest::newRow("blob length differs") << blobTable({single}) << memoFile(20, 30)
+                                         << "memo-block:1";
+    QTest::newRow("blob shared") << blobTable({single, single}) << memoFile(20)
+                                 << "memo-shared:1";
+    QTest::newRow("blob past the file") << blobTable({blobPointer(65536 | 0xFF, 20)})
+                                        << memoFile(20) << "memo-outside:1";
+    QTest::newRow("blob in the header") << blobTable({blobPointer(0xFF, 20)}) << memoFile(20)
+                                        << "memo-pointer:1";
+    QTest::newRow("blob names a slot") << blobTable({blobPointer(4096 | 3, 20)}) << memoFile(20)
+                                       << "memo-pointer:1";
+}
+
+void TestTableCheck::paradoxTables() {
+    QFETCH(QByteArray, table);
+    QFETCH(QByteArray, memo);
+    QFETCH(QString, problems);
+    CheckFixture fixture;
+    fixture.write("T.DB", table);
+    if (!memo.isEmpty())
+        fixture.write("T.MB", memo);
+    QCOMPARE(problemSummary(fixture.check("T.DB")), problems);
+}
+
+void TestTableCheck::everyPrefix_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("memoName");
+    QTest::addColumn<QByteArray>("memo");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("memoNeeds");  // the bytes of the memo file the memos take
+    QTest::newRow("dBASE III with memo")
+        << "T.DBF" << memoTable(DbfBuilder::DBase3Memo, {"1", "2"}) << "T.DBT"
+        << dbt3({"first", "second"}) << 1 << 1024 + 7;
+    QTest::newRow("FoxPro with memo") << "T.DBF" << memoTable(DbfBuilder::FoxPro2Memo, {"8", "9"})
+                                      << "T.FPT"
+                                      << fpt({fptBlock(1, "first"), fptBlock(1, "second")}) << 1
+                                      << 576 + 8 + 6;
+    QTest::newRow("Paradox with blobs")
+        << "T.DB" << blobTable({blobPointer(4096 | 0xFF, 20)}) << "T.MB" << memoFile(20) << 7
+        << 4096 + 9 + 20;
+}
+
+// Each table cut short, and each memo file cut short beside the whole table: the check reads
+// what is there and finds a problem, or the header reader refuses the table; nothing else.
+void TestTableCheck::everyPrefix() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, table);
+    QFETCH(QString, memoName);
+    QFETCH(QByteArray, memo);
+    QFETCH(int, step);
+    QFETCH(int, memoNeeds);
+    CheckFixture fixture;
+    fixture.write(memoName, memo);
+    for (qsizetype size = 0; size < table.size(); size += step) {
+        fixture.write(name, table.left(size));
+        try {
+            QVERIFY2(!fixture.check(name).sound(), qPrintable(QString::number(size)));
+        } catch (const EngineError&) {
+        }
+    }
+    fixture.write(name, table);
+    QVERIFY(fixture.check(name).sound());
+    // Every 16th length of the memo file, and those either side of where its last memo ends.
+    QList<qsizetype> sizes = {memoNeeds - 2, memoNeeds - 1, memoNeeds, memoNeeds + 1};
+    for (qsizetype size = 0; size < memo.size(); size += 16) sizes << size;
+    for (const qsizetype size : sizes) {
+        fixture.write(memoName, memo.left(size));
+        const CheckResult result = fixture.check(name);
+        QVERIFY2(result.sound() == (size >= memoNeeds), qPrintable(QString::number(size)));
+    }
+}
+
+void TestTableCheck::recordsCounted() {
+    CheckFixture fixture;
+    QByteArray table = bytesOf(plainTable().addRecord("Carol").recordCount(4).build());
+    put(table, recordOffset(plainTable(), 1), "*");
+    fixture.write("T.DBF", table);
+    const CheckResult xbase = fixture.check("T.DBF");
+    QCOMPARE(xbase.recordsRead, 3U);
+    QCOMPARE(xbase.recordsStated, 4U);
+    QCOMPARE(xbase.deleted, 1U);
+
+    fixture.write("T.DB", paradoxTable({{2, 0, 2}, {3, 1, 1}, {0, 2, 0}}, 7));
+    const CheckResult paradox = fixture.check("T.DB");
+    QCOMPARE(paradox.recordsRead, 3U);
+    QCOMPARE(paradox.recordsStated, 7U);
+}
+
+// Every record with the same fault: counted in full, three examples, bytes shown safely.
+void TestTableCheck::examplesAreReadableAndFew() {
+    DbfBuilder builder;
+    builder.field("WHEN", 'D', 8);
+    for (int i = 0; i < 10; ++i) builder.addRecord("2024\x1B\n\\1");
+    CheckFixture fixture;
+    fixture.write("T.DBF", bytesOf(builder.build()));
+    const CheckResult result = fixture.check("T.DBF");
+    QCOMPARE(result.problems.size(), 1U);
+    const CheckProblem& problem = result.problems[0];
+    QCOMPARE(problem.count, 10U);
+    QCOMPARE(problem.examples.size(), 3U);
+    QCOMPARE(problem.examples[2].record, 3U);
+    QCOMPARE(problem.examples[0].column, std::string("WHEN"));
+    QCOMPARE(problem.examples[0].bytes, std::string("2024\\x1B\\x0A\\x5C1"));
+}
+
+void TestTableCheck::encryptedTableNeedsItsPassword() {
+    ParadoxBuilder builder;
+    builder.field(ParadoxBuilder::Alpha, 10, "NAME")
+        .dataBlocks(1, 1)
+        .passwordChecksum(paradoxPasswordChecksum("right"));
+    CheckFixture fixture;
+    fixture.write("T.DB", bytesOf(builder.build()));
+    TTable table;
+    table.setPasswordPrompt([](const std::string&, bool) { return std::string("right"); });
+    table.setTableName(fixture.path("T.DB"));
+    table.setActive(true);
+    table.setActive(false);
+
+    const auto faultOf = [&](std::optional<std::string> password) {
+        CheckControl control;
+        control.password = std::move(password);
+        try {
+            checkTable(table.Facts(), control);
+        } catch (const EngineError& error) {
+            return QString::fromStdString(error.fault());
+        }
+        return QString();
+    };
+    QVERIFY(faultOf(std::nullopt).contains("without the password"));
+    QVERIFY(faultOf("wrong").contains("not the table's"));
+    QCOMPARE(faultOf("right"), QString());
+}
+
+void TestTableCheck::cancelAndProgress() {
+    DbfBuilder builder;
+    builder.field("NAME", 'C', 200);
+    for (int i = 0; i < 20000; ++i) builder.addRecord("x");  // several windows of 1 MiB
+    CheckFixture fixture;
+    const QByteArray table = bytesOf(builder.build());
+    fixture.write("T.DBF", table);
+
+    CheckControl control;
+    std::vector<std::uint64_t> done;
+    control.progress = [&](std::uint64_t bytes, std::uint64_t total) {
+        QCOMPARE(total, static_cast<std::uint64_t>(table.size()));
+        done.push_back(bytes);
+    };
+    QVERIFY(fixture.check("T.DBF", control).sound());
+    QVERIFY(done.size() >= 4);
+    QVERIFY(std::ranges::is_sorted(done));
+    QCOMPARE(done.back(), static_cast<std::uint64_t>(table.size()));
+
+    std::atomic<bool> cancel{true};
+    control.cancel = &cancel;
+    QVERIFY_THROWS_EXCEPTION(CheckCancelled, fixture.check("T.DBF", control));
+}
+
+void TestTableCheck::textAndJson() {
+    CheckResult sound;
+    sound.recordsRead = sound.recordsStated = 2;
+    sound.deleted = 1;
+    QCOMPARE(checkText(sound), std::string("sound: 2 records read, 1 deleted\n"));
+
+    CheckResult damaged;
+    damaged.recordsRead = 1;
+    damaged.recordsStated = 3;
+    damaged.problems = {{"record-count", 1, {{0, "", "", "the header states 3 records"}}},
+                        {"bad-date", 2, {{1, "BORN", "19990230", "not a date"}}}};
+    QCOMPARE(checkText(damaged),
+             std::string("3 problems: 1 record read (the header states 3)\n"
+                         "  record-count (1)\n"
+                         "    the header states 3 records\n"
+                         "  bad-date (2)\n"
+                         "    record 1, column BORN [19990230]: not a date\n"));
+    QCOMPARE(withCheckJson(R"({"path":"t.dbf"})", damaged),
+             std::string(
+                 R"({"path":"t.dbf","check":{"sound":false,"recordsRead":1,"recordsStated":3,)"
+                 R"("deleted":0,"problems":[{"code":"record-count","count":1,"examples":[)"
+                 R"({"fault":"the header states 3 records"}]},{"code":"bad-date","count":2,)"
+                 R"("examples":[{"record":1,"column":"BORN","bytes":"19990230",)"
+                 R"("fault":"not a date"}]}]}})"));
+}
+
+QTEST_GUILESS_MAIN(TestTableCheck)
+#include "tst_tablecheck.moc"
