@@ -33,7 +33,7 @@ std::string checkOutput(const std::string& path, TTable& table, const Options& o
     sound = result.sound();
     if (options.form == OutputForm::Json)
         return withCheckJson(factsJson(path, table.Facts()), result) + "\n";
-    return readableText(path) + ": " + checkText(result);
+    return checkLine(path, result);
 }
 
 std::string failureOutput(const std::string& path, const std::string& message,

@@ -1,32 +1,72 @@
 #include "CheckJson.h"
 
-#include <nlohmann/json.hpp>
+#include "JsonString.h"
+
+namespace {
+
+void appendKey(std::string& out, std::string_view key) {
+    appendJsonString(out, key);
+    out += ':';
+}
+
+void appendExample(std::string& out, const CheckExample& example) {
+    out += '{';
+    if (example.record != 0) {
+        appendKey(out, "record");
+        out += std::to_string(example.record) + ',';
+    }
+    if (!example.column.empty()) {
+        appendKey(out, "column");
+        appendJsonString(out, example.column);
+        out += ',';
+    }
+    if (!example.bytes.empty()) {
+        appendKey(out, "bytes");
+        appendJsonString(out, example.bytes);
+        out += ',';
+    }
+    appendKey(out, "fault");
+    appendJsonString(out, example.fault);
+    out += '}';
+}
+
+void appendProblem(std::string& out, const CheckProblem& problem) {
+    out += '{';
+    appendKey(out, "code");
+    appendJsonString(out, problem.code);
+    out += ',';
+    appendKey(out, "count");
+    out += std::to_string(problem.count) + ',';
+    appendKey(out, "examples");
+    out += '[';
+    for (std::size_t i = 0; i < problem.examples.size(); ++i) {
+        if (i != 0)
+            out += ',';
+        appendExample(out, problem.examples[i]);
+    }
+    out += "]}";
+}
+
+}  // namespace
 
 std::string checkJson(const CheckResult& result) {
-    nlohmann::ordered_json problems = nlohmann::ordered_json::array();
-    for (const CheckProblem& problem : result.problems) {
-        nlohmann::ordered_json examples = nlohmann::ordered_json::array();
-        for (const CheckExample& example : problem.examples) {
-            nlohmann::ordered_json shown = nlohmann::ordered_json::object();
-            if (example.record != 0)
-                shown["record"] = example.record;
-            if (!example.column.empty())
-                shown["column"] = example.column;
-            if (!example.bytes.empty())
-                shown["bytes"] = example.bytes;
-            shown["fault"] = example.fault;
-            examples.push_back(std::move(shown));
-        }
-        problems.push_back(
-            {{"code", problem.code}, {"count", problem.count}, {"examples", std::move(examples)}});
+    std::string out = "{";
+    appendKey(out, "sound");
+    out += result.sound() ? "true," : "false,";
+    appendKey(out, "recordsRead");
+    out += std::to_string(result.recordsRead) + ',';
+    appendKey(out, "recordsStated");
+    out += std::to_string(result.recordsStated) + ',';
+    appendKey(out, "deleted");
+    out += std::to_string(result.deleted) + ',';
+    appendKey(out, "problems");
+    out += '[';
+    for (std::size_t i = 0; i < result.problems.size(); ++i) {
+        if (i != 0)
+            out += ',';
+        appendProblem(out, result.problems[i]);
     }
-    const nlohmann::ordered_json check = {{"sound", result.sound()},
-                                          {"recordsRead", result.recordsRead},
-                                          {"recordsStated", result.recordsStated},
-                                          {"deleted", result.deleted},
-                                          {"problems", std::move(problems)}};
-    // Names are UTF-8 already; anything else is shown, never refused.
-    return check.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return out + "]}";
 }
 
 std::string withCheckJson(std::string factsLine, const CheckResult& result) {

@@ -2,8 +2,10 @@
 // very same text.
 #include "TableTexts.h"
 
+#include "CheckText.h"
 #include "FactsJson.h"
 #include "FactsText.h"
+#include "ReadableText.h"
 #include "ReportLines.h"
 #include "StructureReport.h"
 #include "Table.h"
@@ -28,4 +30,8 @@ std::string jsonLine(const std::string& path, const TableFacts& facts) {
 
 std::string sqlStatement(const TableFacts& facts, SqlDialect dialect) {
     return createTableSql(facts, dialect) + "\n";
+}
+
+std::string checkLine(const std::string& path, const CheckResult& result) {
+    return readableText(path) + ": " + checkText(result);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "CreateTableSql.h"
+#include "TableCheck.h"
 #include "TableFacts.h"
 
 class ReportLines;
@@ -23,3 +24,6 @@ std::string jsonLine(const std::string& path, const TableFacts& facts);
 
 // The CREATE TABLE statement and an empty line after it (--sql).
 std::string sqlStatement(const TableFacts& facts, SqlDialect dialect);
+
+// What the deep check found, after the table's path and a colon (--check).
+std::string checkLine(const std::string& path, const CheckResult& result);

@@ -134,6 +134,28 @@ void TForm1::CopySqlClick(SqlDialect dialect) {
             QString::fromStdString(sqlStatement(Table1.Facts(), dialect)));
 }
 
+void TForm1::CheckClick() {
+    if (FileList1->FileName().empty())
+        return;
+    // Opened on its own, with a prompt that keeps the answer: an encrypted table's data blocks
+    // are deciphered with the same password. It is held only as long as the check runs.
+    TTable table;
+    std::optional<std::string> password;
+    table.setPasswordPrompt([this, &password](const std::string& tablePath, bool retry) {
+        password = m_passwordDialog.ask(tablePath, retry);
+        return password;
+    });
+    table.setTableName(FileList1->FileName());
+    table.setActive(true);
+    table.setActive(false);
+    showInBackground(tr("Checking the records"),
+                     [path = FileList1->FileName(), facts = table.Facts(),
+                      password = std::move(password)](const WorkControl& work) {
+                         return checkLine(path, checkTable(facts, {work.progress, work.cancel,
+                                                                   password}));
+                     });
+}
+
 bool TForm1::readSelectedTable() {
     if (FileList1->FileName().empty())
         return false;
@@ -164,15 +186,8 @@ void TForm1::createTableActions() {
     addTableAction(tr("Copy CREATE TABLE for SQLite"),
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                    [this] { CopySqlClick(SqlDialect::Sqlite); });
-    // The deep check's entry, the one spot to fill once the record checker is linked in:
-    //   addTableAction(tr("Check the Records"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] {
-    //       if (readSelectedTable())
-    //           showInBackground(tr("Checking the records"),
-    //                            [facts = Table1.Facts()](const WorkControl& work) {
-    //                                return checkText(checkTable(facts, {work.progress,
-    //                                                                    work.cancel, {}}));
-    //                            });
-    //   });
+    addTableAction(tr("Check the Records"), QKeySequence(Qt::CTRL | Qt::Key_K),
+                   [this] { CheckClick(); });
 
     FileList1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FileList1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

@@ -60,6 +60,7 @@ private:
     void FactsClick();
     void CopyJsonClick();
     void CopySqlClick(SqlDialect dialect);
+    void CheckClick();
 
     void createTableActions();
     void nameTheDriveBox();

@@ -255,9 +255,9 @@ TableFacts openTable(const std::string& path) {
 }
 
 // A temporary folder holding keyedTable() as T.DB (or another table), and its companions.
-class TableFolder {
+class FolderWithTable {
 public:
-    explicit TableFolder(const PB& table = keyedTable(), std::string name = "T.DB")
+    explicit FolderWithTable(const PB& table = keyedTable(), std::string name = "T.DB")
         : m_table(std::move(name)) {
         write(m_table, tableBytes(table));
     }
@@ -453,7 +453,7 @@ private slots:
         QFETCH(int, typeCode);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        const NameDecoder decoder(1252);
+        const NameDecoder decoder(CodePageFacts{"CP1252", CodePageSource::LanguageDriver});
         const auto text =
             paradoxValueText(static_cast<std::uint8_t>(typeCode),
                              {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
@@ -576,7 +576,7 @@ private slots:
         QFETCH(QList<QByteArray>, files);
         QFETCH(QStringList, indexes);
         QFETCH(QStringList, warnings);
-        const TableFolder folder;
+        const FolderWithTable folder;
         for (qsizetype i = 0; i < names.size(); ++i)
             folder.write(names[i].toStdString(), Bytes(files[i].begin(), files[i].end()));
         const TableFacts facts = folder.open();
@@ -590,7 +590,7 @@ private slots:
 
     // A table without a key: its secondary indexes end in the row locator, not a key.
     void readsIndexesOfATableWithoutKey() {
-        const TableFolder folder(PB().field(PB::Alpha, 10, "Code").field(PB::Long, 4, "N"), "u.db");
+        const FolderWithTable folder(PB().field(PB::Alpha, 10, "Code").field(PB::Long, 4, "N"), "u.db");
         folder.write("u.x02", PB().fileType(3)
                                   .field(PB::Long, 4, "N")
                                   .field(PB::Long, 4, "Tup No")
@@ -701,7 +701,7 @@ private slots:
         QFETCH(QByteArray, val);
         QFETCH(QStringList, rules);
         QFETCH(QStringList, warnings);
-        const TableFolder folder;
+        const FolderWithTable folder;
         folder.write("T.VAL", Bytes(val.begin(), val.end()));
         const TableFacts facts = folder.open();
         QCOMPARE(describeRules(facts), rules);
@@ -728,7 +728,7 @@ private slots:
         QFETCH(bool, masterPresent);
         QFETCH(QStringList, references);
         QFETCH(QStringList, warnings);
-        const TableFolder folder;
+        const FolderWithTable folder;
         if (masterPresent)
             folder.write("Master.DB", tableBytes(PB().fileType(PB::KeyedTable)
                                                      .keyFieldCount(2)
@@ -744,7 +744,7 @@ private slots:
     }
 
     void warnsOfDamagedReferences() {
-        const TableFolder folder;
+        const FolderWithTable folder;
         ValFile val;
         val.footerTypes = keyedTableTypes();
         val.references = {{"A.DB", 1, {2}, {1}}, {"B.DB", 1, {77}, {1}}, {"", 1, {2}, {1}}};
@@ -757,7 +757,7 @@ private slots:
 
     // A validity file larger than any real one is named in a warning and not read at all.
     void leavesAnOversizedValidityFileUnread() {
-        const TableFolder folder;
+        const FolderWithTable folder;
         ValFile val;
         val.rules = {{2, true, {}, {}, {}, {}, {}}};
         Bytes big = val.build();
@@ -771,7 +771,7 @@ private slots:
 
     // A folder where a companion file should be: named in a warning, the table still read.
     void warnsOfCompanionsThatAreNoFiles() {
-        const TableFolder folder;
+        const FolderWithTable folder;
         std::filesystem::create_directory(folder.path("T.PX"));
         std::filesystem::create_directory(folder.path("T.VAL"));
         const TableFacts facts = folder.open();
@@ -783,7 +783,7 @@ private slots:
     // Every prefix of an index and a validity file: the table still opens, and what cannot be
     // read is a warning.
     void survivesEveryTruncation() {
-        const TableFolder folder;
+        const FolderWithTable folder;
         folder.write("T.YG0", PB().fileType(7).field(PB::Short, 2, "").build());
         const Bytes index =
             secondaryIndex({{PB::Short, 2, "Count"}, {PB::Date, 4, "Born"}}, {false, true}, "both");

@@ -145,6 +145,21 @@ def listed(facts):
     return [field for field in facts['fields'] if not field['system']]
 
 
+def sql_name(field):
+    """The column's name in the statements: a container's long name stands for the short one."""
+    return field.get('longName') or field['name']
+
+
+def in_primary_key(facts, field):
+    """A Paradox key field, or a column of the primary key a container or .px names."""
+    return field['key'] or any(index['primary'] and index['fields'] == [field['name']]
+                               for index in facts.get('indexes', []))
+
+
+def may_be_not_null(facts, field):
+    return in_primary_key(facts, field) or field.get('required') is True
+
+
 def sqlite_loaded(script, what, failures):
     """An in-memory database holding the script, or None (and a failure) when it is refused."""
     database = sqlite3.connect(':memory:')
@@ -173,16 +188,16 @@ def check_sqlite(opened, failures):
         name = created[0]
         columns = database.execute(f'PRAGMA table_info("{name}")').fetchall()
         fields = listed(facts)
-        if [column[1] for column in columns] != [field['name'] for field in fields]:
+        if [column[1] for column in columns] != [sql_name(field) for field in fields]:
             failures.append(f'sqlite {table}: columns {[c[1] for c in columns]}')
             continue
         for column, field in zip(columns, fields):
             want = expected_type(facts, field, 1)
             if column[2] != want:
                 failures.append(f'sqlite {table}: {field["name"]} is {column[2]}, not {want}')
-            if bool(column[5]) != field['key']:
+            if bool(column[5]) != in_primary_key(facts, field):
                 failures.append(f'sqlite {table}: {field["name"]} key {bool(column[5])}')
-            if column[3]:
+            if column[3] and not may_be_not_null(facts, field):
                 failures.append(f'sqlite {table}: {field["name"]} is NOT NULL')
 
 
@@ -267,7 +282,7 @@ def check_postgresql(server, opened, failures):
     for index, (table, facts, _, _) in enumerate(opened):
         rows = rows_of.get(index, [])
         fields = listed(facts)
-        if [row[0] for row in rows] != [field['name'] for field in fields]:
+        if [row[0] for row in rows] != [sql_name(field) for field in fields]:
             failures.append(f'postgresql {table}: columns {[row[0] for row in rows]}')
             continue
         for row, field in zip(rows, fields):
@@ -277,9 +292,9 @@ def check_postgresql(server, opened, failures):
             identity = row[2] == 'YES'
             if identity != (field['autoIncrement'] is not None):
                 failures.append(f'postgresql {table}: {field["name"]} identity {identity}')
-            if (row[4] == 't') != field['key']:
+            if (row[4] == 't') != in_primary_key(facts, field):
                 failures.append(f'postgresql {table}: {field["name"]} key {row[4]}')
-            if row[3] == 't' and not field['key'] and not identity:
+            if row[3] == 't' and not may_be_not_null(facts, field) and not identity:
                 failures.append(f'postgresql {table}: {field["name"]} is NOT NULL')
 
 
@@ -415,7 +430,7 @@ def check_rows_postgresql(server, opened, failures):
         wide = wide_columns(facts)
         query = ''
         if wide:
-            listed_names = [field['name'] for field in listed(facts)]
+            listed_names = [sql_name(field) for field in listed(facts)]
             columns = ', '.join('"' + listed_names[i].replace('"', '""') + '"::text' for i in wide)
             query = f'SELECT {columns} FROM {name};\n'
             expected[index] = [[row[i] for i in wide] for row in rows]

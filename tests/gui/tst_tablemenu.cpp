@@ -35,6 +35,8 @@ const QList<Entry>& entries() {
         {"Copy CREATE TABLE for PostgreSQL", QKeySequence("Ctrl+Shift+P"), {"--sql=postgresql"},
          true},
         {"Copy CREATE TABLE for SQLite", QKeySequence("Ctrl+Shift+S"), {"--sql=sqlite"}, true},
+        // Runs off the window's thread; its text arrives when the check is done.
+        {"Check the Records", QKeySequence("Ctrl+K"), {"--check"}, false},
     };
     return list;
 }
