@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev
   # run and test the windows without a display, look at them
   xvfb xauth openbox x11-apps x11-utils imagemagick fonts-dejavu-core xdotool
+  # what a screen reader sees of the windows, on a private session bus
+  at-spi2-core dbus-daemon python3-pyatspi
   # printing through a real CUPS queue that writes PDF
   cups cups-client cups-bsd cups-filters poppler-utils
   # checks
