@@ -84,7 +84,7 @@ std::pair<long long, long long> run(const char* format, const Builder& builder,
 void runWithIndex(DbfBuilder dbf, const std::filesystem::path& folder,
                   std::pair<long long, long long> without) {
     dbf.tableFlags(0x01);
-    std::vector<IndexTagSpec> tags;
+    std::vector<IndexTagShape> tags;
     for (int i = 1; i <= 5; ++i)
         tags.push_back({"TAG" + std::to_string(i), "UPPER(FIELD" + std::to_string(i) + ")", "",
                         false, false, false});

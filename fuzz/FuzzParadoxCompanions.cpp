@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const ParadoxVal val = readParadoxVal(bytes, table, decoder);
-        for (const auto& [column, rules] : val.rules) facts.columns.at(column).rules = rules;
+        for (const auto& [column, rules] : val.rules) *facts.columns.at(column).rules = rules;
         for (const ParadoxValReference& reference : val.references)
             facts.references.push_back(
                 {reference.fields, reference.table, {}, reference.onUpdate, {}});

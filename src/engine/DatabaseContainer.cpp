@@ -295,7 +295,7 @@ private:
             if (column.system)
                 continue;
             const Properties properties = m_container.properties(**field);
-            ColumnRules& rules = column.rules;
+            ColumnRules& rules = *column.rules;
             rules.longName = m_container.decode((*field)->name);
             rules.comment = m_container.text(properties, CommentProperty);
             rules.defaultValue = m_container.text(properties, DefaultProperty);

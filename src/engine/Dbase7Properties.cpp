@@ -203,7 +203,7 @@ void addDbase7Properties(const ByteReader& reader, std::uint64_t terminator, Tab
         seen->second = generation;
         ColumnFacts& column = facts.columns[number - 1];
         if (property == RequiredProperty) {
-            column.rules.required = true;
+            column.rules->required = true;
             continue;
         }
         const std::uint64_t offset = structure->u16(entry + DataOffsetOffset);
@@ -213,18 +213,18 @@ void addDbase7Properties(const ByteReader& reader, std::uint64_t terminator, Tab
         const auto data = structure->bytes(offset, width);
         switch (property) {
             case MinimumProperty:
-                column.rules.minimum = valueText(data, column, decoder);
+                column.rules->minimum = valueText(data, column, decoder);
                 break;
             case MaximumProperty:
-                column.rules.maximum = valueText(data, column, decoder);
+                column.rules->maximum = valueText(data, column, decoder);
                 break;
             case DefaultProperty:
-                column.rules.defaultValue = valueText(data, column, decoder);
+                column.rules->defaultValue = valueText(data, column, decoder);
                 break;
             case ConstraintProperty: {
                 const std::string rule = trimmed(structure->cStringView(offset, width));
                 if (!rule.empty())
-                    column.rules.rule = decoder.toUtf8(rule);
+                    column.rules->rule = decoder.toUtf8(rule);
                 break;
             }
             default:

@@ -49,9 +49,12 @@ void readIdx(std::span<const std::uint8_t> head, IndexFileBytes& out) {
     out.type = "idx";
     const ByteReader reader(head);
     IndexTagBytes tag;
-    tag.unique = (reader.u8(OptionsOffset) & UniqueOption) != 0;
+    const std::uint8_t options = reader.u8(OptionsOffset);
+    tag.unique = (options & UniqueOption) != 0;
     tag.expression = storedText(reader, KeyExpressionOffset, ExpressionSize);
-    tag.filter = storedText(reader, ForExpressionOffset, ExpressionSize);
+    // The FOR area holds whatever was there before unless the option says it is in use.
+    if ((options & ForOption) != 0)
+        tag.filter = storedText(reader, ForExpressionOffset, ExpressionSize);
     requireOk(reader, "the file is shorter than its header");
     if (tag.expression.empty())
         throw EngineError("the key expression is empty");

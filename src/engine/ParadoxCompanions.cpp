@@ -206,7 +206,7 @@ void addVal(const std::string& tablePath, const std::string& path,
                        std::to_string(val.changeCount) + ", the table's " +
                        std::to_string(changeCount) + "); its checks may no longer apply");
     for (const std::string& fault : val.faults) warnDamaged(facts, "validity file", path, fault);
-    for (const auto& [column, rules] : val.rules) applyRules(rules, facts.columns[column].rules);
+    for (const auto& [column, rules] : val.rules) applyRules(rules, *facts.columns[column].rules);
     // Each master read once, however many references name it.
     std::map<std::string, std::optional<std::vector<std::string>>> masters;
     for (ParadoxValReference& reference : val.references) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,39 @@ struct ColumnRules {
     friend bool operator==(const ColumnRules&, const ColumnRules&) = default;
 };
 
+// A column's rules, kept apart from the column: most columns have none, and room for every rule
+// in each column would make a wide table's facts several times larger. Reading gives the rules
+// or an empty set; writing makes them on first use.
+class SparseRules {
+public:
+    SparseRules() = default;
+    SparseRules(const SparseRules& other) { *this = other; }
+    SparseRules& operator=(const SparseRules& other) {
+        if (this != &other)
+            m_rules = other.m_rules ? std::make_unique<ColumnRules>(*other.m_rules) : nullptr;
+        return *this;
+    }
+    SparseRules(SparseRules&&) noexcept = default;
+    SparseRules& operator=(SparseRules&&) noexcept = default;
+    ~SparseRules() = default;
+
+    const ColumnRules& operator*() const { return m_rules ? *m_rules : none(); }
+    const ColumnRules* operator->() const { return &**this; }
+    ColumnRules& operator*() {
+        if (!m_rules)
+            m_rules = std::make_unique<ColumnRules>();
+        return *m_rules;
+    }
+    ColumnRules* operator->() { return &**this; }
+
+private:
+    static const ColumnRules& none() {
+        static const ColumnRules empty;
+        return empty;
+    }
+    std::unique_ptr<ColumnRules> m_rules;
+};
+
 struct ColumnFacts {
     std::uint32_t number = 0;  // 1-based position among the header's descriptors
     std::string name;          // UTF-8 and readable, duplicates renamed as the report shows them
@@ -102,7 +136,7 @@ struct ColumnFacts {
     bool indexed = false;          // dBASE IV/7 production index tag
     bool key = false;              // part of the Paradox primary key
     std::optional<AutoIncrementFacts> autoIncrement;
-    ColumnRules rules;
+    SparseRules rules;
 };
 
 struct XbaseFacts {

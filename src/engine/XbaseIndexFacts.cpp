@@ -118,7 +118,7 @@ std::optional<std::vector<std::string>> singleColumn(std::string_view expression
         if (column.system)
             continue;
         if (sameName(column.name, expression) ||
-            (column.rules.longName && sameName(*column.rules.longName, expression)))
+            (column.rules->longName && sameName(*column.rules->longName, expression)))
             return std::vector<std::string>{column.name};
     }
     return std::nullopt;

@@ -185,7 +185,7 @@ void writeField(JsonWriter& out, const ColumnFacts& column, TableFormat format) 
         out.member("next", autoIncrement.next);
         out.member("step", autoIncrement.step);
     });
-    const ColumnRules& rules = column.rules;
+    const ColumnRules& rules = *column.rules;
     out.member("longName", rules.longName);
     out.member("comment", rules.comment);
     out.member("default", rules.defaultValue);

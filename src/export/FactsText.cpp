@@ -99,7 +99,7 @@ std::string indexSections(const std::vector<IndexFacts>& indexes) {
 
 // "  3 AMOUNT: required, minimum 0, maximum 100": what the companion files say of a column.
 std::string rulesLine(const ColumnFacts& column) {
-    const ColumnRules& rules = column.rules;
+    const ColumnRules& rules = *column.rules;
     std::string said;
     const auto add = [&said](std::string_view label, const std::optional<std::string>& value) {
         if (value)

@@ -74,9 +74,9 @@ std::string commaList(const std::vector<std::string>& items) {
 }
 
 struct ColumnPlan {
-    const ColumnFacts* facts;
-    std::string wanted;  // the name it should have, readable
-    bool renamed;        // made up or cut: gives way to the names kept as they are
+    const ColumnFacts* facts = nullptr;
+    std::string wanted;     // the name it should have, readable
+    bool renamed = false;  // made up or cut: gives way to the names kept as they are
     SqlColumn sql;
     SqlColumnType type;
 };
@@ -117,11 +117,10 @@ std::string SqlScript::table(const TableFacts& facts) {
     for (const ColumnFacts& column : facts.columns) {
         if (column.system)
             continue;
-        ColumnPlan plan{&column,
-                        readableText(column.rules.longName.value_or(column.name)),
-                        false,
-                        {},
-                        sqlColumnType(column, facts.format, m_dialect)};
+        ColumnPlan plan;
+        plan.facts = &column;
+        plan.wanted = readableText(column.rules->longName.value_or(column.name));
+        plan.type = sqlColumnType(column, facts.format, m_dialect);
         if (plan.wanted.empty()) {
             plan.wanted = readableText(column.name);
             if (plan.wanted.empty())
@@ -140,7 +139,7 @@ std::string SqlScript::table(const TableFacts& facts) {
         if (plan.sql.identifier.empty())
             plan.sql.identifier = quotedIdentifier(names.claim(plan.wanted));
         known.columns.push_back({lowerAscii(plan.facts->name),
-                                 lowerAscii(readableText(plan.facts->rules.longName.value_or(""))),
+                                 lowerAscii(readableText(plan.facts->rules->longName.value_or(""))),
                                  plan.sql.identifier, typeFamily(plan.type.type)});
     }
     const SqlColumnLookup lookup = [&plans](std::string_view name) -> const SqlColumn* {
@@ -150,7 +149,7 @@ std::string SqlScript::table(const TableFacts& facts) {
                 return &plan.sql;
         }
         for (const ColumnPlan& plan : plans) {
-            if (plan.facts->rules.longName && lowerAscii(*plan.facts->rules.longName) == folded)
+            if (plan.facts->rules->longName && lowerAscii(*plan.facts->rules->longName) == folded)
                 return &plan.sql;
         }
         return nullptr;
@@ -165,7 +164,7 @@ std::string SqlScript::table(const TableFacts& facts) {
     std::vector<std::pair<std::string, std::string>> lines;  // definition, comment
     std::string comments;                                    // PostgreSQL COMMENT ON
     for (const ColumnPlan& plan : plans) {
-        const ColumnRules& rules = plan.facts->rules;
+        const ColumnRules& rules = *plan.facts->rules;
         const std::string& name = plan.sql.identifier;
         std::string definition = name + " " + plan.type.type;
         std::string note = nativeTypeText(*plan.facts, facts.format);

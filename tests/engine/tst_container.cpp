@@ -309,7 +309,7 @@ void compareNames(const Json& expected, const std::optional<std::vector<std::str
 void compareRules(const Json& expected, const TableFacts& facts) {
     QCOMPARE(facts.columns.size(), expected["fields"].size());
     for (std::size_t i = 0; i < facts.columns.size(); ++i) {
-        const ColumnRules& rules = facts.columns[i].rules;
+        const ColumnRules& rules = *facts.columns[i].rules;
         const Json& field = expected["fields"][i];
         const QString where = text(facts.columns[i].name);
         compareText(field["longName"], rules.longName, where + " longName");
@@ -464,7 +464,7 @@ private slots:
                  facts.warnings[0].message.c_str());
         // What the container says of the columns counts only for a table it lists as it is.
         const bool columns = false;
-        QCOMPARE(facts.columns[0].rules.longName.has_value(), columns);
+        QCOMPARE(facts.columns[0].rules->longName.has_value(), columns);
     }
 
     // A backlink is relative to the table, with backslashes, and matched without case; an
@@ -520,8 +520,8 @@ private slots:
         QVERIFY2(facts.warnings.empty(), qPrintable(codesOf(facts).join(',')));
         QCOMPARE(text(facts.database->longName.value()), QStringLiteral("OrderLines"));
         QCOMPARE(text(facts.database->comment.value()), QStringLiteral("One line per order."));
-        const ColumnRules& first = facts.columns[0].rules;
-        const ColumnRules& second = facts.columns[1].rules;
+        const ColumnRules& first = *facts.columns[0].rules;
+        const ColumnRules& second = *facts.columns[1].rules;
         QCOMPARE(text(first.longName.value()), QStringLiteral("orderidentifier"));
         QCOMPARE(text(first.comment.value()), QStringLiteral("Unique number."));
         QVERIFY(!first.defaultValue && !first.rule && !first.required);
@@ -660,7 +660,7 @@ private slots:
         const Bytes table = builder.build();
         TableFacts facts;
         (void)readDbfHeader(table, table.size(), DbfOptions{}, &facts);
-        const ColumnRules& rules = facts.columns.at(0).rules;
+        const ColumnRules& rules = *facts.columns.at(0).rules;
         QCOMPARE(rules.required, std::optional<bool>(true));
         const std::optional<std::string>& value = property == 2   ? rules.minimum
                                                   : property == 3 ? rules.maximum
@@ -710,8 +710,8 @@ private slots:
         const Bytes table = builder.build();
         TableFacts facts;
         (void)readDbfHeader(table, table.size(), DbfOptions{}, &facts);
-        QCOMPARE(facts.columns[1].rules.rule, std::optional<std::string>("AMOUNT > 0"));
-        QVERIFY(facts.columns[0].rules == ColumnRules{});
+        QCOMPARE(facts.columns[1].rules->rule, std::optional<std::string>("AMOUNT > 0"));
+        QVERIFY(*facts.columns[0].rules == ColumnRules{});
         QCOMPARE(facts.references.size(), std::size_t{1});
         QCOMPARE(facts.references[0].table, std::string("CUSTOMER"));
         QCOMPARE(facts.references[0].onUpdate, std::optional<std::string>("cascade"));
@@ -740,7 +740,7 @@ private slots:
             QSKIP("no sample corpus");
         const TableFacts facts = openTable(path);
         for (std::size_t i = 0; i < facts.columns.size(); ++i) {
-            const ColumnRules& rules = facts.columns[i].rules;
+            const ColumnRules& rules = *facts.columns[i].rules;
             QCOMPARE(rules.required, i < 3 ? std::optional<bool>(true) : std::nullopt);
             QVERIFY(!rules.minimum && !rules.maximum && !rules.defaultValue);
         }

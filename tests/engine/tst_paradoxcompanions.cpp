@@ -316,7 +316,7 @@ QString optionalText(const std::optional<std::string>& value) {
 QStringList describeRules(const TableFacts& facts) {
     QStringList lines;
     for (const ColumnFacts& column : facts.columns) {
-        const ColumnRules& rules = column.rules;
+        const ColumnRules& rules = *column.rules;
         if (rules == ColumnRules{})
             continue;
         lines << QStringLiteral("%1: %2 %3 %4 %5 %6 %7")
@@ -364,7 +364,7 @@ json companionJson(const TableFacts& facts) {
                                      {"primary", index.primary},
                                      {"candidate", index.candidate}});
     for (const ColumnFacts& column : facts.columns) {
-        const ColumnRules& rules = column.rules;
+        const ColumnRules& rules = *column.rules;
         result["fields"].push_back({{"name", column.name},
                                     {"longName", optional(rules.longName)},
                                     {"comment", optional(rules.comment)},

@@ -37,7 +37,7 @@ public:
         file.close();
         for (const QString& companion : companions) {
             QFile other(m_folder.filePath(companion));
-            const IndexTagSpec tag{"CODE", "CODE", "", false, false, false};
+            const IndexTagShape tag{"CODE", "CODE", "", false, false, false};
             const std::vector<std::uint8_t> index =
                 companion.endsWith(".CDX")   ? buildCdx({tag}).bytes
                 : companion.endsWith(".MDX") ? buildMdx("T", {tag})

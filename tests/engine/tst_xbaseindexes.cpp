@@ -96,7 +96,7 @@ DbfBuilder peopleTable(std::uint8_t version = DbfBuilder::DBase3, std::uint8_t f
 }
 
 // Tags whose directory order (by name) differs from their creation order.
-const std::vector<IndexTagSpec> PeopleTags = {
+const std::vector<IndexTagShape> PeopleTags = {
     {"ZNAME", "UPPER(NAME)", "", false, false, false},
     {"CODE", "code", "CODE > 0", true, false, true},
     {"BORN", "BORN", "", false, true, false},
@@ -139,8 +139,8 @@ private slots:
 void XbaseIndexesTest::eachLayout_data() {
     QTest::addColumn<Files>("files");
     QTest::addColumn<QStringList>("expected");
-    const IndexTagSpec single{"BYNAME", "NAME", "CODE > 0", true, true, false};
-    const std::vector<IndexTagSpec> mdxTags = {{"BYNAME", "NAME", "", false, false, false},
+    const IndexTagShape single{"BYNAME", "NAME", "CODE > 0", true, true, false};
+    const std::vector<IndexTagShape> mdxTags = {{"BYNAME", "NAME", "", false, false, false},
                                                {"BYCODE", "CODE", "CODE > 0", true, true, false}};
     QTest::newRow("compound .cdx: creation order, unique, candidate, descending, FOR")
         << Files{{"people.cdx", buildCdx(PeopleTags).bytes}}
@@ -192,7 +192,7 @@ void XbaseIndexesTest::eachLayout() {
 
 void XbaseIndexesTest::compoundDirectoryOfManyLeaves() {
     // 100 tags made in the reverse of their names' order: four leaves under an interior root.
-    std::vector<IndexTagSpec> tags;
+    std::vector<IndexTagShape> tags;
     QStringList expected;
     for (int i = 99; i >= 0; --i) {
         const std::string name = "TAG" + std::to_string(1000 + i);
@@ -262,7 +262,7 @@ void XbaseIndexesTest::damaged_data() {
         << "people.cdx" << Bytes(cdx.bytes.begin(), cdx.bytes.begin() + 600)
         << "the file is 600 bytes long, shorter than its 1024-byte header" << QStringList{};
 
-    std::vector<IndexTagSpec> many;
+    std::vector<IndexTagShape> many;
     QStringList first256;
     for (int i = 0; i < 300; ++i) {
         many.push_back({"T" + std::to_string(1000 + i), "NAME", "", false, false, false});
@@ -280,7 +280,7 @@ void XbaseIndexesTest::damaged_data() {
         << "people.cdx" << interior.bytes << "the tag directory's nodes form a loop"
         << QStringList{};
 
-    const std::vector<IndexTagSpec> mdxTags(PeopleTags.begin(), PeopleTags.end());
+    const std::vector<IndexTagShape> mdxTags(PeopleTags.begin(), PeopleTags.end());
     Bytes mdx = buildMdx("PEOPLE", mdxTags);
     put16(mdx, 28, 60);
     QTest::newRow(".mdx with more tags in use than the table holds")
@@ -416,7 +416,7 @@ void XbaseIndexesTest::singleColumnFields() {
         column.system = column.name == "_NullFlags";
         facts.columns.push_back(column);
     }
-    facts.columns[3].rules.longName = "CustomerName";
+    facts.columns[3].rules->longName = "CustomerName";
     const Bytes ntx = buildNtx({"", expression.toStdString(), "", false, false, false});
     facts = readBytes(ntx, "people.ntx", facts);
     QCOMPARE(facts.indexes.size(), std::size_t{1});
@@ -445,7 +445,7 @@ void XbaseIndexesTest::namesInTheTablesCodePage() {
 void XbaseIndexesTest::truncationSweep() {
     // Every prefix of a valid file either gives the file's own tags (or some of them) or says
     // what is wrong: never a tag the file does not hold, never an exception.
-    const std::vector<IndexTagSpec> tags(PeopleTags.begin(), PeopleTags.end());
+    const std::vector<IndexTagShape> tags(PeopleTags.begin(), PeopleTags.end());
     const std::vector<std::pair<std::string, Bytes>> files = {
         {"people.cdx", buildCdx(tags).bytes},    {"people.mdx", buildMdx("PEOPLE", tags)},
         {"people.nsx", buildNsx(tags)},          {"people.ntx", buildNtx(tags[1])},

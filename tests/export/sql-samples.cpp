@@ -31,9 +31,9 @@ TableFacts customer() {
     facts.columns = {column(1, "CustNo", 0x04, ftInteger, 4), column(2, "Name", 0x01, ftString, 30),
                      column(3, "City", 0x01, ftString, 20), column(4, "Limit", 0x17, ftBCD, 2, 2)};
     facts.columns[0].key = true;
-    facts.columns[3].rules.minimum = "0";
-    facts.columns[3].rules.maximum = "99999";
-    facts.columns[3].rules.defaultValue = "100";
+    facts.columns[3].rules->minimum = "0";
+    facts.columns[3].rules->maximum = "99999";
+    facts.columns[3].rules->defaultValue = "100";
     facts.indexes = {{"CUSTOMER.PX",
                       "px",
                       {},
@@ -87,14 +87,14 @@ TableFacts orders() {
                      column(5, "FIRST", 'C', ftString, 20),  column(6, "BORN", 'D', ftDate, 8),
                      column(7, "AMOUNT", 'N', ftBCD, 10, 2), column(8, "ACTIVE", 'L', ftBoolean, 1),
                      column(9, "WIDE", 'N', ftBCD, 20, 2),   column(10, "xmin", 'N', ftBCD, 10, 0)};
-    facts.columns[2].rules = {
+    *facts.columns[2].rules = {
         "customer_name", "who\\'s \"it\"", "\"N/A\"", true, {}, {}, {}, {}, {}};
-    facts.columns[5].rules.defaultValue = "{^2000-01-01}";
-    facts.columns[6].rules.minimum = "0";
-    facts.columns[6].rules.maximum = "1000";
-    facts.columns[6].rules.defaultValue = "5";
-    facts.columns[8].rules.minimum = "-1";
-    facts.columns[8].rules.rule = "WIDE <> 7";
+    facts.columns[5].rules->defaultValue = "{^2000-01-01}";
+    facts.columns[6].rules->minimum = "0";
+    facts.columns[6].rules->maximum = "1000";
+    facts.columns[6].rules->defaultValue = "5";
+    facts.columns[8].rules->minimum = "-1";
+    facts.columns[8].rules->rule = "WIDE <> 7";
     IndexFacts candidate = tag("CAND", "UPPER(NAME)");
     candidate.candidate = true;
     IndexFacts unique = tag("ONCE", "LAST");

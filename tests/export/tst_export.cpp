@@ -80,18 +80,18 @@ ColumnFacts numbered(ColumnFacts column, std::uint32_t number) {
 // a Paradox key file: what the companion readers fill in, built by hand.
 TableFacts tableWithCompanions() {
     ColumnFacts id = column("CUSTID", 'I', ftInteger, 4);
-    id.rules.longName = "customer_id";
-    id.rules.required = true;
-    id.rules.minimum = "1";
-    id.rules.maximum = "99999";
+    id.rules->longName = "customer_id";
+    id.rules->required = true;
+    id.rules->minimum = "1";
+    id.rules->maximum = "99999";
     ColumnFacts name = column("NAME", 'C', ftString, 30);
     name.number = 2;
-    name.rules.required = false;
-    name.rules.defaultValue = "\"unknown\"";
-    name.rules.rule = "!EMPTY(NAME)";
-    name.rules.comment = "as on the \x1B[2Jinvoice";
-    name.rules.picture = "&&&";
-    name.rules.lookup = "NAMES.DB";
+    name.rules->required = false;
+    name.rules->defaultValue = "\"unknown\"";
+    name.rules->rule = "!EMPTY(NAME)";
+    name.rules->comment = "as on the \x1B[2Jinvoice";
+    name.rules->picture = "&&&";
+    name.rules->lookup = "NAMES.DB";
     ColumnFacts plain = column("NOTE", 'C', ftString, 10);
     plain.number = 3;
     TableFacts facts = tableWith(TableFormat::Xbase, {id, name, plain});
@@ -566,7 +566,7 @@ private slots:
                                                 ftInteger, 4),
                                          static_cast<std::uint32_t>(i + 1));
             if (!longNames[i].isEmpty())
-                facts.rules.longName = longNames[i].toStdString();
+                facts.rules->longName = longNames[i].toStdString();
             columns.push_back(facts);
         }
         const TableFacts facts =
@@ -760,7 +760,7 @@ private slots:
              numbered(column("ACTIVE", 'L', ftBoolean, 1), 7)});
         facts.path = "/data/T.DBF";
         if (flags.contains('l'))
-            facts.columns[1].rules.longName = "full_name";
+            facts.columns[1].rules->longName = "full_name";
         IndexFacts index;
         index.file = "T.CDX";
         index.type = "cdx";
@@ -883,9 +883,9 @@ private slots:
         QFETCH(QString, sqlite);
         ColumnFacts facts = column("V", static_cast<std::uint8_t>(nativeType),
                                    static_cast<TFieldType>(kind), static_cast<std::uint16_t>(length));
-        facts.rules.required = true;
-        facts.rules.defaultValue = facts.rules.minimum = facts.rules.maximum = value.toStdString();
-        facts.rules.picture = "#\n;DROP";
+        facts.rules->required = true;
+        facts.rules->defaultValue = facts.rules->minimum = facts.rules->maximum = value.toStdString();
+        facts.rules->picture = "#\n;DROP";
         const TableFacts table = tableWith(TableFormat::Paradox, {facts});
         for (const auto& [dialect, want] :
              {std::pair{SqlDialect::PostgreSql, postgres}, std::pair{SqlDialect::Sqlite, sqlite}}) {
@@ -919,7 +919,7 @@ private slots:
                                                     : ftBCD;
         ColumnFacts facts = column("V", static_cast<std::uint8_t>(nativeType), kind,
                                    nativeType == 'N' ? 5 : 10, nativeType == 'N' ? 2 : 0);
-        facts.rules.defaultValue = stored.toStdString();
+        facts.rules->defaultValue = stored.toStdString();
         const QString line =
             QString::fromStdString(createTableSql(tableWith(TableFormat::Xbase, {facts}),
                                                   SqlDialect::PostgreSql))
@@ -983,8 +983,8 @@ private slots:
     // comments in SQLite.
     void usesContainerNamesAndComments() {
         ColumnFacts cut = column("CUSTOMER_N", 'C', ftString, 30);
-        cut.rules.longName = "customer_name";
-        cut.rules.comment = "the name\\' as printed;\nsecond line\x1B[2J";
+        cut.rules->longName = "customer_name";
+        cut.rules->comment = "the name\\' as printed;\nsecond line\x1B[2J";
         TableFacts facts = tableWith(TableFormat::Xbase, {cut});
         facts.path = "/data/CUST.DBF";
         facts.database = DatabaseFacts{"shop.dbc", true, "customers", "all 'our' customers"};

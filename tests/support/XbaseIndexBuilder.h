@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct IndexTagSpec {
+struct IndexTagShape {
     std::string name;  // bytes as stored; padded or cut to the layout's room
     std::string expression;
     std::string filter;  // none when empty
@@ -62,7 +62,7 @@ inline void putText(std::vector<std::uint8_t>& bytes, std::size_t offset, const 
 // A compact header (the directory's or a tag's) at offset: expression pool "key\0for\0".
 inline void putCompactHeader(std::vector<std::uint8_t>& bytes, std::size_t offset,
                              std::uint32_t root, std::uint16_t keyLength, std::uint8_t options,
-                             const IndexTagSpec& tag) {
+                             const IndexTagShape& tag) {
     put32(bytes, offset, root);
     put32(bytes, offset + 4, 0xFFFFFFFF);
     put16(bytes, offset + 0x0C, keyLength);
@@ -79,7 +79,7 @@ inline void putCompactHeader(std::vector<std::uint8_t>& bytes, std::size_t offse
     put8(bytes, offset + 0x3FF, 0);
 }
 
-inline std::uint8_t compactOptions(const IndexTagSpec& tag) {
+inline std::uint8_t compactOptions(const IndexTagShape& tag) {
     return static_cast<std::uint8_t>(0x20 | (tag.unique ? 0x01 : 0) | (tag.candidate ? 0x04 : 0) |
                                      (tag.filter.empty() ? 0 : 0x08));
 }
@@ -90,7 +90,7 @@ inline std::uint8_t compactOptions(const IndexTagSpec& tag) {
 // interior root when there is more than one leaf. Leaf entries take 4 bytes (24 bits of
 // offset, 4 of duplicate and 4 of trailing count), the keys share leading bytes and drop
 // trailing blanks as FoxPro packs them.
-inline BuiltCdx buildCdx(const std::vector<IndexTagSpec>& tags, std::size_t namesPerLeaf = 30) {
+inline BuiltCdx buildCdx(const std::vector<IndexTagShape>& tags, std::size_t namesPerLeaf = 30) {
     using namespace xbase_index_builder;
     constexpr std::uint16_t NameLength = 10;
     BuiltCdx cdx;
@@ -116,7 +116,7 @@ inline BuiltCdx buildCdx(const std::vector<IndexTagSpec>& tags, std::size_t name
     std::ranges::sort(names);
     const bool interior = leafCount > 1;
     cdx.directoryRoot = interior ? static_cast<std::uint32_t>(1024 + 512 * leafCount) : 1024;
-    putCompactHeader(cdx.bytes, 0, cdx.directoryRoot, NameLength, 0xE0, IndexTagSpec{});
+    putCompactHeader(cdx.bytes, 0, cdx.directoryRoot, NameLength, 0xE0, IndexTagShape{});
     for (std::size_t leaf = 0; leaf < leafCount; ++leaf) {
         const auto node = static_cast<std::uint32_t>(1024 + 512 * leaf);
         cdx.leaves.push_back(node);
@@ -175,7 +175,7 @@ inline BuiltCdx buildCdx(const std::vector<IndexTagSpec>& tags, std::size_t name
 }
 
 // A single compact index (.idx, or a .cdx holding one index): header and an empty root node.
-inline std::vector<std::uint8_t> buildCompactIdx(const IndexTagSpec& tag) {
+inline std::vector<std::uint8_t> buildCompactIdx(const IndexTagShape& tag) {
     using namespace xbase_index_builder;
     std::vector<std::uint8_t> bytes;
     putCompactHeader(bytes, 0, 1024, 10, compactOptions(tag), tag);
@@ -187,7 +187,7 @@ inline std::vector<std::uint8_t> buildCompactIdx(const IndexTagSpec& tag) {
 }
 
 // A FoxBASE/FoxPro non-compact .idx: a 512-byte header and an empty root node.
-inline std::vector<std::uint8_t> buildIdx(const IndexTagSpec& tag) {
+inline std::vector<std::uint8_t> buildIdx(const IndexTagShape& tag) {
     using namespace xbase_index_builder;
     std::vector<std::uint8_t> bytes;
     put32(bytes, 0, 512);
@@ -204,7 +204,7 @@ inline std::vector<std::uint8_t> buildIdx(const IndexTagSpec& tag) {
 
 // A dBASE IV production index: tag table, then a 1024-byte block per tag header.
 inline std::vector<std::uint8_t> buildMdx(const std::string& tableName,
-                                          const std::vector<IndexTagSpec>& tags) {
+                                          const std::vector<IndexTagShape>& tags) {
     using namespace xbase_index_builder;
     std::vector<std::uint8_t> bytes;
     put8(bytes, 0, 2);
@@ -240,7 +240,7 @@ inline std::vector<std::uint8_t> buildMdx(const std::string& tableName,
 }
 
 // A Clipper 5 .ntx header (1024 bytes); the tag name stored when given.
-inline std::vector<std::uint8_t> buildNtx(const IndexTagSpec& tag) {
+inline std::vector<std::uint8_t> buildNtx(const IndexTagShape& tag) {
     using namespace xbase_index_builder;
     std::vector<std::uint8_t> bytes;
     put16(bytes, 0, 0x06);
@@ -260,7 +260,7 @@ inline std::vector<std::uint8_t> buildNtx(const IndexTagSpec& tag) {
 }
 
 // A dBASE III .ndx header (512 bytes).
-inline std::vector<std::uint8_t> buildNdx(const IndexTagSpec& tag) {
+inline std::vector<std::uint8_t> buildNdx(const IndexTagShape& tag) {
     using namespace xbase_index_builder;
     std::vector<std::uint8_t> bytes;
     put32(bytes, 0, 1);
@@ -276,7 +276,7 @@ inline std::vector<std::uint8_t> buildNdx(const IndexTagSpec& tag) {
 }
 
 // An .nsx: the root header with its tag list, then a 1024-byte header per tag.
-inline std::vector<std::uint8_t> buildNsx(const std::vector<IndexTagSpec>& tags) {
+inline std::vector<std::uint8_t> buildNsx(const std::vector<IndexTagShape>& tags) {
     using namespace xbase_index_builder;
     std::vector<std::uint8_t> bytes;
     put8(bytes, 0, 'i');
