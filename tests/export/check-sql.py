@@ -550,14 +550,245 @@ def check_tree(report, server, folders, failures):
         shutil.rmtree(root, ignore_errors=True)
 
 
+# --- Keys, indexes and foreign keys, as each catalogue holds them ----------------------------
+# Every entry of a table's JSON `indexes` and `references` is accounted for: an index or
+# constraint in the catalogue, or a comment of the script that names it as not written.
+PG_INDEXES = (
+    "SELECT json_build_object('table', t.relname, 'name', c.relname, 'unique', i.indisunique, "
+    "'primary', i.indisprimary, 'partial', i.indpred IS NOT NULL, 'columns', "
+    "(SELECT json_agg(coalesce(a.attname, '') ORDER BY k.n) FROM unnest(i.indkey::int2[]) "
+    "WITH ORDINALITY k(att, n) LEFT JOIN pg_attribute a ON a.attrelid = t.oid "
+    "AND a.attnum = k.att), 'constraint', (SELECT string_agg(contype::text, '') FROM "
+    "pg_constraint WHERE conindid = i.indexrelid AND conrelid = t.oid AND contype IN ('p', 'u'))) "
+    "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_class t ON t.oid = i.indrelid "
+    "WHERE t.relnamespace = 'public'::regnamespace;")
+PG_FOREIGN_KEYS = (
+    "SELECT json_build_object('table', t.relname, 'parent', p.relname, 'columns', "
+    "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(f.conkey) WITH ORDINALITY k(att, n) "
+    "JOIN pg_attribute a ON a.attrelid = f.conrelid AND a.attnum = k.att)) "
+    "FROM pg_constraint f JOIN pg_class t ON t.oid = f.conrelid "
+    "JOIN pg_class p ON p.oid = f.confrelid WHERE f.contype = 'f';")
+
+
+def quoted_name(text):
+    """The first quoted identifier of a statement's text, unquoted."""
+    start = text.index('"') + 1
+    name, i = '', start
+    while True:
+        end = text.index('"', i)
+        name += text[i:end]
+        if text[end + 1:end + 2] != '"':
+            return name
+        name += '"'
+        i = end + 2
+
+
+def created_table(section):
+    line = next((line for line in section.splitlines() if line.startswith('CREATE TABLE ')), None)
+    return quoted_name(line) if line else None
+
+
+def postgresql_catalogue(rows):
+    """Indexes and foreign keys by table, from the JSON lines of PG_INDEXES and PG_FOREIGN_KEYS."""
+    indexes, foreign = {}, {}
+    for row in map(json.loads, rows):
+        if 'parent' in row:
+            foreign.setdefault(row['table'], []).append((row['columns'], row['parent']))
+        else:
+            indexes.setdefault(row['table'], []).append(
+                {'name': row['name'], 'unique': row['unique'], 'primary': row['primary'],
+                 'partial': row['partial'], 'columns': row['columns'] or [],
+                 'constraint': row['constraint'] or ''})
+    return indexes, foreign
+
+
+def sqlite_catalogue(database, table):
+    """The table's indexes (its UNIQUE and PRIMARY KEY autoindexes too, and an INTEGER PRIMARY
+    KEY, which is the row id and has none) and its foreign keys."""
+    quoted = '"' + table.replace('"', '""') + '"'
+    indexes = []
+    for _, name, unique, origin, partial in database.execute(f'PRAGMA index_list({quoted})'):
+        info = database.execute('PRAGMA index_info("' + name.replace('"', '""') + '")').fetchall()
+        indexes.append({'name': name, 'unique': bool(unique), 'primary': origin == 'pk',
+                        'partial': bool(partial), 'constraint': {'pk': 'p', 'u': 'u'}.get(origin, ''),
+                        'columns': [column if cid >= 0 else '' for _, cid, column in info]})
+    key = [row[1] for row in sorted(database.execute(f'PRAGMA table_info({quoted})'),
+                                    key=lambda row: row[5]) if row[5]]
+    if key and not any(index['primary'] for index in indexes):
+        indexes.append({'name': '(row id)', 'unique': True, 'primary': True, 'partial': False,
+                        'constraint': 'p', 'columns': key})
+    foreign = {}
+    for number, _, parent, column, *_ in database.execute(f'PRAGMA foreign_key_list({quoted})'):
+        foreign.setdefault(number, ([], parent))[0].append(column)
+    return indexes, list(foreign.values())
+
+
+def column_names(facts, names):
+    """The SQL names of columns as the JSON names them (short or long), or None."""
+    found = []
+    for name in names:
+        field = next((field for field in listed(facts)
+                      if name.lower() in (field['name'].lower(),
+                                          (field.get('longName') or '').lower())), None)
+        if field is None:
+            return None
+        found.append(sql_name(field))
+    return found
+
+
+def index_label(index):
+    return f'index {index["tag"] or index["file"]} of {index["file"]}'
+
+
+def expected_unique(facts, index):
+    """A Paradox key or unique index and a Visual FoxPro candidate or primary key refuse repeated
+    keys; an xBase "unique" tag only skips them when it is built."""
+    return index['primary'] or index['candidate'] or \
+        (facts['format'] == 'paradox' and index['unique'])
+
+
+def account_indexes(facts, section, table, catalogue, tally):
+    """Failures of one table: each JSON index found in the catalogue (by its columns, else by the
+    tag in its name) with the right uniqueness, or named by a comment as not translated; and no
+    index in the catalogue that no entry explains."""
+    failures = []
+    found = commented = 0
+    claimed = set()
+    problems = []
+    for index in facts.get('indexes', []):
+        unique = expected_unique(facts, index)
+        if f'-- {index_label(index)} not translated: ' in section:
+            commented += 1
+            continue
+        columns = column_names(facts, index['fields']) if index['fields'] else None
+        if columns and not index['filter']:
+            def fits(entry):
+                same = sorted(entry['columns']) == sorted(columns) if unique \
+                    else entry['columns'] == columns
+                return same and not entry['partial']
+            what = f'on ({", ".join(columns)})'
+        else:
+            tag = (index['tag'] or '').lower()
+
+            def fits(entry):
+                return bool(tag) and entry['name'].lower().endswith(('_' + tag, '_' + tag + '_key'))
+            what = f'named for its tag, key {index["expression"]}'
+        matches = [i for i, entry in enumerate(catalogue) if fits(entry)]
+        right = [i for i in matches if catalogue[i]['unique'] == unique and
+                 (not unique or catalogue[i]['constraint'] or not (columns and not index['filter']))
+                 and (catalogue[i]['primary'] or not (index['primary'] and index['type'] == 'px'))]
+        if right:
+            found += 1
+            tally['unique' if unique else 'plain'] += 1
+            claimed.update(right)
+        elif matches:
+            problems.append(f'{index_label(index)} {what}: unique {catalogue[matches[0]]["unique"]}'
+                            f', primary {catalogue[matches[0]]["primary"]}, not unique {unique}'
+                            f'{", primary" if index["primary"] else ""}')
+        else:
+            problems.append(f'{index_label(index)} {what}: no such index in the catalogue and no '
+                            'comment naming it')
+    tally['commented'] += commented
+    # Paradox key fields in the header make the primary key, with or without their .px.
+    header_key = [sql_name(field) for field in listed(facts) if field['key']]
+    if header_key:
+        keys = [i for i, entry in enumerate(catalogue)
+                if entry['primary'] and entry['columns'] == header_key]
+        if keys:
+            tally['header keys'] += 1
+            claimed.update(keys)
+        else:
+            problems.append(f'key fields {header_key}: no primary key on them in the catalogue')
+    stray = [entry['name'] for i, entry in enumerate(catalogue) if i not in claimed]
+    total = len(facts.get('indexes', []))
+    if problems or stray:
+        failures.append(f'{table}: of {total} indexes {found} found in the catalogue, {commented} '
+                        f'commented as not translated, {len(problems)} wrong: '
+                        + '; '.join(problems) +
+                        (f'; {len(stray)} in the catalogue that no index explains: {stray}'
+                         if stray else ''))
+    return failures
+
+
+def reference_label(reference):
+    return f'foreign key ({", ".join(reference["fields"])}) references {reference["table"]}'
+
+
+def account_references(facts, notes, table, foreign, tally):
+    """Failures of one table: each JSON reference a foreign key in the catalogue on the columns
+    it names, or a comment saying why it was not written; as many foreign keys as references."""
+    problems = []
+    found = commented = 0
+    left = list(foreign)
+    for reference in facts.get('references', []):
+        columns = column_names(facts, reference['fields'])
+        match = next((key for key in left if key[0] == columns), None)
+        if match:
+            left.remove(match)
+            found += 1
+            continue
+        note = next((line for line in notes
+                     if line.startswith(f'-- {reference_label(reference)}: not written, ')), None)
+        if note:
+            notes.remove(note)
+            commented += 1
+            continue
+        problems.append(f'{reference_label(reference)}: no foreign key on {columns} in the '
+                        'catalogue and no comment saying why')
+    tally['foreign'] += found
+    tally['foreign commented'] += commented
+    total = len(facts.get('references', []))
+    if problems or left:
+        return [f'{table}: of {total} references {found} are foreign keys, {commented} commented, '
+                f'{len(problems)} missing: ' + '; '.join(problems) +
+                (f'; {len(left)} foreign keys that no reference explains: {left}' if left else '')]
+    return []
+
+
+def account_script(dialect, script, all_facts, catalogue_of, failures):
+    """Indexes and references of every table of a whole -r script, against the catalogue of the
+    database it was loaded into; returns the tallies."""
+    chunks = script.split('\n\n')
+    tally = {'unique': 0, 'plain': 0, 'commented': 0, 'header keys': 0, 'foreign': 0,
+             'foreign commented': 0}
+    if len(chunks) < len(all_facts):
+        failures.append(f'{dialect} folders as one script: {len(chunks)} statements for '
+                        f'{len(all_facts)} tables')
+        return tally
+    # PostgreSQL's foreign keys follow all tables: a line naming the child, then the clause.
+    late = {}
+    tail = '\n'.join(chunks[len(all_facts):]).splitlines()
+    for path_line, clause in zip(tail[0::2], tail[1::2]):
+        late.setdefault(path_line, []).append(clause)
+    for facts, section in zip(all_facts, chunks):
+        table = created_table(section)
+        if table is None:
+            continue
+        where = f'{dialect} folders as one script, {ascii(facts["path"])}'
+        indexes, foreign = catalogue_of(table)
+        failures += [f'{where}: {failure}'
+                     for failure in account_indexes(facts, section, table, indexes, tally)]
+        notes = [line for line in section.splitlines() if line.startswith('-- foreign key (')]
+        notes += [clause for clause in late.get(section.splitlines()[0], [])
+                  if clause.startswith('-- foreign key (')]
+        failures += [f'{where}: {failure}'
+                     for failure in account_references(facts, notes, table, foreign, tally)]
+    return tally
+
+
 def check_folders_as_one_script(report, server, opened, folders, failures):
     """The folders given (the corpus, the samples) as one -r script: every table that opened is
-    created, with its indexes and keys, in one database."""
+    created in one database, each of its indexes and references accounted for in the catalogue.
+    Returns the tallies of each dialect checked."""
     want = {'sqlite': sum(1 for _, facts, _, _ in opened if listed(facts)),
             'postgresql': len(opened)}
+    all_facts = [facts for facts in map(json.loads, run_report(report, '--json', '-r', '--',
+                                                                *folders).splitlines())
+                 if 'error' not in facts]
     count_tables = ("SELECT count(*) FROM sqlite_master WHERE type = 'table';",
                     "SELECT count(*) FROM pg_class WHERE relkind = 'r' AND "
                     "relnamespace = 'public'::regnamespace;")
+    tallies = {}
     for dialect in ('sqlite', 'postgresql'):
         script = run_report(report, f'--sql={dialect}', '-r', '--', *folders)
         if dialect == 'sqlite':
@@ -565,16 +796,27 @@ def check_folders_as_one_script(report, server, opened, folders, failures):
             if not database:
                 continue
             got = database.execute(count_tables[0]).fetchone()[0]
+
+            def catalogue_of(table, database=database):
+                return sqlite_catalogue(database, table)
         elif server:
-            code, out, err = server.psql(f'BEGIN;\n{script}{count_tables[1]}\nROLLBACK;\n')
+            code, out, err = server.psql(f'BEGIN;\n{script}{count_tables[1]}\n'
+                                         f'{PG_INDEXES}\n{PG_FOREIGN_KEYS}\nROLLBACK;\n')
             if code != 0:
                 failures.append(f'postgresql folders as one script: {err.strip()}')
                 continue
-            got = int(out.split()[-1])
+            lines = out.splitlines()
+            got = int(lines[0])
+            indexes, foreign = postgresql_catalogue(lines[1:])
+
+            def catalogue_of(table, indexes=indexes, foreign=foreign):
+                return indexes.get(table, []), foreign.get(table, [])
         else:
             continue
         if got != want[dialect]:
             failures.append(f'{dialect} folders as one script: {got} tables, not {want[dialect]}')
+        tallies[dialect] = account_script(dialect, script, all_facts, catalogue_of, failures)
+    return tallies
 
 
 # --- Hand-built schemas: keys, indexes, rules and references ---------------------------------
@@ -630,10 +872,11 @@ def main():
     rows = check_rows_sqlite(opened, failures)
     server = PostgreSql()
     postgres = 'not checked'
+    tallies = {}
     if not server.available():
         failures.append('no PostgreSQL server binaries: scripts/install-deps.sh installs postgresql')
         check_tree(report, None, folders, failures)
-        check_folders_as_one_script(report, None, opened, folders, failures)
+        tallies = check_folders_as_one_script(report, None, opened, folders, failures)
         if samples:
             check_samples(samples, None, failures)
     else:
@@ -642,7 +885,7 @@ def main():
             check_postgresql(server, opened, failures)
             check_rows_postgresql(server, opened, failures)
             check_tree(report, server, folders, failures)
-            check_folders_as_one_script(report, server, opened, folders, failures)
+            tallies = check_folders_as_one_script(report, server, opened, folders, failures)
             if samples:
                 check_samples(samples, server, failures)
             postgres = 'checked'
@@ -652,6 +895,12 @@ def main():
             server.stop()
     for failure in failures:
         print('FAIL', failure)
+    for dialect, tally in tallies.items():
+        print(f'{dialect}, folders as one script: {tally["unique"]} unique and {tally["plain"]} '
+              f'other indexes found in the catalogue, {tally["commented"]} commented as not '
+              f'translated, {tally["header keys"]} primary keys from Paradox key fields; '
+              f'{tally["foreign"]} foreign keys found, {tally["foreign commented"]} '
+              'commented as not written')
     print(f'{len(opened)} tables, rows of {rows} loaded; PostgreSQL {postgres}; '
           f'{len(failures)} failures')
     return 1 if failures else 0
