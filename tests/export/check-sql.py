@@ -565,9 +565,12 @@ PG_INDEXES = (
 PG_FOREIGN_KEYS = (
     "SELECT json_build_object('table', t.relname, 'parent', p.relname, 'columns', "
     "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(f.conkey) WITH ORDINALITY k(att, n) "
-    "JOIN pg_attribute a ON a.attrelid = f.conrelid AND a.attnum = k.att)) "
+    "JOIN pg_attribute a ON a.attrelid = f.conrelid AND a.attnum = k.att), "
+    "'update', f.confupdtype, 'delete', f.confdeltype) "
     "FROM pg_constraint f JOIN pg_class t ON t.oid = f.conrelid "
     "JOIN pg_class p ON p.oid = f.confrelid WHERE f.contype = 'f';")
+
+PG_ACTIONS = {'c': 'cascade', 'r': 'restrict'}
 
 
 def quoted_name(text):
@@ -593,7 +596,9 @@ def postgresql_catalogue(rows):
     indexes, foreign = {}, {}
     for row in map(json.loads, rows):
         if 'parent' in row:
-            foreign.setdefault(row['table'], []).append((row['columns'], row['parent']))
+            foreign.setdefault(row['table'], []).append(
+                (row['columns'], row['parent'], PG_ACTIONS.get(row['update']),
+                 PG_ACTIONS.get(row['delete'])))
         else:
             indexes.setdefault(row['table'], []).append(
                 {'name': row['name'], 'unique': row['unique'], 'primary': row['primary'],
@@ -618,8 +623,12 @@ def sqlite_catalogue(database, table):
         indexes.append({'name': '(row id)', 'unique': True, 'primary': True, 'partial': False,
                         'constraint': 'p', 'columns': key})
     foreign = {}
-    for number, _, parent, column, *_ in database.execute(f'PRAGMA foreign_key_list({quoted})'):
-        foreign.setdefault(number, ([], parent))[0].append(column)
+    for number, _, parent, column, _, update, delete, _ in database.execute(
+            f'PRAGMA foreign_key_list({quoted})'):
+        foreign.setdefault(number, ([], parent, update.lower(), delete.lower()))[0].append(column)
+    foreign = {number: (columns, parent, *(rule if rule in ('cascade', 'restrict') else None
+                                           for rule in rules))
+               for number, (columns, parent, *rules) in foreign.items()}
     return indexes, list(foreign.values())
 
 
@@ -680,11 +689,17 @@ def account_indexes(facts, section, table, catalogue, tally):
         if right:
             found += 1
             tally['unique' if unique else 'plain'] += 1
-            claimed.update(right)
+            # A unique key made once stands for each tag on the same columns; an ordinary
+            # index is made once per tag.
+            free = [i for i in right if i not in claimed]
+            claimed.update(right if unique else (free or right)[:1])
         elif matches:
-            problems.append(f'{index_label(index)} {what}: unique {catalogue[matches[0]]["unique"]}'
-                            f', primary {catalogue[matches[0]]["primary"]}, not unique {unique}'
-                            f'{", primary" if index["primary"] else ""}')
+            entry = catalogue[matches[0]]
+            problems.append(f'{index_label(index)} {what}: {entry["name"]} is '
+                            f'{"" if entry["unique"] else "not "}unique'
+                            f'{" (primary key)" if entry["primary"] else ""} in the catalogue, '
+                            f'should {"" if unique else "not "}be'
+                            f'{" the primary key" if index["primary"] else ""}')
         else:
             problems.append(f'{index_label(index)} {what}: no such index in the catalogue and no '
                             'comment naming it')
@@ -716,13 +731,15 @@ def reference_label(reference):
 
 def account_references(facts, notes, table, foreign, tally):
     """Failures of one table: each JSON reference a foreign key in the catalogue on the columns
-    it names, or a comment saying why it was not written; as many foreign keys as references."""
+    it names with its update and delete rules, or a comment saying why it was not written; as
+    many foreign keys as references."""
     problems = []
     found = commented = 0
     left = list(foreign)
     for reference in facts.get('references', []):
         columns = column_names(facts, reference['fields'])
-        match = next((key for key in left if key[0] == columns), None)
+        match = next((key for key in left if key[0] == columns and
+                      key[2:] == (reference['onUpdate'], reference['onDelete'])), None)
         if match:
             left.remove(match)
             found += 1
@@ -733,7 +750,8 @@ def account_references(facts, notes, table, foreign, tally):
             notes.remove(note)
             commented += 1
             continue
-        problems.append(f'{reference_label(reference)}: no foreign key on {columns} in the '
+        problems.append(f'{reference_label(reference)}: no foreign key on {columns} (on update '
+                        f'{reference["onUpdate"]}, on delete {reference["onDelete"]}) in the '
                         'catalogue and no comment saying why')
     tally['foreign'] += found
     tally['foreign commented'] += commented
