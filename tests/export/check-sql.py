@@ -5,7 +5,11 @@ the rows of every dBASE/FoxPro table whose records this script can read (a small
 record layout below), checking that wide numbers come back digit for digit; and each whole tree
 (`-r`) as one script, with tables made to clash: the same name in two folders and two formats,
 names longer than PostgreSQL keeps, a reserved SQLite prefix, PostgreSQL system column names,
-a line break in a folder's name, numbers wider than SQLite's.
+a line break in a folder's name, numbers wider than SQLite's; and the folders given as one
+script. In each database, alone and in the one script, every index a table's --json lists is
+found in the catalogue on its columns (else by its tag's name) with its uniqueness, or named by
+a comment as not translated; in the one script every reference is a foreign key with its rules,
+or a comment says why not. Nothing in a catalogue is left that no index or reference explains.
 
 usage: check-sql.py REPORT [--samples PROGRAM] FOLDER...
 
@@ -172,6 +176,8 @@ def sqlite_loaded(script, what, failures):
 
 
 def check_sqlite(opened, failures):
+    """Each table alone: its columns, and its indexes accounted for; returns the tally."""
+    tally = new_tally()
     for table, facts, _, statement in opened:
         database = sqlite3.connect(':memory:')
         try:
@@ -199,6 +205,9 @@ def check_sqlite(opened, failures):
                 failures.append(f'sqlite {table}: {field["name"]} key {bool(column[5])}')
             if column[3] and not may_be_not_null(facts, field):
                 failures.append(f'sqlite {table}: {field["name"]} is NOT NULL')
+        failures += [f'sqlite {ascii(table)}: {failure}' for failure in account_indexes(
+            facts, statement, name, sqlite_catalogue(database, name)[0], tally)]
+    return tally
 
 
 class PostgreSql:
@@ -255,6 +264,8 @@ class PostgreSql:
 
 
 def check_postgresql(server, opened, failures):
+    """Each table alone: its columns, and its indexes accounted for; returns the tally."""
+    tally = new_tally()
     # One session for every table: each statement in a transaction that is rolled back, so the
     # names never collide, after a marker line that says which table the rows belong to.
     query = ("SELECT column_name, format_type(atttypid, atttypmod), is_identity, "
@@ -264,22 +275,33 @@ def check_postgresql(server, opened, failures):
              "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
              "AND a.attnum = ANY(i.indkey) "
              "WHERE c.table_schema = 'public' ORDER BY c.ordinal_position;")
-    script = ''.join(f'\\echo @@{index}\nBEGIN;\n{statement}{query}\nROLLBACK;\n'
-                     for index, (_, _, statement, _) in enumerate(opened))
+    script = ''.join(f'\\echo @@{index}\nBEGIN;\n{statement}{query}\n\\echo ##\n{PG_INDEXES}\n'
+                     'ROLLBACK;\n' for index, (_, _, statement, _) in enumerate(opened))
     code, out, err = server.psql(script)
     rows_of = {}
+    indexes_of = {}
     current = None
     for line in out.splitlines():
         if line.startswith('@@'):
             current = int(line[2:])
             rows_of[current] = []
+            indexes_of[current] = None
+        elif line == '##' and current is not None:
+            indexes_of[current] = []
         elif line and current is not None:
-            rows_of[current].append(line.split('|'))
+            if indexes_of[current] is None:
+                rows_of[current].append(line.split('|'))
+            else:
+                indexes_of[current].append(line)
     if code != 0:
         table, _, statement, _ = opened[current if current is not None else 0]
         failures.append(f'postgresql {table}: {err.strip()}\n{statement}')
-        return
-    for index, (table, facts, _, _) in enumerate(opened):
+        return tally
+    for index, (table, facts, statement, _) in enumerate(opened):
+        name = created_table(statement)
+        indexes = postgresql_catalogue(indexes_of.get(index) or [])[0].get(name, [])
+        failures += [f'postgresql {ascii(table)}: {failure}'
+                     for failure in account_indexes(facts, statement, name, indexes, tally)]
         rows = rows_of.get(index, [])
         fields = listed(facts)
         if [row[0] for row in rows] != [sql_name(field) for field in fields]:
@@ -296,6 +318,7 @@ def check_postgresql(server, opened, failures):
                 failures.append(f'postgresql {table}: {field["name"]} key {row[4]}')
             if row[3] == 't' and not may_be_not_null(facts, field) and not identity:
                 failures.append(f'postgresql {table}: {field["name"]} is NOT NULL')
+    return tally
 
 
 
@@ -573,6 +596,11 @@ PG_FOREIGN_KEYS = (
 PG_ACTIONS = {'c': 'cascade', 'r': 'restrict'}
 
 
+def new_tally():
+    return {'unique': 0, 'plain': 0, 'commented': 0, 'header keys': 0, 'foreign': 0,
+            'foreign commented': 0}
+
+
 def quoted_name(text):
     """The first quoted identifier of a statement's text, unquoted."""
     start = text.index('"') + 1
@@ -615,7 +643,8 @@ def sqlite_catalogue(database, table):
     for _, name, unique, origin, partial in database.execute(f'PRAGMA index_list({quoted})'):
         info = database.execute('PRAGMA index_info("' + name.replace('"', '""') + '")').fetchall()
         indexes.append({'name': name, 'unique': bool(unique), 'primary': origin == 'pk',
-                        'partial': bool(partial), 'constraint': {'pk': 'p', 'u': 'u'}.get(origin, ''),
+                        'partial': bool(partial),
+                        'constraint': {'pk': 'p', 'u': 'u'}.get(origin, ''),
                         'columns': [column if cid >= 0 else '' for _, cid, column in info]})
     key = [row[1] for row in sorted(database.execute(f'PRAGMA table_info({quoted})'),
                                     key=lambda row: row[5]) if row[5]]
@@ -767,8 +796,7 @@ def account_script(dialect, script, all_facts, catalogue_of, failures):
     """Indexes and references of every table of a whole -r script, against the catalogue of the
     database it was loaded into; returns the tallies."""
     chunks = script.split('\n\n')
-    tally = {'unique': 0, 'plain': 0, 'commented': 0, 'header keys': 0, 'foreign': 0,
-             'foreign commented': 0}
+    tally = new_tally()
     if len(chunks) < len(all_facts):
         failures.append(f'{dialect} folders as one script: {len(chunks)} statements for '
                         f'{len(all_facts)} tables')
@@ -833,7 +861,8 @@ def check_folders_as_one_script(report, server, opened, folders, failures):
             continue
         if got != want[dialect]:
             failures.append(f'{dialect} folders as one script: {got} tables, not {want[dialect]}')
-        tallies[dialect] = account_script(dialect, script, all_facts, catalogue_of, failures)
+        tallies[f'{dialect}, folders as one script'] = account_script(dialect, script, all_facts,
+                                                                      catalogue_of, failures)
     return tallies
 
 
@@ -886,24 +915,23 @@ def main():
               [f'paradox {code:#04x}' for code in PARADOX if ('paradox', code) not in seen]
     if missing:
         failures.append(f'no table has these native types: {missing}')
-    check_sqlite(opened, failures)
+    tallies = {'sqlite, each table alone': check_sqlite(opened, failures)}
     rows = check_rows_sqlite(opened, failures)
     server = PostgreSql()
     postgres = 'not checked'
-    tallies = {}
     if not server.available():
         failures.append('no PostgreSQL server binaries: scripts/install-deps.sh installs postgresql')
         check_tree(report, None, folders, failures)
-        tallies = check_folders_as_one_script(report, None, opened, folders, failures)
+        tallies.update(check_folders_as_one_script(report, None, opened, folders, failures))
         if samples:
             check_samples(samples, None, failures)
     else:
         try:
             server.start()
-            check_postgresql(server, opened, failures)
+            tallies['postgresql, each table alone'] = check_postgresql(server, opened, failures)
             check_rows_postgresql(server, opened, failures)
             check_tree(report, server, folders, failures)
-            tallies = check_folders_as_one_script(report, server, opened, folders, failures)
+            tallies.update(check_folders_as_one_script(report, server, opened, folders, failures))
             if samples:
                 check_samples(samples, server, failures)
             postgres = 'checked'
@@ -913,12 +941,12 @@ def main():
             server.stop()
     for failure in failures:
         print('FAIL', failure)
-    for dialect, tally in tallies.items():
-        print(f'{dialect}, folders as one script: {tally["unique"]} unique and {tally["plain"]} '
+    for what, tally in tallies.items():
+        print(f'{what}: {tally["unique"]} unique and {tally["plain"]} '
               f'other indexes found in the catalogue, {tally["commented"]} commented as not '
-              f'translated, {tally["header keys"]} primary keys from Paradox key fields; '
-              f'{tally["foreign"]} foreign keys found, {tally["foreign commented"]} '
-              'commented as not written')
+              f'translated, {tally["header keys"]} primary keys from Paradox key fields' +
+              (f'; {tally["foreign"]} foreign keys found, {tally["foreign commented"]} '
+               'commented as not written' if 'one script' in what else ''))
     print(f'{len(opened)} tables, rows of {rows} loaded; PostgreSQL {postgres}; '
           f'{len(failures)} failures')
     return 1 if failures else 0
