@@ -598,7 +598,7 @@ PG_ACTIONS = {'c': 'cascade', 'r': 'restrict'}
 
 def new_tally():
     return {'unique': 0, 'plain': 0, 'commented': 0, 'header keys': 0, 'foreign': 0,
-            'foreign commented': 0}
+            'foreign commented': 0, 'foreign elsewhere': 0}
 
 
 def quoted_name(text):
@@ -758,10 +758,18 @@ def reference_label(reference):
     return f'foreign key ({", ".join(reference["fields"])}) references {reference["table"]}'
 
 
-def account_references(facts, notes, table, foreign, tally):
+def reference_key(named):
+    """The table a reference names, as the tables' keys hold it: no folder, no .db/.dbf."""
+    base = named.replace('\\', '/').replace(':', '/').rsplit('/', 1)[-1]
+    stem, extension = os.path.splitext(base)
+    return (stem if extension.lower() in ('.db', '.dbf') else base).lower()
+
+
+def account_references(facts, notes, table, foreign, parent_of, tally):
     """Failures of one table: each JSON reference a foreign key in the catalogue on the columns
-    it names with its update and delete rules, or a comment saying why it was not written; as
-    many foreign keys as references."""
+    it names with its update and delete rules, to the table of that name in the child's folder
+    (else the only one of that name), or a comment saying why it was not written; as many
+    foreign keys as references."""
     problems = []
     found = commented = 0
     left = list(foreign)
@@ -771,6 +779,13 @@ def account_references(facts, notes, table, foreign, tally):
                       key[2:] == (reference['onUpdate'], reference['onDelete'])), None)
         if match:
             left.remove(match)
+            parent, mine = parent_of(facts, reference)
+            if parent is not None and match[1] != parent:
+                where = 'of its own folder' if mine else 'of that name'
+                problems.append(f'{reference_label(reference)}: tied to {match[1]}, not to '
+                                f'{parent}, the table {where}')
+                tally['foreign elsewhere'] += 1
+                continue
             found += 1
             continue
         note = next((line for line in notes
@@ -806,6 +821,25 @@ def account_script(dialect, script, all_facts, catalogue_of, failures):
     tail = '\n'.join(chunks[len(all_facts):]).splitlines()
     for path_line, clause in zip(tail[0::2], tail[1::2]):
         late.setdefault(path_line, []).append(clause)
+    # Each table's SQL name under its folder and the names a reference may give it.
+    named = {}
+    for facts, section in zip(all_facts, chunks):
+        keys = {os.path.splitext(os.path.basename(facts['path']))[0].lower()}
+        if facts.get('database') and facts['database'].get('longName'):
+            keys.add(facts['database']['longName'].lower())
+        for key in keys:
+            named.setdefault(key, []).append((os.path.dirname(facts['path']),
+                                              created_table(section)))
+
+    def parent_of(child, reference):
+        """(SQL name, in the child's folder) of the parent, or (None, False) when no one
+        table is it."""
+        tables = named.get(reference_key(reference['table']), [])
+        mine = [name for folder, name in tables if folder == os.path.dirname(child['path'])]
+        if mine:
+            return mine[0], True
+        return (tables[0][1], False) if len(tables) == 1 else (None, False)
+
     for facts, section in zip(all_facts, chunks):
         table = created_table(section)
         if table is None:
@@ -818,7 +852,8 @@ def account_script(dialect, script, all_facts, catalogue_of, failures):
         notes += [clause for clause in late.get(section.splitlines()[0], [])
                   if clause.startswith('-- foreign key (')]
         failures += [f'{where}: {failure}'
-                     for failure in account_references(facts, notes, table, foreign, tally)]
+                     for failure in account_references(facts, notes, table, foreign, parent_of,
+                                                       tally)]
     return tally
 
 
