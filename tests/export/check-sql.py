@@ -802,7 +802,7 @@ def account_references(facts, notes, table, foreign, parent_of, tally):
     total = len(facts.get('references', []))
     if problems or left:
         return [f'{table}: of {total} references {found} are foreign keys, {commented} commented, '
-                f'{len(problems)} missing: ' + '; '.join(problems) +
+                f'{len(problems)} missing or wrong: ' + '; '.join(problems) +
                 (f'; {len(left)} foreign keys that no reference explains: {left}' if left else '')]
     return []
 
