@@ -390,6 +390,12 @@ std::string SqlScript::table(const TableFacts& facts) {
 const SqlScript::KnownTable* SqlScript::parentOf(const KnownTable& child,
                                                  const std::string& named) const {
     const std::string key = tableKey(readableText(named));
+    // SQLite's script is written table by table: the child itself, or a table of its folder
+    // still to come, may be the parent, so a table of another folder is taken only when the
+    // reference names a folder.
+    const bool streamed = m_dialect == SqlDialect::Sqlite;
+    if (streamed && !key.empty() && (child.baseName == key || child.longName == key))
+        return &child;
     const KnownTable* found = nullptr;
     std::size_t matches = 0;
     for (const KnownTable& table : m_tables) {
@@ -400,6 +406,8 @@ const SqlScript::KnownTable* SqlScript::parentOf(const KnownTable& child,
         found = &table;
         ++matches;
     }
+    if (streamed && named.find_first_of("/\\:") == std::string::npos)
+        return nullptr;
     return matches == 1 ? found : nullptr;
 }
 

@@ -5,7 +5,11 @@ the rows of every dBASE/FoxPro table whose records this script can read (a small
 record layout below), checking that wide numbers come back digit for digit; and each whole tree
 (`-r`) as one script, with tables made to clash: the same name in two folders and two formats,
 names longer than PostgreSQL keeps, a reserved SQLite prefix, PostgreSQL system column names,
-a line break in a folder's name, numbers wider than SQLite's.
+a line break in a folder's name, numbers wider than SQLite's; and the folders given as one
+script. In each database, alone and in the one script, every index a table's --json lists is
+found in the catalogue on its columns (else by its tag's name) with its uniqueness, or named by
+a comment as not translated; in the one script every reference is a foreign key with its rules,
+or a comment says why not. Nothing in a catalogue is left that no index or reference explains.
 
 usage: check-sql.py REPORT [--samples PROGRAM] FOLDER...
 
@@ -172,6 +176,8 @@ def sqlite_loaded(script, what, failures):
 
 
 def check_sqlite(opened, failures):
+    """Each table alone: its columns, and its indexes accounted for; returns the tally."""
+    tally = new_tally()
     for table, facts, _, statement in opened:
         database = sqlite3.connect(':memory:')
         try:
@@ -199,6 +205,9 @@ def check_sqlite(opened, failures):
                 failures.append(f'sqlite {table}: {field["name"]} key {bool(column[5])}')
             if column[3] and not may_be_not_null(facts, field):
                 failures.append(f'sqlite {table}: {field["name"]} is NOT NULL')
+        failures += [f'sqlite {ascii(table)}: {failure}' for failure in account_indexes(
+            facts, statement, name, sqlite_catalogue(database, name)[0], tally)]
+    return tally
 
 
 class PostgreSql:
@@ -255,6 +264,8 @@ class PostgreSql:
 
 
 def check_postgresql(server, opened, failures):
+    """Each table alone: its columns, and its indexes accounted for; returns the tally."""
+    tally = new_tally()
     # One session for every table: each statement in a transaction that is rolled back, so the
     # names never collide, after a marker line that says which table the rows belong to.
     query = ("SELECT column_name, format_type(atttypid, atttypmod), is_identity, "
@@ -264,22 +275,33 @@ def check_postgresql(server, opened, failures):
              "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
              "AND a.attnum = ANY(i.indkey) "
              "WHERE c.table_schema = 'public' ORDER BY c.ordinal_position;")
-    script = ''.join(f'\\echo @@{index}\nBEGIN;\n{statement}{query}\nROLLBACK;\n'
-                     for index, (_, _, statement, _) in enumerate(opened))
+    script = ''.join(f'\\echo @@{index}\nBEGIN;\n{statement}{query}\n\\echo ##\n{PG_INDEXES}\n'
+                     'ROLLBACK;\n' for index, (_, _, statement, _) in enumerate(opened))
     code, out, err = server.psql(script)
     rows_of = {}
+    indexes_of = {}
     current = None
     for line in out.splitlines():
         if line.startswith('@@'):
             current = int(line[2:])
             rows_of[current] = []
+            indexes_of[current] = None
+        elif line == '##' and current is not None:
+            indexes_of[current] = []
         elif line and current is not None:
-            rows_of[current].append(line.split('|'))
+            if indexes_of[current] is None:
+                rows_of[current].append(line.split('|'))
+            else:
+                indexes_of[current].append(line)
     if code != 0:
         table, _, statement, _ = opened[current if current is not None else 0]
         failures.append(f'postgresql {table}: {err.strip()}\n{statement}')
-        return
-    for index, (table, facts, _, _) in enumerate(opened):
+        return tally
+    for index, (table, facts, statement, _) in enumerate(opened):
+        name = created_table(statement)
+        indexes = postgresql_catalogue(indexes_of.get(index) or [])[0].get(name, [])
+        failures += [f'postgresql {ascii(table)}: {failure}'
+                     for failure in account_indexes(facts, statement, name, indexes, tally)]
         rows = rows_of.get(index, [])
         fields = listed(facts)
         if [row[0] for row in rows] != [sql_name(field) for field in fields]:
@@ -296,6 +318,7 @@ def check_postgresql(server, opened, failures):
                 failures.append(f'postgresql {table}: {field["name"]} key {row[4]}')
             if row[3] == 't' and not may_be_not_null(facts, field) and not identity:
                 failures.append(f'postgresql {table}: {field["name"]} is NOT NULL')
+    return tally
 
 
 
@@ -550,14 +573,303 @@ def check_tree(report, server, folders, failures):
         shutil.rmtree(root, ignore_errors=True)
 
 
+# --- Keys, indexes and foreign keys, as each catalogue holds them ----------------------------
+# Every entry of a table's JSON `indexes` and `references` is accounted for: an index or
+# constraint in the catalogue, or a comment of the script that names it as not written.
+PG_INDEXES = (
+    "SELECT json_build_object('table', t.relname, 'name', c.relname, 'unique', i.indisunique, "
+    "'primary', i.indisprimary, 'partial', i.indpred IS NOT NULL, 'columns', "
+    "(SELECT json_agg(coalesce(a.attname, '') ORDER BY k.n) FROM unnest(i.indkey::int2[]) "
+    "WITH ORDINALITY k(att, n) LEFT JOIN pg_attribute a ON a.attrelid = t.oid "
+    "AND a.attnum = k.att), 'constraint', (SELECT string_agg(contype::text, '') FROM "
+    "pg_constraint WHERE conindid = i.indexrelid AND conrelid = t.oid AND contype IN ('p', 'u'))) "
+    "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_class t ON t.oid = i.indrelid "
+    "WHERE t.relnamespace = 'public'::regnamespace;")
+PG_FOREIGN_KEYS = (
+    "SELECT json_build_object('table', t.relname, 'parent', p.relname, 'columns', "
+    "(SELECT json_agg(a.attname ORDER BY k.n) FROM unnest(f.conkey) WITH ORDINALITY k(att, n) "
+    "JOIN pg_attribute a ON a.attrelid = f.conrelid AND a.attnum = k.att), "
+    "'update', f.confupdtype, 'delete', f.confdeltype) "
+    "FROM pg_constraint f JOIN pg_class t ON t.oid = f.conrelid "
+    "JOIN pg_class p ON p.oid = f.confrelid WHERE f.contype = 'f';")
+
+PG_ACTIONS = {'c': 'cascade', 'r': 'restrict'}
+
+
+def new_tally():
+    return {'unique': 0, 'plain': 0, 'commented': 0, 'header keys': 0, 'foreign': 0,
+            'foreign commented': 0, 'foreign elsewhere': 0}
+
+
+def quoted_name(text):
+    """The first quoted identifier of a statement's text, unquoted."""
+    start = text.index('"') + 1
+    name, i = '', start
+    while True:
+        end = text.index('"', i)
+        name += text[i:end]
+        if text[end + 1:end + 2] != '"':
+            return name
+        name += '"'
+        i = end + 2
+
+
+def created_table(section):
+    line = next((line for line in section.splitlines() if line.startswith('CREATE TABLE ')), None)
+    return quoted_name(line) if line else None
+
+
+def postgresql_catalogue(rows):
+    """Indexes and foreign keys by table, from the JSON lines of PG_INDEXES and PG_FOREIGN_KEYS."""
+    indexes, foreign = {}, {}
+    for row in map(json.loads, rows):
+        if 'parent' in row:
+            foreign.setdefault(row['table'], []).append(
+                (row['columns'], row['parent'], PG_ACTIONS.get(row['update']),
+                 PG_ACTIONS.get(row['delete'])))
+        else:
+            indexes.setdefault(row['table'], []).append(
+                {'name': row['name'], 'unique': row['unique'], 'primary': row['primary'],
+                 'partial': row['partial'], 'columns': row['columns'] or [],
+                 'constraint': row['constraint'] or ''})
+    return indexes, foreign
+
+
+def sqlite_catalogue(database, table):
+    """The table's indexes (its UNIQUE and PRIMARY KEY autoindexes too, and an INTEGER PRIMARY
+    KEY, which is the row id and has none) and its foreign keys."""
+    quoted = '"' + table.replace('"', '""') + '"'
+    indexes = []
+    for _, name, unique, origin, partial in database.execute(f'PRAGMA index_list({quoted})'):
+        info = database.execute('PRAGMA index_info("' + name.replace('"', '""') + '")').fetchall()
+        indexes.append({'name': name, 'unique': bool(unique), 'primary': origin == 'pk',
+                        'partial': bool(partial),
+                        'constraint': {'pk': 'p', 'u': 'u'}.get(origin, ''),
+                        'columns': [column if cid >= 0 else '' for _, cid, column in info]})
+    key = [row[1] for row in sorted(database.execute(f'PRAGMA table_info({quoted})'),
+                                    key=lambda row: row[5]) if row[5]]
+    if key and not any(index['primary'] for index in indexes):
+        indexes.append({'name': '(row id)', 'unique': True, 'primary': True, 'partial': False,
+                        'constraint': 'p', 'columns': key})
+    foreign = {}
+    for number, _, parent, column, _, update, delete, _ in database.execute(
+            f'PRAGMA foreign_key_list({quoted})'):
+        foreign.setdefault(number, ([], parent, update.lower(), delete.lower()))[0].append(column)
+    foreign = {number: (columns, parent, *(rule if rule in ('cascade', 'restrict') else None
+                                           for rule in rules))
+               for number, (columns, parent, *rules) in foreign.items()}
+    return indexes, list(foreign.values())
+
+
+def column_names(facts, names):
+    """The SQL names of columns as the JSON names them (short or long), or None."""
+    found = []
+    for name in names:
+        field = next((field for field in listed(facts)
+                      if name.lower() in (field['name'].lower(),
+                                          (field.get('longName') or '').lower())), None)
+        if field is None:
+            return None
+        found.append(sql_name(field))
+    return found
+
+
+def index_label(index):
+    return f'index {index["tag"] or index["file"]} of {index["file"]}'
+
+
+def expected_unique(facts, index):
+    """A Paradox key or unique index and a Visual FoxPro candidate or primary key refuse repeated
+    keys; an xBase "unique" tag only skips them when it is built."""
+    return index['primary'] or index['candidate'] or \
+        (facts['format'] == 'paradox' and index['unique'])
+
+
+def account_indexes(facts, section, table, catalogue, tally):
+    """Failures of one table: each JSON index found in the catalogue (by its columns, else by the
+    tag in its name) with the right uniqueness, or named by a comment as not translated; and no
+    index in the catalogue that no entry explains."""
+    failures = []
+    found = commented = 0
+    claimed = set()
+    problems = []
+    for index in facts.get('indexes', []):
+        unique = expected_unique(facts, index)
+        if f'-- {index_label(index)} not translated: ' in section:
+            commented += 1
+            continue
+        columns = column_names(facts, index['fields']) if index['fields'] else None
+        if columns and not index['filter']:
+            def fits(entry):
+                same = sorted(entry['columns']) == sorted(columns) if unique \
+                    else entry['columns'] == columns
+                return same and not entry['partial']
+            what = f'on ({", ".join(columns)})'
+        else:
+            tag = (index['tag'] or '').lower()
+
+            def fits(entry):
+                return bool(tag) and entry['name'].lower().endswith(('_' + tag, '_' + tag + '_key'))
+            what = f'named for its tag, key {index["expression"]}'
+        matches = [i for i, entry in enumerate(catalogue) if fits(entry)]
+        right = [i for i in matches if catalogue[i]['unique'] == unique and
+                 (not unique or catalogue[i]['constraint'] or not (columns and not index['filter']))
+                 and (catalogue[i]['primary'] or not (index['primary'] and index['type'] == 'px'))]
+        if right:
+            found += 1
+            tally['unique' if unique else 'plain'] += 1
+            # A unique key made once stands for each tag on the same columns; an ordinary
+            # index is made once per tag.
+            free = [i for i in right if i not in claimed]
+            claimed.update(right if unique else (free or right)[:1])
+        elif matches:
+            entry = catalogue[matches[0]]
+            problems.append(f'{index_label(index)} {what}: {entry["name"]} is '
+                            f'{"" if entry["unique"] else "not "}unique'
+                            f'{" (primary key)" if entry["primary"] else ""} in the catalogue, '
+                            f'should {"" if unique else "not "}be'
+                            f'{" the primary key" if index["primary"] else ""}')
+        else:
+            problems.append(f'{index_label(index)} {what}: no such index in the catalogue and no '
+                            'comment naming it')
+    tally['commented'] += commented
+    # Paradox key fields in the header make the primary key, with or without their .px.
+    header_key = [sql_name(field) for field in listed(facts) if field['key']]
+    if header_key:
+        keys = [i for i, entry in enumerate(catalogue)
+                if entry['primary'] and entry['columns'] == header_key]
+        if keys:
+            tally['header keys'] += 1
+            claimed.update(keys)
+        else:
+            problems.append(f'key fields {header_key}: no primary key on them in the catalogue')
+    stray = [entry['name'] for i, entry in enumerate(catalogue) if i not in claimed]
+    total = len(facts.get('indexes', []))
+    if problems or stray:
+        failures.append(f'{table}: of {total} indexes {found} found in the catalogue, {commented} '
+                        f'commented as not translated, {len(problems)} wrong: '
+                        + '; '.join(problems) +
+                        (f'; {len(stray)} in the catalogue that no index explains: {stray}'
+                         if stray else ''))
+    return failures
+
+
+def reference_label(reference):
+    return f'foreign key ({", ".join(reference["fields"])}) references {reference["table"]}'
+
+
+def reference_key(named):
+    """The table a reference names, as the tables' keys hold it: no folder, no .db/.dbf."""
+    base = named.replace('\\', '/').replace(':', '/').rsplit('/', 1)[-1]
+    stem, extension = os.path.splitext(base)
+    return (stem if extension.lower() in ('.db', '.dbf') else base).lower()
+
+
+def account_references(facts, notes, table, foreign, parent_of, tally):
+    """Failures of one table: each JSON reference a foreign key in the catalogue on the columns
+    it names with its update and delete rules, to the table of that name in the child's folder
+    (else the only one of that name), or a comment saying why it was not written; as many
+    foreign keys as references."""
+    problems = []
+    found = commented = 0
+    left = list(foreign)
+    for reference in facts.get('references', []):
+        columns = column_names(facts, reference['fields'])
+        match = next((key for key in left if key[0] == columns and
+                      key[2:] == (reference['onUpdate'], reference['onDelete'])), None)
+        if match:
+            left.remove(match)
+            parent, mine = parent_of(facts, reference)
+            if parent is not None and match[1] != parent:
+                where = 'of its own folder' if mine else 'of that name'
+                problems.append(f'{reference_label(reference)}: tied to {match[1]}, not to '
+                                f'{parent}, the table {where}')
+                tally['foreign elsewhere'] += 1
+                continue
+            found += 1
+            continue
+        note = next((line for line in notes
+                     if line.startswith(f'-- {reference_label(reference)}: not written, ')), None)
+        if note:
+            notes.remove(note)
+            commented += 1
+            continue
+        problems.append(f'{reference_label(reference)}: no foreign key on {columns} (on update '
+                        f'{reference["onUpdate"]}, on delete {reference["onDelete"]}) in the '
+                        'catalogue and no comment saying why')
+    tally['foreign'] += found
+    tally['foreign commented'] += commented
+    total = len(facts.get('references', []))
+    if problems or left:
+        return [f'{table}: of {total} references {found} are foreign keys, {commented} commented, '
+                f'{len(problems)} missing or wrong: ' + '; '.join(problems) +
+                (f'; {len(left)} foreign keys that no reference explains: {left}' if left else '')]
+    return []
+
+
+def account_script(dialect, script, all_facts, catalogue_of, failures):
+    """Indexes and references of every table of a whole -r script, against the catalogue of the
+    database it was loaded into; returns the tallies."""
+    chunks = script.split('\n\n')
+    tally = new_tally()
+    if len(chunks) < len(all_facts):
+        failures.append(f'{dialect} folders as one script: {len(chunks)} statements for '
+                        f'{len(all_facts)} tables')
+        return tally
+    # PostgreSQL's foreign keys follow all tables: a line naming the child, then the clause.
+    late = {}
+    tail = '\n'.join(chunks[len(all_facts):]).splitlines()
+    for path_line, clause in zip(tail[0::2], tail[1::2]):
+        late.setdefault(path_line, []).append(clause)
+    # Each table's SQL name under its folder and the names a reference may give it.
+    named = {}
+    for facts, section in zip(all_facts, chunks):
+        keys = {os.path.splitext(os.path.basename(facts['path']))[0].lower()}
+        if facts.get('database') and facts['database'].get('longName'):
+            keys.add(facts['database']['longName'].lower())
+        for key in keys:
+            named.setdefault(key, []).append((os.path.dirname(facts['path']),
+                                              created_table(section)))
+
+    def parent_of(child, reference):
+        """(SQL name, in the child's folder) of the parent, or (None, False) when no one
+        table is it."""
+        tables = named.get(reference_key(reference['table']), [])
+        mine = [name for folder, name in tables if folder == os.path.dirname(child['path'])]
+        if mine:
+            return mine[0], True
+        return (tables[0][1], False) if len(tables) == 1 else (None, False)
+
+    for facts, section in zip(all_facts, chunks):
+        table = created_table(section)
+        if table is None:
+            continue
+        where = f'{dialect} folders as one script, {ascii(facts["path"])}'
+        indexes, foreign = catalogue_of(table)
+        failures += [f'{where}: {failure}'
+                     for failure in account_indexes(facts, section, table, indexes, tally)]
+        notes = [line for line in section.splitlines() if line.startswith('-- foreign key (')]
+        notes += [clause for clause in late.get(section.splitlines()[0], [])
+                  if clause.startswith('-- foreign key (')]
+        failures += [f'{where}: {failure}'
+                     for failure in account_references(facts, notes, table, foreign, parent_of,
+                                                       tally)]
+    return tally
+
+
 def check_folders_as_one_script(report, server, opened, folders, failures):
     """The folders given (the corpus, the samples) as one -r script: every table that opened is
-    created, with its indexes and keys, in one database."""
+    created in one database, each of its indexes and references accounted for in the catalogue.
+    Returns the tallies of each dialect checked."""
     want = {'sqlite': sum(1 for _, facts, _, _ in opened if listed(facts)),
             'postgresql': len(opened)}
+    all_facts = [facts for facts in map(json.loads, run_report(report, '--json', '-r', '--',
+                                                                *folders).splitlines())
+                 if 'error' not in facts]
     count_tables = ("SELECT count(*) FROM sqlite_master WHERE type = 'table';",
                     "SELECT count(*) FROM pg_class WHERE relkind = 'r' AND "
                     "relnamespace = 'public'::regnamespace;")
+    tallies = {}
     for dialect in ('sqlite', 'postgresql'):
         script = run_report(report, f'--sql={dialect}', '-r', '--', *folders)
         if dialect == 'sqlite':
@@ -565,16 +877,28 @@ def check_folders_as_one_script(report, server, opened, folders, failures):
             if not database:
                 continue
             got = database.execute(count_tables[0]).fetchone()[0]
+
+            def catalogue_of(table, database=database):
+                return sqlite_catalogue(database, table)
         elif server:
-            code, out, err = server.psql(f'BEGIN;\n{script}{count_tables[1]}\nROLLBACK;\n')
+            code, out, err = server.psql(f'BEGIN;\n{script}{count_tables[1]}\n'
+                                         f'{PG_INDEXES}\n{PG_FOREIGN_KEYS}\nROLLBACK;\n')
             if code != 0:
                 failures.append(f'postgresql folders as one script: {err.strip()}')
                 continue
-            got = int(out.split()[-1])
+            lines = out.splitlines()
+            got = int(lines[0])
+            indexes, foreign = postgresql_catalogue(lines[1:])
+
+            def catalogue_of(table, indexes=indexes, foreign=foreign):
+                return indexes.get(table, []), foreign.get(table, [])
         else:
             continue
         if got != want[dialect]:
             failures.append(f'{dialect} folders as one script: {got} tables, not {want[dialect]}')
+        tallies[f'{dialect}, folders as one script'] = account_script(dialect, script, all_facts,
+                                                                      catalogue_of, failures)
+    return tallies
 
 
 # --- Hand-built schemas: keys, indexes, rules and references ---------------------------------
@@ -626,23 +950,23 @@ def main():
               [f'paradox {code:#04x}' for code in PARADOX if ('paradox', code) not in seen]
     if missing:
         failures.append(f'no table has these native types: {missing}')
-    check_sqlite(opened, failures)
+    tallies = {'sqlite, each table alone': check_sqlite(opened, failures)}
     rows = check_rows_sqlite(opened, failures)
     server = PostgreSql()
     postgres = 'not checked'
     if not server.available():
         failures.append('no PostgreSQL server binaries: scripts/install-deps.sh installs postgresql')
         check_tree(report, None, folders, failures)
-        check_folders_as_one_script(report, None, opened, folders, failures)
+        tallies.update(check_folders_as_one_script(report, None, opened, folders, failures))
         if samples:
             check_samples(samples, None, failures)
     else:
         try:
             server.start()
-            check_postgresql(server, opened, failures)
+            tallies['postgresql, each table alone'] = check_postgresql(server, opened, failures)
             check_rows_postgresql(server, opened, failures)
             check_tree(report, server, folders, failures)
-            check_folders_as_one_script(report, server, opened, folders, failures)
+            tallies.update(check_folders_as_one_script(report, server, opened, folders, failures))
             if samples:
                 check_samples(samples, server, failures)
             postgres = 'checked'
@@ -652,6 +976,12 @@ def main():
             server.stop()
     for failure in failures:
         print('FAIL', failure)
+    for what, tally in tallies.items():
+        print(f'{what}: {tally["unique"]} unique and {tally["plain"]} '
+              f'other indexes found in the catalogue, {tally["commented"]} commented as not '
+              f'translated, {tally["header keys"]} primary keys from Paradox key fields' +
+              (f'; {tally["foreign"]} foreign keys found, {tally["foreign commented"]} '
+               'commented as not written' if 'one script' in what else ''))
     print(f'{len(opened)} tables, rows of {rows} loaded; PostgreSQL {postgres}; '
           f'{len(failures)} failures')
     return 1 if failures else 0

@@ -975,6 +975,18 @@ private slots:
             const std::string before = later.table(orders);
             QVERIFY(before.find("FOREIGN KEY") == std::string::npos);
             QVERIFY(before.find("the table is not earlier in this run") != std::string::npos);
+            // A table of the same name in another folder is not the parent (the one of the
+            // child's folder may still come); the table itself is.
+            SqlScript streamed(SqlDialect::Sqlite);
+            TableFacts elsewhere = customer;
+            elsewhere.path = "/old/CUSTOMER.DB";
+            elsewhere.references = {{{"CustNo"}, "customer", {}, {}, {}}};
+            const std::string both = streamed.table(elsewhere) + streamed.table(orders);
+            QVERIFY(
+                both.find("  FOREIGN KEY (\"CustNo\") REFERENCES \"CUSTOMER\" (\"CustNo\")\n") !=
+                std::string::npos);
+            QCOMPARE(both.find("REFERENCES \"CUSTOMER\" (\"CustNo\") ON UPDATE"),
+                     std::string::npos);
         }
     }
 
