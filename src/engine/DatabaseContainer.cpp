@@ -29,6 +29,9 @@ constexpr std::uint64_t MaxContainerBytes = std::uint64_t{16} * 1024 * 1024;
 constexpr std::uint64_t MaxMemoBytes = std::uint64_t{4} * 1024 * 1024;
 // One object's properties; a view's SQL is the longest, and views are never read.
 constexpr std::uint32_t MaxPropertyBytes = 64 * 1024;
+// Relations read for one table, each of which may read its parent table; a real table has a
+// few, a hostile container can list one per object, all pointing to one property memo.
+constexpr std::size_t MaxRelations = 256;
 
 constexpr std::uint64_t MemoBlockSizeOffset = 6;
 constexpr std::uint64_t MemoBlockHeaderSize = 8;  // type, then data length
@@ -90,9 +93,29 @@ public:
         : m_memo(memo), m_decoder(facts.codePage) {
         readObjects(table);
         readMemoHeader();
+        for (const ContainerObject& object : m_objects) {
+            if (object.id != object.parent)
+                m_children[{object.parent, object.type}].push_back(&object);
+            if (object.type == "table")
+                m_tables.try_emplace(lowerAscii(object.name), &object);
+        }
     }
 
     const std::vector<ContainerObject>& objects() const { return m_objects; }
+
+    // The objects of one type whose parent is parent, in the container's order.
+    const std::vector<const ContainerObject*>& children(std::int32_t parent,
+                                                        const std::string& type) const {
+        static const std::vector<const ContainerObject*> none;
+        const auto found = m_children.find({parent, type});
+        return found == m_children.end() ? none : found->second;
+    }
+
+    // The first table object of that name, any ASCII case.
+    const ContainerObject* tableNamed(std::string_view name) const {
+        const auto found = m_tables.find(lowerAscii(name));
+        return found == m_tables.end() ? nullptr : found->second;
+    }
 
     // Text values end at their NUL; others are kept as they are.
     Properties properties(const ContainerObject& object) {
@@ -215,23 +238,15 @@ private:
     ContainerFile m_memo;
     NameDecoder m_decoder;
     std::vector<ContainerObject> m_objects;
+    std::map<std::pair<std::int32_t, std::string>, std::vector<const ContainerObject*>> m_children;
+    std::map<std::string, const ContainerObject*> m_tables;  // by lower-case name
     std::uint32_t m_blockSize = 0;
 };
-
-std::vector<const ContainerObject*> childrenOf(const Container& container, std::int32_t parent,
-                                               std::string_view type) {
-    std::vector<const ContainerObject*> children;
-    for (const ContainerObject& object : container.objects()) {
-        if (object.parent == parent && object.type == type && object.id != parent)
-            children.push_back(&object);
-    }
-    return children;
-}
 
 // The long names of a table's columns, in column order.
 std::vector<std::string> longNamesOf(const Container& container, std::int32_t table) {
     std::vector<std::string> names;
-    for (const ContainerObject* field : childrenOf(container, table, "field"))
+    for (const ContainerObject* field : container.children(table, "field"))
         names.push_back(container.decode(field->name));
     return names;
 }
@@ -281,7 +296,7 @@ public:
 
 private:
     void readColumns() {
-        const auto fields = childrenOf(m_container, m_table->id, "field");
+        const auto& fields = m_container.children(m_table->id, "field");
         if (fields.size() != m_names.size()) {
             m_facts.warn(WarningCode::DatabaseMismatch, "the database container lists " +
                                                             std::to_string(fields.size()) +
@@ -306,7 +321,7 @@ private:
     }
 
     void readKeys(const Properties& tableProperties) {
-        for (const ContainerObject* index : childrenOf(m_container, m_table->id, "index")) {
+        for (const ContainerObject* index : m_container.children(m_table->id, "index")) {
             const Properties properties = m_container.properties(*index);
             const auto unique = properties.find(UniqueProperty);
             if (unique == properties.end() || unique->second.empty() || unique->second[0] == 0)
@@ -331,7 +346,14 @@ private:
     }
 
     void readRelations() {
-        for (const ContainerObject* relation : childrenOf(m_container, m_table->id, "relation")) {
+        const auto& relations = m_container.children(m_table->id, "relation");
+        if (relations.size() > MaxRelations)
+            m_facts.warn(WarningCode::DatabaseMismatch,
+                         "the database container lists " + std::to_string(relations.size()) +
+                             " relations for this table; those past the first " +
+                             std::to_string(MaxRelations) + " are left out");
+        for (std::size_t i = 0; i < std::min(relations.size(), MaxRelations); ++i) {
+            const ContainerObject* relation = relations[i];
             const Properties properties = m_container.properties(*relation);
             const auto parentName = properties.find(ParentTableProperty);
             if (parentName == properties.end())
@@ -353,32 +375,34 @@ private:
 
     std::optional<std::vector<std::string>> parentColumns(std::string_view parentName,
                                                           std::string_view tag) {
-        const ContainerObject* parent = nullptr;
-        for (const ContainerObject& object : m_container.objects()) {
-            if (object.type == "table" && sameCaseless(object.name, parentName)) {
-                parent = &object;
-                break;
-            }
-        }
+        const ContainerObject* parent = m_container.tableNamed(parentName);
         if (!parent)
             return std::nullopt;
         if (parent->id == m_table->id)
             return tagColumns(m_facts.indexes, tag, m_names, m_longNames);
         auto cached = m_parents.find(parent->id);
         if (cached == m_parents.end()) {
-            std::optional<LinkedTable> linked;
+            ParentTable read;
             const Properties properties = m_container.properties(*parent);
             if (const auto path = properties.find(PathProperty); path != properties.end())
-                linked = m_readTable(path->second.substr(0, path->second.find('\0')));
-            cached = m_parents.emplace(parent->id, std::move(linked)).first;
+                read.table = m_readTable(path->second.substr(0, path->second.find('\0')));
+            if (read.table) {
+                read.longNames = longNamesOf(m_container, parent->id);
+                if (read.longNames.size() != read.table->columns.size())
+                    read.longNames.clear();
+            }
+            cached = m_parents.emplace(parent->id, std::move(read)).first;
         }
-        if (!cached->second)
+        const ParentTable& read = cached->second;
+        if (!read.table)
             return std::nullopt;
-        std::vector<std::string> longNames = longNamesOf(m_container, parent->id);
-        if (longNames.size() != cached->second->columns.size())
-            longNames.clear();
-        return tagColumns(cached->second->indexes, tag, cached->second->columns, longNames);
+        return tagColumns(read.table->indexes, tag, read.table->columns, read.longNames);
     }
+
+    struct ParentTable {
+        std::optional<LinkedTable> table;
+        std::vector<std::string> longNames;  // empty when the container's columns do not fit
+    };
 
     Container& m_container;
     TableFacts& m_facts;
@@ -386,7 +410,7 @@ private:
     const ContainerObject* m_table = nullptr;
     std::vector<std::string> m_names;
     std::vector<std::string> m_longNames;  // empty when the container's columns do not fit
-    std::map<std::int32_t, std::optional<LinkedTable>> m_parents;
+    std::map<std::int32_t, ParentTable> m_parents;
 };
 
 // A stored path resolved from folder, each part matched without ASCII case; backslashes
@@ -458,7 +482,8 @@ void readDatabaseContainer(const ContainerFile& container, const ContainerFile& 
         }
     }
     if (!table) {
-        facts.warn(WarningCode::DatabaseMismatch, "the database container does not list this table");
+        facts.warn(WarningCode::DatabaseMismatch,
+                   "the database container does not list this table");
         return;
     }
     TableReading(reader, facts, readTable).read(*table);
@@ -494,10 +519,17 @@ void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t
             [&](std::uint64_t offset, std::size_t count) { return memoFile.read(offset, count); },
             memoFile.size()};
         const std::string containerFolder = folderOf(*containerPath);
+        // Tables the container lists under several names are read once.
+        std::map<std::string, std::optional<LinkedTable>> linkedTables;
         const ContainerTableReader readTable =
             [&](std::string_view storedPath) -> std::optional<LinkedTable> {
             const auto path = resolveStoredPath(containerFolder, storedPath);
-            return path ? readLinked(*path) : std::nullopt;
+            if (!path)
+                return std::nullopt;
+            auto linked = linkedTables.find(*path);
+            if (linked == linkedTables.end())
+                linked = linkedTables.emplace(*path, readLinked(*path)).first;
+            return linked->second;
         };
         TableFacts read = facts;
         read.database->found = true;

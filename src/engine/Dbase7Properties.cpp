@@ -1,5 +1,6 @@
 #include "Dbase7Properties.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -56,6 +57,9 @@ constexpr std::uint8_t DeleteCascades = 0x01;
 constexpr std::uint64_t Level7FirstDescriptor = 68;
 constexpr std::uint64_t Level7DescriptorSize = 48;
 constexpr std::uint8_t Terminator = 0x0D;
+// Rules whose key columns are looked up; a real table has a handful, a hostile 64 KiB header
+// nearly 3,000, each of which could name another parent to read.
+constexpr std::size_t MaxLinkedRules = 256;
 
 struct RiRule {
     ReferenceFacts reference;
@@ -179,6 +183,19 @@ std::vector<RiRule> riRules(const ByteReader& structure, const NameDecoder& deco
     return rules;
 }
 
+std::optional<LinkedTable> parentBeside(const std::string& tablePath, const std::string& parentName,
+                                        const LinkedTableReader& readLinked) {
+    const auto [stem, extension] = splitExtension(parentName);
+    if (stem.empty() || stem == "." || stem == "..")
+        return std::nullopt;
+    const auto found = findCompanionFiles(
+        pathInFolder(folderOf(tablePath), extension.empty() ? parentName : stem));
+    const auto parent = found.find(".dbf");
+    if (parent == found.end())
+        return std::nullopt;
+    return readLinked(parent->second);
+}
+
 }  // namespace
 
 void addDbase7Properties(const ByteReader& reader, std::uint64_t terminator, TableFacts& facts) {
@@ -249,20 +266,29 @@ void linkDbase7References(const std::string& tablePath, std::span<const std::uin
     if (rules.size() != facts.references.size())
         return;
     const std::vector<std::string> names = visibleColumnNames(facts);
-    for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (rules.size() > MaxLinkedRules)
+        facts.warn(WarningCode::DatabaseMismatch,
+                   "the table holds " + std::to_string(rules.size()) +
+                       " integrity rules; the key columns of those past the first " +
+                       std::to_string(MaxLinkedRules) + " are left out");
+    // Each parent is read once, however many rules name it.
+    std::map<std::string, std::optional<LinkedTable>> parents;
+    for (std::size_t i = 0; i < std::min<std::size_t>(rules.size(), MaxLinkedRules); ++i) {
         ReferenceFacts& reference = facts.references[i];
         reference.fields = tagColumns(facts.indexes, rules[i].localTag, names)
                                .value_or(std::vector<std::string>{});
-        // The parent stands beside the table, named as the rule names it, with or without .dbf.
-        const std::string parentName = rules[i].reference.table;
-        const auto [stem, extension] = splitExtension(parentName);
-        const auto found = findCompanionFiles(
-            pathInFolder(folderOf(tablePath), extension.empty() ? parentName : stem));
-        const auto parent = found.find(".dbf");
-        if (parent == found.end())
-            continue;
-        if (const auto linked = readLinked(parent->second))
+        // The parent stands beside the table, named as the rule names it, with or without
+        // .dbf; a folder in the stored name is not followed.
+        const std::string& stored = rules[i].reference.table;
+        const std::string parentName = stored.substr(stored.find_last_of("\\/") + 1);
+        auto parent = parents.find(lowerAscii(parentName));
+        if (parent == parents.end())
+            parent = parents
+                         .emplace(lowerAscii(parentName),
+                                  parentBeside(tablePath, parentName, readLinked))
+                         .first;
+        if (parent->second)
             reference.tableFields =
-                tagColumns(linked->indexes, rules[i].parentTag, linked->columns);
+                tagColumns(parent->second->indexes, rules[i].parentTag, parent->second->columns);
     }
 }

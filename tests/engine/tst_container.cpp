@@ -280,6 +280,58 @@ TableFacts openTable(const QString& path) {
     return table.Facts();
 }
 
+// A dBASE level 7 table (CUSTNO, AMOUNT) whose header holds count child integrity rules, each
+// naming parent and keyed by BYCUST here and CUSTID there.
+Bytes level7WithRules(const QByteArray& parent, int count) {
+    const auto u16At = [](QByteArray& bytes, int at, int value) {
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+    };
+    constexpr int RuleSize = 22;
+    const int data = 16 + RuleSize * count;
+    QByteArray tail(data, '\0');
+    u16At(tail, 8, count);
+    u16At(tail, 10, 16);
+    tail += parent + '\0' + QByteArray("BYCUST\0CUSTID\0", 14);
+    for (int i = 0; i < count; ++i) {
+        const int rule = 16 + RuleSize * i;
+        tail[rule] = 8;  // this table is the child
+        tail[rule + 1] = 1;
+        u16At(tail, rule + 7, data);
+        u16At(tail, rule + 9, static_cast<int>(parent.size()));
+        tail[rule + 12] = 1;
+        u16At(tail, rule + 14, data + static_cast<int>(parent.size()) + 1);
+        u16At(tail, rule + 16, 6);
+        u16At(tail, rule + 18, data + static_cast<int>(parent.size()) + 8);
+        u16At(tail, rule + 20, 6);
+    }
+    u16At(tail, 14, static_cast<int>(tail.size()));
+    DbfBuilder builder;
+    builder.version(DbfBuilder::Level7)
+        .field("CUSTNO", 'C', 8)
+        .field("AMOUNT", 'N', 10)
+        .headerTail(toBytes(tail));
+    return builder.build();
+}
+
+// The shop's container with count relations of ORDERS to CUSTOMERS and as many table rows
+// that no relation names.
+ContainerBuilder crowdedContainer(int count) {
+    ContainerBuilder container = shopContainer();
+    std::int32_t id = 100;
+    for (int i = 0; i < count; ++i)
+        container.add({id++, 1, "Table", "unrelated" + std::to_string(i), {}, {}});
+    for (int i = 0; i < count; ++i)
+        container.add({id++,
+                       2,
+                       "Relation",
+                       "Relation",
+                       {textProperty(ChildTag, "custid"), textProperty(ParentTable, "CUSTOMERS"),
+                        textProperty(ParentTag, "cid")},
+                       "CR"});
+    return container;
+}
+
 QString corpusFolder() {
     return QStringLiteral(TABULIX_CORPUS "/companions");
 }
@@ -731,6 +783,119 @@ private slots:
                              });
         QCOMPARE(facts.references[0].fields, std::vector<std::string>{"CUSTNO"});
         QCOMPARE(facts.references[0].tableFields.value(), std::vector<std::string>{"ID"});
+    }
+
+    // However many relations a container lists, each parent table is read once, and no more
+    // relations are read than a real table could have: those past the bound are a warning.
+    void boundsTheRelationsRead_data() {
+        QTest::addColumn<int>("extra");     // relations beyond the shop's two
+        QTest::addColumn<int>("expected");  // references read
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("a few") << 40 << 42 << QString();
+        QTest::newRow("at the bound") << 254 << 256 << QString();
+        QTest::newRow("past the bound") << 2000 << 256 << "2002 relations";
+    }
+
+    void boundsTheRelationsRead() {
+        QFETCH(int, extra);
+        QFETCH(int, expected);
+        QFETCH(QString, warning);
+        const Bytes table = shopTable("shop.dbc").build();
+        const ContainerBuilder container = crowdedContainer(extra);
+        const Bytes dbc = container.dbc();
+        const Bytes dct = container.dct();
+        TableFacts facts = headerFacts(table);
+        facts.indexes = {cdxTag("PK", "orderidentifier"), cdxTag("CUSTID", "customerid"),
+                         cdxTag("ALT", "STR(orderidentifier)")};
+        int reads = 0;
+        const ContainerTableReader readTable = [&](std::string_view) -> std::optional<LinkedTable> {
+            ++reads;
+            return LinkedTable{{"CUSTOMERID"}, {cdxTag("CID", "customerid")}};
+        };
+        readDatabaseContainer(fileOver(dbc), fileOver(dct), "orders.dbf", facts, readTable);
+
+        QCOMPARE(reads, 1);
+        QCOMPARE(facts.references.size(), static_cast<std::size_t>(expected));
+        for (std::size_t i = 2; i < facts.references.size(); ++i) {
+            const ReferenceFacts& reference = facts.references[i];
+            QCOMPARE(text(reference.table), QStringLiteral("CUSTOMERS"));
+            QCOMPARE(reference.fields, std::vector<std::string>{"CUSTOMERID"});
+            QCOMPARE(reference.tableFields.value(), std::vector<std::string>{"CUSTOMERID"});
+            QCOMPARE(reference.onDelete.value(), std::string("restrict"));
+        }
+        if (warning.isEmpty()) {
+            QVERIFY2(facts.warnings.empty(), qPrintable(codesOf(facts).join(',')));
+            return;
+        }
+        QCOMPARE(codesOf(facts), QStringList{"database-mismatch"});
+        QVERIFY2(text(facts.warnings[0].message).contains(warning),
+                 facts.warnings[0].message.c_str());
+    }
+
+    // The parent of a level 7 rule is looked for beside the table by the last part of its
+    // stored name, read once however many rules name it; no more rules are linked than a
+    // real table could have.
+    void linksDbase7ParentsBesideTheTable_data() {
+        QTest::addColumn<QByteArray>("parent");  // as the rules store it
+        QTest::addColumn<int>("rules");
+        QTest::addColumn<QStringList>("files");  // below the folder; the table is data/orders.dbf
+        QTest::addColumn<int>("reads");
+        QTest::addColumn<int>("linked");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("beside") << QByteArray("CUSTOMER") << 1 << QStringList{"data/Customer.DBF"}
+                                << 1 << 1 << false;
+        QTest::newRow("one folder up")
+            << QByteArray("../customer.dbf") << 1 << QStringList{"customer.dbf"} << 0 << 0 << false;
+        QTest::newRow("up, and one beside")
+            << QByteArray("..\\..\\customer.dbf") << 1
+            << QStringList{"customer.dbf", "data/customer.dbf"} << 1 << 1 << false;
+        QTest::newRow("only dots")
+            << QByteArray("..") << 1 << QStringList{"data/customer.dbf"} << 0 << 0 << false;
+        QTest::newRow("many rules, one parent")
+            << QByteArray("customer") << 300 << QStringList{"data/customer.dbf"} << 1 << 256
+            << true;
+    }
+
+    void linksDbase7ParentsBesideTheTable() {
+        QFETCH(QByteArray, parent);
+        QFETCH(int, rules);
+        QFETCH(QStringList, files);
+        QFETCH(int, reads);
+        QFETCH(int, linked);
+        QFETCH(bool, warned);
+        const Bytes table = level7WithRules(parent, rules);
+        TableFacts facts;
+        (void)readDbfHeader(table, table.size(), DbfOptions{}, &facts);
+        QCOMPARE(facts.references.size(), static_cast<std::size_t>(rules));
+
+        QTemporaryDir folder;
+        writeFile(folder.filePath("data/orders.dbf"), bytesOf(table));
+        for (const QString& file : files)
+            writeFile(
+                folder.filePath(file),
+                bytesOf(DbfBuilder().version(DbfBuilder::Level7).field("ID", 'C', 8).build()));
+        facts.indexes = {cdxTag("BYCUST", "custno")};
+        QStringList asked;
+        linkDbase7References(QFile::encodeName(folder.filePath("data/orders.dbf")).toStdString(),
+                             table, facts,
+                             [&](const std::string& path) -> std::optional<LinkedTable> {
+                                 asked << QString::fromStdString(path);
+                                 return LinkedTable{{"ID"}, {cdxTag("CUSTID", "id")}};
+                             });
+        QCOMPARE(asked.size(), reads);
+        for (const QString& path : asked)
+            QCOMPARE(QFileInfo(path).absolutePath(),
+                     QFileInfo(folder.filePath("data")).absoluteFilePath());
+        int withParent = 0;
+        for (const ReferenceFacts& reference : facts.references) {
+            if (!reference.tableFields)
+                continue;
+            QCOMPARE(reference.tableFields.value(), std::vector<std::string>{"ID"});
+            QCOMPARE(reference.fields, std::vector<std::string>{"CUSTNO"});
+            ++withParent;
+        }
+        QCOMPARE(withParent, linked);
+        QCOMPARE(codesOf(facts), warned ? QStringList{"database-mismatch"} : QStringList{});
     }
 
     // A real dBASE level 7 table with three required columns.
