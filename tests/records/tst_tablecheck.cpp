@@ -825,7 +825,8 @@ void TestTableCheck::readsStayNearFileSize() {
     QCOMPARE(problemSummary(result), problems);
     const std::uint64_t read = tableSource.bytesRead + memoSource.bytesRead;
     const std::uint64_t bytes = static_cast<std::uint64_t>(table.size() + memo.size());
-    QVERIFY2(read <= 3 * bytes, qPrintable(QString::number(read) + " of " + QString::number(bytes)));
+    QVERIFY2(read <= 3 * bytes,
+             qPrintable(QString::number(read) + " of " + QString::number(bytes)));
 }
 
 // A cancel set while the end of a long memo is looked for stops the look, not only the next
