@@ -189,6 +189,7 @@ ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
     table.setPasswordChecked(!m_options.noPassword);
     table.setEncoding(m_options.encoding);
     table.setFolder(pending.folder);
+    control.folder = pending.folder;
     try {
         table.setTableName(pending.path);
         if (m_options.check) {

@@ -26,5 +26,6 @@ private:
     std::span<const std::uint8_t> m_bytes;
 };
 
-// Opens a regular file read-only. Throws EngineError (without the path) when it cannot.
-std::unique_ptr<CheckSource> openFileSource(const std::string& path);
+// Opens a regular file read-only; with folderFd (an open folder, not NoFolder), the path's
+// file name in that folder. Throws EngineError (without the path) when it cannot.
+std::unique_ptr<CheckSource> openFileSource(const std::string& path, int folderFd);

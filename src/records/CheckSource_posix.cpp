@@ -8,6 +8,8 @@
 
 #include "CheckSource.h"
 #include "EngineError.h"
+#include "PathParts.h"
+#include "TableFile.h"
 
 std::size_t MemorySource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
     if (offset >= m_bytes.size())
@@ -55,10 +57,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CheckSource> openFileSource(const std::string& path) {
+std::unique_ptr<CheckSource> openFileSource(const std::string& path, int folderFd) {
+    constexpr int Flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const std::string name(fileNameOf(path));
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = folderFd != NoFolder ? ::openat(folderFd, name.c_str(), Flags)
+                                  : ::open(path.c_str(), Flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw EngineError(std::string("the file cannot be opened: ") + std::strerror(errno));

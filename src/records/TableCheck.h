@@ -14,6 +14,7 @@
 #include "TableFacts.h"
 
 class CheckSource;
+struct TableFolder;
 
 struct CheckExample {
     std::uint64_t record = 0;  // 1-based; 0 where the problem is not in one record
@@ -39,6 +40,9 @@ struct CheckControl {
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
     const std::atomic<bool>* cancel = nullptr;  // set from another thread: stop soon
     std::optional<std::string> password;        // Paradox encrypted tables
+    // The table's folder held open, as a run has read it: the table and its memo file are
+    // opened by name in it, however deep it lies. None: opened by their paths.
+    const TableFolder* folder = nullptr;
 };
 
 // Thrown when CheckControl::cancel was set.

@@ -1,5 +1,6 @@
-// Reads a table front to back in large windows, so that a check costs one read per MiB, not
-// one per record; reports progress and looks for a cancel at each read.
+// Reads a table in windows that grow to 1 MiB while reading runs front to back, so that a
+// check costs one read per MiB, not one per record; reports progress and looks for a cancel
+// at each read.
 #pragma once
 
 #include <algorithm>
@@ -22,13 +23,22 @@ public:
 
     // The bytes [offset, offset + count), count at most WindowBytes; fewer where the source
     // ends. Valid until the next call. Throws CheckCancelled once cancel is set.
+    // A read that carries on from the last one reads ahead, twice as far as the last read, up
+    // to WindowBytes; one that jumps reads only what it asks for. So a run front to back costs
+    // few reads, and a chain that runs backwards or leaps about reads each byte about once.
     std::span<const std::uint8_t> bytes(std::uint64_t offset, std::size_t count) {
         if (offset < m_start || offset - m_start + count > m_filled) {
             if (m_control.cancel != nullptr && m_control.cancel->load(std::memory_order_relaxed))
                 throw CheckCancelled();
+            const bool carriesOn =
+                m_filled != 0 && offset >= m_start && offset - m_start <= m_filled;
+            std::uint64_t wanted = count;
+            if (carriesOn)
+                wanted = std::max<std::uint64_t>(
+                    count, std::min<std::uint64_t>(WindowBytes, std::uint64_t{2} * m_filled));
             // A small file needs no more room than it has.
             const std::uint64_t rest = offset < m_source.size() ? m_source.size() - offset : 0;
-            m_window.resize(std::max<std::uint64_t>(count, std::min<std::uint64_t>(WindowBytes, rest)));
+            m_window.resize(std::max<std::uint64_t>(count, std::min(wanted, rest)));
             m_start = offset;
             m_filled = m_source.read(offset, m_window);
             if (m_control.progress)

@@ -31,6 +31,15 @@ struct ColumnPlan {
     int lengthBit = -1;  // varchar/varbinary: set when the value is shorter than the column
 };
 
+// Bit (from the low bit of the first byte on) of _NullFlags; a column with no bit (-1), or one
+// past the flags, is never set.
+bool flagSet(Bytes flags, int bit) {
+    if (bit < 0)
+        return false;
+    const auto byte = static_cast<std::size_t>(bit) / 8;
+    return byte < flags.size() && (flags[byte] >> (bit % 8) & 1) != 0;
+}
+
 bool isVisualFoxPro(const TableFacts& facts) {
     return facts.family == "Visual FoxPro";
 }
@@ -104,7 +113,8 @@ Plan planColumns(const TableFacts& facts) {
 
 class XbaseChecker {
 public:
-    XbaseChecker(const TableFacts& facts, CheckSource* memo, ProblemList& problems)
+    XbaseChecker(const TableFacts& facts, CheckSource* memo, const CheckControl& control,
+                 ProblemList& problems)
         : m_plan(planColumns(facts)), m_problems(problems) {
         if (m_plan.hasMemo && memo != nullptr) {
             // The memo file found decides; its name is the engine's, or the one found beside.
@@ -116,21 +126,19 @@ public:
             const MemoStyle style = fox                        ? MemoStyle::FoxPro
                                     : facts.versionCode == 0x83 ? MemoStyle::DBase3
                                                                 : MemoStyle::DBase4;
-            m_memo.emplace(*memo, style, problems);
+            m_memo.emplace(*memo, style, problems, control.cancel);
         }
         m_memoMissing = m_plan.hasMemo && memo == nullptr;
     }
 
     void checkRecord(std::uint64_t number, Bytes record) {
-        std::uint64_t nullFlags = 0;
+        Bytes nullFlags;
         if (m_plan.nullFlags) {
-            const Bytes flags = record.subspan(m_plan.nullFlags->offset, m_plan.nullFlags->width);
-            for (std::size_t i = 0; i < flags.size() && i < 8; ++i)
-                nullFlags |= std::uint64_t{flags[i]} << (8 * i);
-            checkUnusedNullBits(number, flags);
+            nullFlags = record.subspan(m_plan.nullFlags->offset, m_plan.nullFlags->width);
+            checkUnusedNullBits(number, nullFlags);
         }
         for (const ColumnPlan& column : m_plan.columns) {
-            if (column.nullBit >= 0 && column.nullBit < 64 && (nullFlags >> column.nullBit & 1))
+            if (flagSet(nullFlags, column.nullBit))
                 continue;
             const Bytes value = record.subspan(column.offset, column.width);
             checkValue(number, column, value, nullFlags);
@@ -157,7 +165,7 @@ private:
     }
 
     void checkValue(std::uint64_t record, const ColumnPlan& column, Bytes value,
-                    std::uint64_t nullFlags) {
+                    Bytes nullFlags) {
         switch (column.kind) {
             case ValueKind::Number:
                 if (const Fault fault = xbaseNumberFault(value))
@@ -177,8 +185,7 @@ private:
                 break;
             case ValueKind::Varchar:
                 // The last byte holds the length when the value is shorter than the column.
-                if (column.lengthBit >= 0 && column.lengthBit < 64 &&
-                    (nullFlags >> column.lengthBit & 1) && !value.empty() &&
+                if (flagSet(nullFlags, column.lengthBit) && !value.empty() &&
                     value.back() >= value.size())
                     report(CheckCode::VarcharLength, record, column, value,
                            "the length byte is not shorter than the column");
@@ -254,7 +261,7 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
     CheckResult result;
     result.recordsStated = facts.recordCount;
     ProblemList problems;
-    XbaseChecker checker(facts, memo, problems);
+    XbaseChecker checker(facts, memo, control, problems);
     WindowReader reader(table, control);
 
     // Whole records a window at a time, the next read while this one is checked.

@@ -37,8 +37,9 @@ std::uint32_t bigEndian32(ByteReader& reader, std::uint64_t offset) {
 
 }  // namespace
 
-XbaseMemo::XbaseMemo(CheckSource& file, MemoStyle style, ProblemList& problems)
-    : m_file(file), m_style(style), m_problems(problems) {
+XbaseMemo::XbaseMemo(CheckSource& file, MemoStyle style, ProblemList& problems,
+                     const std::atomic<bool>* cancel)
+    : m_file(file), m_style(style), m_problems(problems), m_cancel(cancel) {
     std::array<std::uint8_t, HeaderBytes> header{};
     const std::size_t got = m_file.read(0, header);
     if (got < HeaderBytes) {
@@ -142,7 +143,9 @@ void XbaseMemo::check(std::uint64_t block, std::uint64_t record, std::string_vie
 std::uint64_t XbaseMemo::endOfText(std::uint64_t start, bool& shared) {
     m_scan.resize(ScanBytes);
     std::uint64_t at = start;
-    while (at < m_file.size()) {
+    while (at < m_file.size() && at < m_noMarkFrom) {
+        if (m_cancel != nullptr && m_cancel->load(std::memory_order_relaxed))
+            throw CheckCancelled();
         const std::uint64_t block = at / m_blockSize;
         if (at != start && at % m_blockSize == 0 && m_used.claimed(block)) {
             shared = true;
@@ -160,5 +163,7 @@ std::uint64_t XbaseMemo::endOfText(std::uint64_t start, bool& shared) {
             return at + static_cast<std::uint64_t>(found - scanned.begin()) + 1;
         at += got;
     }
+    // A memo that starts here or further on has no end mark either (and takes no block there).
+    m_noMarkFrom = std::min(m_noMarkFrom, start);
     return 0;
 }

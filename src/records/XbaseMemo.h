@@ -3,7 +3,9 @@
 // share a block.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,8 +20,9 @@ enum class MemoStyle { DBase3, DBase4, FoxPro };
 class XbaseMemo {
 public:
     // Reads the memo file's header; a header it cannot use is a problem, and then usable()
-    // is false.
-    XbaseMemo(CheckSource& file, MemoStyle style, ProblemList& problems);
+    // is false. A long look for a dBASE III memo's end throws CheckCancelled once cancel is set.
+    XbaseMemo(CheckSource& file, MemoStyle style, ProblemList& problems,
+              const std::atomic<bool>* cancel = nullptr);
 
     bool usable() const { return m_blockSize != 0; }
     // block: the pointer's block number, not 0; pointer: its bytes in the record.
@@ -38,4 +41,8 @@ private:
     std::uint64_t m_firstBlock = 0;  // the first block past the file's header
     BlockBitmap m_used{0, 0};
     std::vector<std::uint8_t> m_scan;  // for dBASE III memos, which state no length
+    // No end mark lies from here to the end of the file: a look that gets here stops, so that
+    // many memos that run to the end cost one look, not one each.
+    std::uint64_t m_noMarkFrom = std::numeric_limits<std::uint64_t>::max();
+    const std::atomic<bool>* m_cancel;
 };

@@ -5,6 +5,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
 #include "CliRun.h"
 #include "DbfBuilder.h"
 
@@ -16,6 +23,56 @@ DbfBuilder table() {
     builder.addRecord("Alice     19991231").addRecord("Bob       20240230");
     return builder;
 }
+
+// Folders made one inside the other by descriptor, deeper than any path the system takes, with
+// a dBASE III table and its memo file at the bottom; removed the same way.
+class DeepFolders {
+public:
+    DeepFolders(const QString& root, int levels) : m_path(QFile::encodeName(root).toStdString()) {
+        m_fds.push_back(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < levels && m_fds.back() >= 0; ++i) {
+            ::mkdirat(m_fds.back(), Name.c_str(), 0700);
+            m_fds.push_back(
+                ::openat(m_fds.back(), Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            m_path += "/" + Name;
+        }
+        DbfBuilder table;
+        table.version(DbfBuilder::DBase3Memo).field("NOTE", 'M', 10).addRecord("         1");
+        QByteArray memo(1024, '\0');
+        memo[0] = 2;
+        memo.replace(512, 6, "text\x1A\x1A");
+        m_made = m_fds.back() >= 0 && write("T.DBF", table.build()) &&
+                 write("T.DBT", {memo.begin(), memo.end()});
+    }
+    ~DeepFolders() {
+        for (const char* file : {"T.DBF", "T.DBT"}) ::unlinkat(m_fds.back(), file, 0);
+        for (std::size_t i = m_fds.size(); i-- > 1;) {
+            ::close(m_fds[i]);
+            ::unlinkat(m_fds[i - 1], Name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(m_fds.front());
+    }
+    DeepFolders(const DeepFolders&) = delete;
+    DeepFolders& operator=(const DeepFolders&) = delete;
+
+    bool made() const { return m_made; }
+    const std::string& path() const { return m_path; }
+
+private:
+    bool write(const char* name, const std::vector<std::uint8_t>& bytes) {
+        const int fd = ::openat(m_fds.back(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const auto size = static_cast<ssize_t>(bytes.size());
+        const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == size;
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    }
+
+    inline static const std::string Name = std::string(200, 'd');
+    std::string m_path;
+    std::vector<int> m_fds;
+    bool m_made = false;
+};
 
 }  // namespace
 
@@ -29,6 +86,7 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void refusedWithOtherForms();
+    void checksTablesDeeperThanThePathLimit();
 
 private:
     QTemporaryDir m_folder;
@@ -97,6 +155,20 @@ void TestCheckCli::refusedWithOtherForms() {
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.err.contains("--check goes with the plain form or --json"));
     }
+}
+
+// -r reports tables deeper than the longest path the system takes; --check reads them and
+// their memo files too, by name in their held-open folder.
+void TestCheckCli::checksTablesDeeperThanThePathLimit() {
+    QTemporaryDir root;
+    const DeepFolders tree(root.path(), 24);  // some 4,800 bytes of path
+    QVERIFY(tree.made());
+    QVERIFY(tree.path().size() > PATH_MAX);
+    const Run run = runReport({"--check", "-r", root.path()});
+    QCOMPARE(QString::fromUtf8(run.err), QString());
+    QCOMPARE(QString::fromUtf8(run.out),
+             QString::fromStdString(tree.path()) + "/T.DBF: sound: 1 record read\n");
+    QCOMPARE(run.exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCheckCli)

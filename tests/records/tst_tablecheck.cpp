@@ -8,6 +8,7 @@
 
 #include "CheckFixture.h"
 #include "CheckJson.h"
+#include "CheckSource.h"
 #include "CheckText.h"
 #include "DbfBuilder.h"
 #include "EngineError.h"
@@ -147,6 +148,29 @@ QByteArray visualFoxProTable(const QByteArray& name, std::uint8_t flags, const Q
     return bytesOf(builder.build());
 }
 
+// 66 nullable C(1) columns (bits 0-65), then NAME V(10) nullable (length bit 66, null bit 67)
+// and WHEN T nullable (null bit 68): _NullFlags takes 9 bytes, given here in full.
+QByteArray wideVisualFoxProTable(const QByteArray& name, const QByteArray& flags,
+                                 const QByteArray& when) {
+    DbfBuilder builder;
+    builder.version(DbfBuilder::VisualFoxProVarchar);
+    for (int i = 0; i < 66; ++i)
+        builder.field("C" + std::to_string(i), 'C', 1, 0, DbfBuilder::Nullable);
+    builder.field("NAME", 'V', 10, 0, DbfBuilder::Nullable)
+        .field("WHEN", 'T', 8, 0, DbfBuilder::Nullable)
+        .field("_NullFlags", '0', 9, 0, DbfBuilder::SystemColumn | DbfBuilder::BinaryColumn);
+    builder.addRecord((QByteArray(66, 'x') + name.leftJustified(10, ' ') + when + flags)
+                          .toStdString());
+    return bytesOf(builder.build());
+}
+
+// Nine _NullFlags bytes with the given bits set.
+QByteArray nullFlags(std::initializer_list<int> bits) {
+    QByteArray flags(9, '\0');
+    for (const int bit : bits) flags[bit / 8] = static_cast<char>(flags[bit / 8] | 1 << (bit % 8));
+    return flags;
+}
+
 QByteArray foxDateTime(std::uint32_t julianDay, std::uint32_t milliseconds) {
     return little32(julianDay) + little32(milliseconds);
 }
@@ -231,6 +255,62 @@ QByteArray memoFile(std::uint32_t length, std::uint32_t stated = 0) {
     return memo + padded(block, 4096);
 }
 
+// Bytes in memory, counting what is read; once the count passes cancelAfter, sets cancel.
+class CountingSource final : public CheckSource {
+public:
+    explicit CountingSource(const QByteArray& bytes) : m_bytes(span(bytes)) {}
+    std::uint64_t size() const override { return m_bytes.size(); }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const std::size_t got = m_bytes.read(offset, out);
+        bytesRead += got;
+        if (cancel != nullptr && bytesRead > cancelAfter)
+            cancel->store(true);
+        return got;
+    }
+
+    std::uint64_t bytesRead = 0;
+    std::atomic<bool>* cancel = nullptr;
+    std::uint64_t cancelAfter = 0;
+
+private:
+    MemorySource m_bytes;
+};
+
+// The facts of a table the engine opens from disk, for checks over sources in memory.
+TableFacts factsOf(CheckFixture& fixture, const QString& name, const QByteArray& table,
+                   const QString& memoName, const QByteArray& memo) {
+    fixture.write(name, table);
+    if (!memoName.isEmpty())
+        fixture.write(memoName, memo);
+    TTable opened;
+    opened.setTableName(fixture.path(name));
+    opened.setActive(true);
+    opened.setActive(false);
+    return opened.Facts();
+}
+
+// dBASE III: every record points at block 1 of a 512 KiB memo file without an end mark.
+QByteArray unendedMemo() {
+    return padded(little32(2), 512) + QByteArray(512 * 1024, 'x');
+}
+
+QByteArray tableOfPointers(int records) {
+    return memoTable(DbfBuilder::DBase3Memo, QList<QByteArray>(records, "1"));
+}
+
+// Paradox: blocks of 1 KiB and no records, the chain running from the last block to the first.
+QByteArray backwardChain(std::uint16_t blocks) {
+    ParadoxBuilder builder;
+    builder.field(ParadoxBuilder::Alpha, 10, "NAME").dataBlocks(blocks, 1).recordCount(0);
+    QByteArray bytes = bytesOf(builder.build());
+    put(bytes, 0x0E, little16(blocks) + little16(1));  // first and last block
+    const auto header = static_cast<qsizetype>(builder.headerLength());
+    for (std::uint16_t number = 1; number <= blocks; ++number)
+        put(bytes, header + (number - 1) * ParadoxBlockSize,
+            little16(number - 1) + little16(number == blocks ? 0 : number + 1) + little16(0xFFFF));
+    return bytes;
+}
+
 }  // namespace
 
 class TestTableCheck : public QObject {
@@ -251,6 +331,9 @@ private slots:
     void examplesAreReadableAndFew();
     void encryptedTableNeedsItsPassword();
     void cancelAndProgress();
+    void readsStayNearFileSize_data();
+    void readsStayNearFileSize();
+    void cancelStopsLongMemoLook();
     void textAndJson();
 };
 
@@ -465,6 +548,23 @@ void TestTableCheck::xbaseTables_data() {
         << visualFoxProTable("abc", 0x04, "garbage!") << QString() << QByteArray() << "";
     QTest::newRow("timestamp") << visualFoxProTable("abc", 0x00, "garbage!") << QString()
                                << QByteArray() << "bad-timestamp:1";
+    // Null and length bits past the 64th: read like the first ones.
+    const QByteArray shortName = QByteArray("abc").leftJustified(9, ' ');
+    QTest::newRow("flags past 64 bits: sound")
+        << wideVisualFoxProTable(shortName + '\x03', nullFlags({0, 65, 66}), noon) << QString()
+        << QByteArray() << "";
+    QTest::newRow("flags past 64 bits: null value not read")
+        << wideVisualFoxProTable("abc", nullFlags({68}), "garbage!") << QString() << QByteArray()
+        << "";
+    QTest::newRow("flags past 64 bits: timestamp")
+        << wideVisualFoxProTable("abc", nullFlags({}), "garbage!") << QString() << QByteArray()
+        << "bad-timestamp:1";
+    QTest::newRow("flags past 64 bits: varchar length byte")
+        << wideVisualFoxProTable(shortName + '\x14', nullFlags({66}), noon) << QString()
+        << QByteArray() << "varchar-length:1";
+    QTest::newRow("flags past 64 bits: flag of no column")
+        << wideVisualFoxProTable("abc", nullFlags({69}), noon) << QString() << QByteArray()
+        << "null-flags:1";
 }
 
 void TestTableCheck::xbaseTables() {
@@ -686,6 +786,66 @@ void TestTableCheck::cancelAndProgress() {
     std::atomic<bool> cancel{true};
     control.cancel = &cancel;
     QVERIFY_THROWS_EXCEPTION(CheckCancelled, fixture.check("T.DBF", control));
+}
+
+// However the pointers and links run, the check reads each byte of the files a few times at
+// most, not once per record or block.
+void TestTableCheck::readsStayNearFileSize_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("memoName");
+    QTest::addColumn<QByteArray>("memo");
+    QTest::addColumn<QString>("problems");
+    QTest::newRow("memos without an end mark, all in one tail")
+        << "T.DBF" << tableOfPointers(1000) << "T.DBT" << unendedMemo() << "memo-length:1000";
+    QByteArray twoTails = unendedMemo();
+    put(twoTails, 512 + 100 * 1024, "\x1A");  // a memo from block 1 ends, the rest run on
+    QTest::newRow("memos without an end mark, after one with it")
+        << "T.DBF"
+        << memoTable(DbfBuilder::DBase3Memo,
+                     QList<QByteArray>(500, "300") + QList<QByteArray>(500, "250") +
+                         QList<QByteArray>{"1"})
+        << "T.DBT" << twoTails << "memo-length:1000";
+    QTest::newRow("block chain running backwards")
+        << "T.DB" << backwardChain(1000) << QString() << QByteArray() << "";
+}
+
+void TestTableCheck::readsStayNearFileSize() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, table);
+    QFETCH(QString, memoName);
+    QFETCH(QByteArray, memo);
+    QFETCH(QString, problems);
+    CheckFixture fixture;
+    const TableFacts facts = factsOf(fixture, name, table, memoName, memo);
+    CountingSource tableSource(table);
+    CountingSource memoSource(memo);
+    const CheckResult result = checkTableSources(
+        facts, tableSource, memoName.isEmpty() ? nullptr : &memoSource, {});
+    QCOMPARE(problemSummary(result), problems);
+    const std::uint64_t read = tableSource.bytesRead + memoSource.bytesRead;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(table.size() + memo.size());
+    QVERIFY2(read <= 3 * bytes,
+             qPrintable(QString::number(read) + " of " + QString::number(bytes)));
+}
+
+// A cancel set while the end of a long memo is looked for stops the look, not only the next
+// read of records.
+void TestTableCheck::cancelStopsLongMemoLook() {
+    CheckFixture fixture;
+    const QByteArray table = tableOfPointers(1);
+    const QByteArray memo = unendedMemo();
+    const TableFacts facts = factsOf(fixture, "T.DBF", table, "T.DBT", memo);
+    std::atomic<bool> cancel{false};
+    CountingSource tableSource(table);
+    CountingSource memoSource(memo);
+    memoSource.cancel = &cancel;
+    memoSource.cancelAfter = 64 * 1024;
+    CheckControl control;
+    control.cancel = &cancel;
+    QVERIFY_THROWS_EXCEPTION(CheckCancelled,
+                             checkTableSources(facts, tableSource, &memoSource, control));
+    QVERIFY2(memoSource.bytesRead < 128 * 1024, qPrintable(QString::number(memoSource.bytesRead)));
 }
 
 void TestTableCheck::textAndJson() {
