@@ -94,8 +94,8 @@ private slots:
         DbfBuilder().field("ODD", 'C', 3).writeTo(folder + "/" + name.toStdString());
         StartedProgram program;
         auto* files = program.find<TFileListBox>("FileList1");
-        QListWidgetItem* entry = itemNamed(*files, shown);
-        QVERIFY(entry != nullptr);
+        const QModelIndex entry = itemNamed(*files, shown);
+        QVERIFY(entry.isValid());
         checkReport(program, entry, folder + "/" + name.toStdString(), m_path + "/" + shown);
     }
 
@@ -116,8 +116,8 @@ private slots:
         StartedProgram program;
         ErrorRecorder errors;
         auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
-        QListWidgetItem* entry = itemNamed(*folders, shown);
-        QVERIFY(entry != nullptr);
+        const QModelIndex entry = itemNamed(*folders, shown);
+        QVERIFY(entry.isValid());
 
         doubleClickItem(*folders, entry);
         QCOMPARE(errors.messages, QStringList());
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(itemTexts(*folders).last(), shown);
         auto* files = program.find<TFileListBox>("FileList1");
         QCOMPARE(itemTexts(*files), QStringList{"INNER.DBF"});
-        checkReport(program, files->item(0), folder.toStdString() + "/INNER.DBF",
+        checkReport(program, files->model()->index(0, 0), folder.toStdString() + "/INNER.DBF",
                     m_path + "/" + shown + "/INNER.DBF");
 
         doubleClickItem(*folders, itemNamed(*folders, m_path.section('/', -1)));
@@ -140,7 +140,7 @@ private slots:
         for (int row : {0, folders->count() - 1})
             QCOMPARE(folders->visualItemRect(folders->item(row)).height(), 16);
         for (int row : {0, files->count() - 1})
-            QCOMPARE(files->visualItemRect(files->item(row)).height(), 13);
+            QCOMPARE(files->visualRect(files->model()->index(row, 0)).height(), 13);
     }
 
     // The whole name as a tooltip on an entry that does not fit, and none on one that does.
@@ -165,14 +165,14 @@ private slots:
         else
             writeFile(m_path + '/' + name);
         StartedProgram program;
-        QListWidget* list =
-            inFolderList
-                ? static_cast<QListWidget*>(program.find<TDirectoryListBox>("DirectoryListBox1"))
-                : program.find<TFileListBox>("FileList1");
-        QListWidgetItem* entry = itemNamed(*list, name);
-        QVERIFY(entry != nullptr);
-        list->scrollToItem(entry);
-        const QPoint at = list->visualItemRect(entry).center();
+        QAbstractItemView* list =
+            inFolderList ? static_cast<QAbstractItemView*>(
+                               program.find<TDirectoryListBox>("DirectoryListBox1"))
+                         : program.find<TFileListBox>("FileList1");
+        const QModelIndex entry = itemNamed(*list, name);
+        QVERIFY(entry.isValid());
+        list->scrollTo(entry);
+        const QPoint at = list->visualRect(entry).center();
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
         if (tooltip) {
@@ -211,7 +211,7 @@ private slots:
         ErrorRecorder errors;
         doubleClickItem(*folders, itemNamed(*folders, "sub"));
         QCOMPARE(QDir::currentPath(), m_path + "/sub");
-        QVERIFY(files->selectedItems().isEmpty());
+        QVERIFY(selectedEntries(*files).isEmpty());
         QCOMPARE(program.form1->Table1.TableName(), std::string());
 
         QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
@@ -232,7 +232,7 @@ private slots:
 
         doubleClickItem(*folders, itemNamed(*folders, m_path.section('/', -1)));
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(files->selectedItems().size(), 1);
+        QCOMPARE(selectedEntries(*files).size(), 1);
         QCOMPARE(program.form1->Table1.TableName(), (m_path + "/orders.db").toStdString());
     }
 
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(folders->Directory(), m_path);
         QCOMPARE(itemTexts(*folders), listedFolders);
         QCOMPARE(QDir::currentPath(), m_path);
-        QCOMPARE(files->selectedItems().size(), 1);
+        QCOMPARE(selectedEntries(*files).size(), 1);
         QCOMPARE(program.form1->Table1.TableName(), (m_path + "/ORDERS.DBF").toStdString());
     }
 
@@ -301,7 +301,7 @@ private slots:
 
 private:
     // Selecting the entry names the table by its bytes; its report shows the path readably.
-    static void checkReport(StartedProgram& program, QListWidgetItem* entry,
+    static void checkReport(StartedProgram& program, const QModelIndex& entry,
                             const std::string& path, const QString& shownPath) {
         ErrorRecorder errors;
         clickItem(*program.find<TFileListBox>("FileList1"), entry);

@@ -143,7 +143,7 @@ private slots:
             case Trigger::TextAreaMenu: {
                 const bool onFiles = trigger == Trigger::FileListMenu;
                 QWidget* viewport = onFiles ? files->viewport() : richEdit->viewport();
-                const QPoint at = onFiles ? files->visualItemRect(itemNamed(*files, table)).center()
+                const QPoint at = onFiles ? files->visualRect(itemNamed(*files, table)).center()
                                           : QPoint(10, 10);
                 withContextMenu(viewport, at, [&](QMenu* menu) {
                     QAction* action = actionNamed(*menu, wanted.text);
