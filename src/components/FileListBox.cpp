@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FileMask.h"
-#include "FolderListing.h"
 #include "FocusFrame.h"
+#include "FolderListing.h"
 #include "ListBoxDelegate.h"
 
 // The listed files, read only: the shown name for display, the name's bytes as UserRole.
@@ -87,8 +87,7 @@ int TFileListBox::count() const {
 }
 
 void TFileListBox::setCurrentRow(int row) {
-    selectionModel()->setCurrentIndex(m_model->index(row),
-                                      QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
 }
 
 std::string TFileListBox::FileName() const {

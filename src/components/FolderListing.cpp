@@ -80,7 +80,6 @@ std::vector<FolderEntry> listFolder(const QByteArray& folder, EntryKind kind,
     });
     std::vector<FolderEntry> sorted;
     sorted.reserve(entries.size());
-    for (const Key& key : keys)
-        sorted.push_back(std::move(entries[key.index]));
+    for (const Key& key : keys) sorted.push_back(std::move(entries[key.index]));
     return sorted;
 }

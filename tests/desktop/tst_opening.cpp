@@ -236,7 +236,7 @@ private slots:
         QList<QUrl> urls;
         for (const QByteArray& path : paths)
             urls << (path.startsWith("https:") ? QUrl(QString::fromLatin1(path))
-                                                : urlOf(pathUnder(m_root->path(), path)));
+                                               : urlOf(pathUnder(m_root->path(), path)));
         data.setUrls(urls);
         QWidget* target = program.form1.get();
         const QPoint centre = target->rect().center();

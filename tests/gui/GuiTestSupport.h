@@ -2,9 +2,9 @@
 // that stands in for the error message box.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
-#include <QAbstractItemView>
 #include <QStringList>
 #include <QTest>
 

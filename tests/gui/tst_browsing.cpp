@@ -48,6 +48,32 @@ private slots:
         QCOMPARE(program.form1->Table1.TableName(), std::string());
     }
 
+    // Sorted by the shown name without regard to case; names that differ in case only, by
+    // their bytes (capitals first).
+    void filesAreSortedWithoutRegardToCase() {
+        for (const char* name : {"b.DBF", "Z.db", "B.dbf", "a.dbf", "\xC3\x89t\xC3\xA9.dbf"})
+            writeFile(m_path + '/' + QString::fromUtf8(name));
+        StartedProgram program;
+        QCOMPARE(itemTexts(*program.find<TFileListBox>("FileList1")),
+                 (QStringList{"a.dbf", "B.dbf", "b.DBF", "orders.db", "ORDERS.DBF", "Read Only.Dbf",
+                              "Z.db", QString::fromUtf8("\xC3\x89t\xC3\xA9.dbf")}));
+    }
+
+    // A link is listed as what it leads to; one that leads nowhere, in neither list.
+    void linksAreListedByWhatTheyLeadTo() {
+        QVERIFY(QFile::link("ORDERS.DBF", m_path + "/linked.dbf"));
+        QVERIFY(QFile::link("sub", m_path + "/linked folder"));
+        QVERIFY(QFile::link("sub", m_path + "/folderlink.dbf"));
+        QVERIFY(QFile::link("missing.dbf", m_path + "/dangling.dbf"));
+        StartedProgram program;
+        QCOMPARE(itemTexts(*program.find<TFileListBox>("FileList1")),
+                 (QStringList{"linked.dbf", "orders.db", "ORDERS.DBF", "Read Only.Dbf"}));
+        const QStringList folders =
+            itemTexts(*program.find<TDirectoryListBox>("DirectoryListBox1"));
+        QCOMPARE(folders.mid(folders.indexOf("folder.dbf")),
+                 (QStringList{"folder.dbf", "folderlink.dbf", "gone", "linked folder", "sub"}));
+    }
+
     void folderListShowsThePathThenVisibleSubfolders() {
         StartedProgram program;
         auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
@@ -165,10 +191,10 @@ private slots:
         else
             writeFile(m_path + '/' + name);
         StartedProgram program;
-        QAbstractItemView* list =
-            inFolderList ? static_cast<QAbstractItemView*>(
-                               program.find<TDirectoryListBox>("DirectoryListBox1"))
-                         : program.find<TFileListBox>("FileList1");
+        QAbstractItemView* list = inFolderList
+                                      ? static_cast<QAbstractItemView*>(
+                                            program.find<TDirectoryListBox>("DirectoryListBox1"))
+                                      : program.find<TFileListBox>("FileList1");
         const QModelIndex entry = itemNamed(*list, name);
         QVERIFY(entry.isValid());
         list->scrollTo(entry);
