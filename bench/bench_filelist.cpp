@@ -2,6 +2,7 @@
 // tables, text files, subfolders and hidden files. Prints time per entry at both sizes; with
 // the argument "figures", only the 100,000-entry folder's listing against its reading, as
 // "key value" lines for bench-gui.py.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,14 +69,17 @@ int makeFolder(const std::string& folder, int count) {
     return tables;
 }
 
-// The folder read alone, as the list reads it, for what the file system itself costs: each
-// entry's name and kind, and the mask over the names of files.
+// The folder read alone, for what the file system itself costs: readdir, each entry's kind as
+// its record gives it, and the mask over the names of files.
 double listingMs(const std::string& folder) {
     const Clock::time_point start = Clock::now();
     int regular = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        regular += entry.is_regular_file() &&
-                   matchesFileMask(entry.path().filename().native(), "*.dbf;*.db");
+    DIR* stream = ::opendir(folder.c_str());
+    if (stream == nullptr)
+        std::exit((std::perror(folder.c_str()), 1));
+    while (const dirent* entry = ::readdir(stream))
+        regular += entry->d_type == DT_REG && matchesFileMask(entry->d_name, "*.dbf;*.db");
+    ::closedir(stream);
     const double elapsed = msSince(start);
     if (regular < 0)
         std::abort();

@@ -156,12 +156,13 @@ int structure(int argc, char** argv) {
     auto* richEdit = Form1.findChild<QPlainTextEdit*>(QStringLiteral("RichEdit1"));
     if (fileList == nullptr || getStructure == nullptr || richEdit == nullptr)
         fail("a control of the main window is missing");
-    const auto found = fileList->findItems(table.fileName(), Qt::MatchFixedString);
+    const QModelIndexList found = fileList->model()->match(
+        fileList->model()->index(0, 0), Qt::DisplayRole, table.fileName(), 1, Qt::MatchFixedString);
     if (found.isEmpty())
         fail("the table is not in the file list");
-    fileList->scrollToItem(found.first());
+    fileList->scrollTo(found.first());
     QTest::mouseClick(fileList->viewport(), Qt::LeftButton, {},
-                      fileList->visualItemRect(found.first()).center());
+                      fileList->visualRect(found.first()).center());
     if (!QByteArray::fromStdString(fileList->FileName())
              .endsWith(QFile::encodeName(table.fileName())))
         fail("clicking the table did not select it");

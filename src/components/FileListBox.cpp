@@ -1,21 +1,66 @@
 // The list of a folder's files that match a mask, with at most one of them selected.
 #include "FileListBox.h"
 
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 
+#include <utility>
+#include <vector>
+
 #include "FileMask.h"
-#include "FolderListing.h"
 #include "FocusFrame.h"
+#include "FolderListing.h"
 #include "ListBoxDelegate.h"
 
+// The listed files, read only: the shown name for display, the name's bytes as UserRole.
+class FileListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void replace(std::vector<FolderEntry> entries) {
+        beginResetModel();
+        m_entries = std::move(entries);
+        endResetModel();
+    }
+
+    const std::vector<FolderEntry>& entries() const { return m_entries; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_entries.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        const FolderEntry& entry = m_entries[std::size_t(index.row())];
+        switch (role) {
+            case Qt::DisplayRole:
+                return entry.shown;
+            case Qt::UserRole:
+                return entry.name;
+            default:
+                return {};
+        }
+    }
+
+private:
+    std::vector<FolderEntry> m_entries;
+};
+
 TFileListBox::TFileListBox(QWidget* parent)
-    : QListWidget(parent), m_delegate(new ListBoxDelegate(m_itemHeight, this)) {
+    : QListView(parent),
+      m_model(new FileListModel(this)),
+      m_delegate(new ListBoxDelegate(m_itemHeight, this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(m_delegate);
-    connect(this, &QListWidget::itemSelectionChanged, this, &TFileListBox::selectionChanged);
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* entry) {
-        if (entry->isSelected())
+    setModel(m_model);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFileListBox::selectionChanged);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (selectionModel()->isSelected(index))
             emit chosen();
     });
 }
@@ -37,6 +82,14 @@ void TFileListBox::setNativeDirectory(const QByteArray& directory) {
     refill();
 }
 
+int TFileListBox::count() const {
+    return m_model->rowCount();
+}
+
+void TFileListBox::setCurrentRow(int row) {
+    selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
 std::string TFileListBox::FileName() const {
     if (m_selectedName.empty())
         return {};
@@ -44,7 +97,7 @@ std::string TFileListBox::FileName() const {
 }
 
 bool TFileListBox::event(QEvent* event) {
-    const bool handled = QListWidget::event(event);
+    const bool handled = QListView::event(event);
     showListFocus(*this, *event);
     return handled;
 }
@@ -52,54 +105,45 @@ bool TFileListBox::event(QEvent* event) {
 void TFileListBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // Tabbing in marks a current row without selecting it: Enter takes that row.
-        if (m_selectedName.empty() && currentItem() != nullptr)
-            currentItem()->setSelected(true);
+        const QModelIndex current = currentIndex();
+        if (m_selectedName.empty() && current.isValid())
+            selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
         if (!m_selectedName.empty())
             emit chosen();
         return;
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
+}
+
+int TFileListBox::rowOf(const QByteArray& name) const {
+    const std::vector<FolderEntry>& entries = m_model->entries();
+    for (std::size_t row = 0; row < entries.size(); ++row)
+        if (entries[row].name == name)
+            return int(row);
+    return -1;
 }
 
 bool TFileListBox::selectFile(const std::string& name) {
     const QByteArray bytes = QByteArray::fromStdString(name);
-    auto find = [&]() -> QListWidgetItem* {
-        for (int row = 0; row < count(); ++row)
-            if (item(row)->data(Qt::UserRole).toByteArray() == bytes)
-                return item(row);
-        return nullptr;
-    };
-    QListWidgetItem* entry = find();
-    if (entry == nullptr) {
+    int row = rowOf(bytes);
+    if (row < 0) {
         refill();
-        entry = find();
+        row = rowOf(bytes);
     }
-    if (entry == nullptr)
+    if (row < 0)
         return false;
-    setCurrentItem(entry);
-    scrollToItem(entry);
+    setCurrentRow(row);
+    scrollTo(m_model->index(row));
     return true;
 }
 
 void TFileListBox::refill() {
     m_refilling = true;
-    clear();
     // The companion's folder walk takes the same names: one rule, over the names' bytes.
     const std::string mask = m_mask.toStdString();
-    const std::vector<FolderEntry> entries =
-        listFolder(m_directory, EntryKind::File, [&](const QByteArray& name) {
-            return matchesFileMask(std::string_view(name.constData(), std::size_t(name.size())),
-                                   mask);
-        });
-    setUpdatesEnabled(false);
-    for (const FolderEntry& file : entries) {
-        // Added after it is filled in: Qt 6.4 searches the whole list when an item given a
-        // parent at construction gets its text, which makes filling a large folder quadratic.
-        auto* entry = new QListWidgetItem(file.shown);
-        entry->setData(Qt::UserRole, file.name);
-        addItem(entry);
-    }
-    setUpdatesEnabled(true);
+    m_model->replace(listFolder(m_directory, EntryKind::File, [&](std::string_view name) {
+        return matchesFileMask(name, mask);
+    }));
     m_refilling = false;
     m_selectedName.clear();
     emit changed();
@@ -108,10 +152,10 @@ void TFileListBox::refill() {
 void TFileListBox::selectionChanged() {
     if (m_refilling)
         return;
-    const QList<QListWidgetItem*> selected = selectedItems();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
     const std::string name = selected.isEmpty()
                                  ? std::string()
-                                 : selected.first()->data(Qt::UserRole).toByteArray().toStdString();
+                                 : selected.first().data(Qt::UserRole).toByteArray().toStdString();
     if (name == m_selectedName)
         return;
     m_selectedName = name;

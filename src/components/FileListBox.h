@@ -3,14 +3,17 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QString>
 
 #include <string>
 
+class FileListModel;
 class ListBoxDelegate;
 
-class TFileListBox : public QListWidget {
+// A view over a model of its own: a folder of many thousand tables is listed as one block of
+// names, with no item object per entry.
+class TFileListBox : public QListView {
     Q_OBJECT
 
 public:
@@ -32,6 +35,11 @@ public:
     // The same for a folder given by its bytes, which need not be UTF-8.
     void setNativeDirectory(const QByteArray& directory);
 
+    // How many files are listed.
+    int count() const;
+    // Makes that row current and selects it.
+    void setCurrentRow(int row);
+
     // Full path of the selected file as the file system spells it (bytes, which need not be
     // UTF-8); empty when none is selected.
     std::string FileName() const;
@@ -52,10 +60,12 @@ protected:
 private:
     void refill();
     void selectionChanged();
+    int rowOf(const QByteArray& name) const;
 
     QString m_mask = QStringLiteral("*.*");
     QByteArray m_directory;      // as the file system spells it
     std::string m_selectedName;  // as the file system spells it
+    FileListModel* m_model;
     ListBoxDelegate* m_delegate;
     int m_itemHeight = 13;
     bool m_refilling = false;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 struct FolderEntry {
@@ -24,4 +25,4 @@ QByteArray childPath(const QByteArray& folder, const QByteArray& name);
 // accepts by their names' bytes, sorted by the shown name without regard to case. A folder that
 // cannot be read lists nothing.
 std::vector<FolderEntry> listFolder(const QByteArray& folder, EntryKind kind,
-                                    const std::function<bool(const QByteArray&)>& keep = {});
+                                    const std::function<bool(std::string_view)>& keep = {});

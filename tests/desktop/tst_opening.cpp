@@ -236,7 +236,7 @@ private slots:
         QList<QUrl> urls;
         for (const QByteArray& path : paths)
             urls << (path.startsWith("https:") ? QUrl(QString::fromLatin1(path))
-                                                : urlOf(pathUnder(m_root->path(), path)));
+                                               : urlOf(pathUnder(m_root->path(), path)));
         data.setUrls(urls);
         QWidget* target = program.form1.get();
         const QPoint centre = target->rect().center();
@@ -277,14 +277,14 @@ private:
         QCOMPARE(folders->Directory(), folderPath);
         QCOMPARE(QDir::currentPath(), folderPath);
         QCOMPARE(files->Directory(), folderPath);
-        const QList<QListWidgetItem*> selection = files->selectedItems();
+        const QModelIndexList selection = files->selectionModel()->selectedIndexes();
         if (selected.isEmpty()) {
             QVERIFY(selection.isEmpty());
             QCOMPARE(form1.Table1.TableName(), std::string());
         } else {
             QCOMPARE(selection.size(), 1);
-            QCOMPARE(selection.first()->text().trimmed(), selected);
-            QCOMPARE(files->currentItem(), selection.first());
+            QCOMPARE(selection.first().data().toString().trimmed(), selected);
+            QCOMPARE(files->currentIndex(), selection.first());
             QCOMPARE(form1.Table1.TableName(), files->FileName());
             QVERIFY(files->FileName().starts_with(QFile::encodeName(folderPath).toStdString()));
         }

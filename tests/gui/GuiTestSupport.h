@@ -2,9 +2,9 @@
 // that stands in for the error message box.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QStringList>
 #include <QTest>
 
@@ -53,27 +53,43 @@ public:
     TForm2* form2 = nullptr;
 };
 
-inline QStringList itemTexts(const QListWidget& list) {
+// The lists' entries as shown, through their models: the folder list keeps an item per
+// entry, the file list only a model.
+inline QString itemText(const QModelIndex& entry) {
+    return entry.data().toString().trimmed();
+}
+
+inline QStringList itemTexts(const QAbstractItemView& list) {
     QStringList texts;
-    for (int row = 0; row < list.count(); ++row) texts << list.item(row)->text().trimmed();
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        texts << itemText(list.model()->index(row, 0));
     return texts;
 }
 
-inline QListWidgetItem* itemNamed(const QListWidget& list, const QString& text) {
-    for (int row = 0; row < list.count(); ++row)
-        if (list.item(row)->text().trimmed() == text)
-            return list.item(row);
-    return nullptr;
+// The entry shown so, or an invalid index.
+inline QModelIndex itemNamed(const QAbstractItemView& list, const QString& text) {
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        if (itemText(list.model()->index(row, 0)) == text)
+            return list.model()->index(row, 0);
+    return {};
 }
 
-inline void clickItem(QListWidget& list, QListWidgetItem* entry) {
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(entry).center());
+inline bool isSelected(const QAbstractItemView& list, const QModelIndex& entry) {
+    return list.selectionModel()->isSelected(entry);
+}
+
+inline QModelIndexList selectedEntries(const QAbstractItemView& list) {
+    return list.selectionModel()->selectedIndexes();
+}
+
+inline void clickItem(QAbstractItemView& list, const QModelIndex& entry) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(entry).center());
 }
 
 // QTest's double click is the second click only; the first one comes before it.
-inline void doubleClickItem(QListWidget& list, QListWidgetItem* entry) {
-    list.scrollToItem(entry);
-    const QPoint centre = list.visualItemRect(entry).center();
+inline void doubleClickItem(QAbstractItemView& list, const QModelIndex& entry) {
+    list.scrollTo(entry);
+    const QPoint centre = list.visualRect(entry).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, centre);
 }

@@ -48,6 +48,32 @@ private slots:
         QCOMPARE(program.form1->Table1.TableName(), std::string());
     }
 
+    // Sorted by the shown name without regard to case; names that differ in case only, by
+    // their bytes (capitals first).
+    void filesAreSortedWithoutRegardToCase() {
+        for (const char* name : {"b.DBF", "Z.db", "B.dbf", "a.dbf", "\xC3\x89t\xC3\xA9.dbf"})
+            writeFile(m_path + '/' + QString::fromUtf8(name));
+        StartedProgram program;
+        QCOMPARE(itemTexts(*program.find<TFileListBox>("FileList1")),
+                 (QStringList{"a.dbf", "B.dbf", "b.DBF", "orders.db", "ORDERS.DBF", "Read Only.Dbf",
+                              "Z.db", QString::fromUtf8("\xC3\x89t\xC3\xA9.dbf")}));
+    }
+
+    // A link is listed as what it leads to; one that leads nowhere, in neither list.
+    void linksAreListedByWhatTheyLeadTo() {
+        QVERIFY(QFile::link("ORDERS.DBF", m_path + "/linked.dbf"));
+        QVERIFY(QFile::link("sub", m_path + "/linked folder"));
+        QVERIFY(QFile::link("sub", m_path + "/folderlink.dbf"));
+        QVERIFY(QFile::link("missing.dbf", m_path + "/dangling.dbf"));
+        StartedProgram program;
+        QCOMPARE(itemTexts(*program.find<TFileListBox>("FileList1")),
+                 (QStringList{"linked.dbf", "orders.db", "ORDERS.DBF", "Read Only.Dbf"}));
+        const QStringList folders =
+            itemTexts(*program.find<TDirectoryListBox>("DirectoryListBox1"));
+        QCOMPARE(folders.mid(folders.indexOf("folder.dbf")),
+                 (QStringList{"folder.dbf", "folderlink.dbf", "gone", "linked folder", "sub"}));
+    }
+
     void folderListShowsThePathThenVisibleSubfolders() {
         StartedProgram program;
         auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
@@ -94,8 +120,8 @@ private slots:
         DbfBuilder().field("ODD", 'C', 3).writeTo(folder + "/" + name.toStdString());
         StartedProgram program;
         auto* files = program.find<TFileListBox>("FileList1");
-        QListWidgetItem* entry = itemNamed(*files, shown);
-        QVERIFY(entry != nullptr);
+        const QModelIndex entry = itemNamed(*files, shown);
+        QVERIFY(entry.isValid());
         checkReport(program, entry, folder + "/" + name.toStdString(), m_path + "/" + shown);
     }
 
@@ -116,8 +142,8 @@ private slots:
         StartedProgram program;
         ErrorRecorder errors;
         auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
-        QListWidgetItem* entry = itemNamed(*folders, shown);
-        QVERIFY(entry != nullptr);
+        const QModelIndex entry = itemNamed(*folders, shown);
+        QVERIFY(entry.isValid());
 
         doubleClickItem(*folders, entry);
         QCOMPARE(errors.messages, QStringList());
@@ -125,7 +151,7 @@ private slots:
         QCOMPARE(itemTexts(*folders).last(), shown);
         auto* files = program.find<TFileListBox>("FileList1");
         QCOMPARE(itemTexts(*files), QStringList{"INNER.DBF"});
-        checkReport(program, files->item(0), folder.toStdString() + "/INNER.DBF",
+        checkReport(program, files->model()->index(0, 0), folder.toStdString() + "/INNER.DBF",
                     m_path + "/" + shown + "/INNER.DBF");
 
         doubleClickItem(*folders, itemNamed(*folders, m_path.section('/', -1)));
@@ -140,7 +166,7 @@ private slots:
         for (int row : {0, folders->count() - 1})
             QCOMPARE(folders->visualItemRect(folders->item(row)).height(), 16);
         for (int row : {0, files->count() - 1})
-            QCOMPARE(files->visualItemRect(files->item(row)).height(), 13);
+            QCOMPARE(files->visualRect(files->model()->index(row, 0)).height(), 13);
     }
 
     // The whole name as a tooltip on an entry that does not fit, and none on one that does.
@@ -165,14 +191,14 @@ private slots:
         else
             writeFile(m_path + '/' + name);
         StartedProgram program;
-        QListWidget* list =
-            inFolderList
-                ? static_cast<QListWidget*>(program.find<TDirectoryListBox>("DirectoryListBox1"))
-                : program.find<TFileListBox>("FileList1");
-        QListWidgetItem* entry = itemNamed(*list, name);
-        QVERIFY(entry != nullptr);
-        list->scrollToItem(entry);
-        const QPoint at = list->visualItemRect(entry).center();
+        QAbstractItemView* list = inFolderList
+                                      ? static_cast<QAbstractItemView*>(
+                                            program.find<TDirectoryListBox>("DirectoryListBox1"))
+                                      : program.find<TFileListBox>("FileList1");
+        const QModelIndex entry = itemNamed(*list, name);
+        QVERIFY(entry.isValid());
+        list->scrollTo(entry);
+        const QPoint at = list->visualRect(entry).center();
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
         if (tooltip) {
@@ -211,7 +237,7 @@ private slots:
         ErrorRecorder errors;
         doubleClickItem(*folders, itemNamed(*folders, "sub"));
         QCOMPARE(QDir::currentPath(), m_path + "/sub");
-        QVERIFY(files->selectedItems().isEmpty());
+        QVERIFY(selectedEntries(*files).isEmpty());
         QCOMPARE(program.form1->Table1.TableName(), std::string());
 
         QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
@@ -232,7 +258,7 @@ private slots:
 
         doubleClickItem(*folders, itemNamed(*folders, m_path.section('/', -1)));
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(files->selectedItems().size(), 1);
+        QCOMPARE(selectedEntries(*files).size(), 1);
         QCOMPARE(program.form1->Table1.TableName(), (m_path + "/orders.db").toStdString());
     }
 
@@ -250,7 +276,7 @@ private slots:
         QCOMPARE(folders->Directory(), m_path);
         QCOMPARE(itemTexts(*folders), listedFolders);
         QCOMPARE(QDir::currentPath(), m_path);
-        QCOMPARE(files->selectedItems().size(), 1);
+        QCOMPARE(selectedEntries(*files).size(), 1);
         QCOMPARE(program.form1->Table1.TableName(), (m_path + "/ORDERS.DBF").toStdString());
     }
 
@@ -301,7 +327,7 @@ private slots:
 
 private:
     // Selecting the entry names the table by its bytes; its report shows the path readably.
-    static void checkReport(StartedProgram& program, QListWidgetItem* entry,
+    static void checkReport(StartedProgram& program, const QModelIndex& entry,
                             const std::string& path, const QString& shownPath) {
         ErrorRecorder errors;
         clickItem(*program.find<TFileListBox>("FileList1"), entry);

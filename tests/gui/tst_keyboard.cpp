@@ -252,12 +252,12 @@ private slots:
         program.find<QWidget>("DirectoryListBox1")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), files);
-        QVERIFY(files->selectedItems().isEmpty());
+        QVERIFY(selectedEntries(*files).isEmpty());
         QTest::keyClick(files, Qt::Key_Return);
         QCOMPARE(errors.messages, QStringList());
         if (tables) {
-            QCOMPARE(files->currentItem()->text().trimmed(), QStringLiteral("ORDERS.DBF"));
-            QVERIFY(files->currentItem()->isSelected());
+            QCOMPARE(itemText(files->currentIndex()), QStringLiteral("ORDERS.DBF"));
+            QVERIFY(isSelected(*files, files->currentIndex()));
             QVERIFY(richEdit->toPlainText().contains("/ORDERS.DBF are :"));
             checkItIsTheButtonsReport(program);
         } else {
@@ -298,15 +298,15 @@ private slots:
         QFETCH(QString, list);
         QFETCH(bool, selected);
         StartedProgram program;
-        auto* view = program.find<QListWidget>(qPrintable(list));
+        auto* view = program.find<QAbstractItemView>(qPrintable(list));
         if (list == "FileList1" && selected)
             clickItem(*view, itemNamed(*view, "ORDERS.DBF"));
         program.find<QWidget>("RichEdit1")->setFocus();
         const QImage unfocused = view->grab().toImage();
         view->setFocus();
         QCOMPARE(QApplication::focusWidget(), view);
-        QVERIFY(view->currentItem() != nullptr);
-        QCOMPARE(view->currentItem()->isSelected(), selected);
+        QVERIFY(view->currentIndex().isValid());
+        QCOMPARE(isSelected(*view, view->currentIndex()), selected);
         const QImage focused = view->grab().toImage();
         const QColor highlight = view->palette().color(QPalette::Highlight);
         // The frame: the list's outermost pixels, all round.
@@ -317,7 +317,7 @@ private slots:
             QVERIFY(unfocused.pixelColor(edge) != highlight);
         }
         // The current row: its top edge, one pixel in, across the row.
-        const QRect row = view->visualItemRect(view->currentItem())
+        const QRect row = view->visualRect(view->currentIndex())
                               .translated(view->viewport()->mapTo(view, QPoint(0, 0)));
         const QColor rowEdge =
             selected ? view->palette().color(QPalette::HighlightedText) : highlight;

@@ -21,9 +21,9 @@ namespace {
 enum class Trigger { Key, FileListMenu, TextAreaMenu };
 
 struct Entry {
-    QString text;          // as the menu shows it
-    QKeySequence key;      // as the menu shows it, and what the key does
-    QStringList options;   // the companion's options for the same output
+    QString text;         // as the menu shows it
+    QKeySequence key;     // as the menu shows it, and what the key does
+    QStringList options;  // the companion's options for the same output
     bool toClipboard;
 };
 
@@ -32,7 +32,9 @@ const QList<Entry>& entries() {
         {"Get Structure", QKeySequence("Ctrl+G"), {}, false},
         {"Facts and Warnings", QKeySequence("Ctrl+F"), {"--facts"}, false},
         {"Copy as JSON", QKeySequence("Ctrl+J"), {"--json"}, true},
-        {"Copy CREATE TABLE for PostgreSQL", QKeySequence("Ctrl+Shift+P"), {"--sql=postgresql"},
+        {"Copy CREATE TABLE for PostgreSQL",
+         QKeySequence("Ctrl+Shift+P"),
+         {"--sql=postgresql"},
          true},
         {"Copy CREATE TABLE for SQLite", QKeySequence("Ctrl+Shift+S"), {"--sql=sqlite"}, true},
         // Runs off the window's thread; its text arrives when the check is done.
@@ -145,8 +147,8 @@ private slots:
             case Trigger::TextAreaMenu: {
                 const bool onFiles = trigger == Trigger::FileListMenu;
                 QWidget* viewport = onFiles ? files->viewport() : richEdit->viewport();
-                const QPoint at = onFiles ? files->visualItemRect(itemNamed(*files, table)).center()
-                                          : QPoint(10, 10);
+                const QPoint at =
+                    onFiles ? files->visualRect(itemNamed(*files, table)).center() : QPoint(10, 10);
                 withContextMenu(viewport, at, [&](QMenu* menu) {
                     QAction* action = actionNamed(*menu, wanted.text);
                     QVERIFY2(action != nullptr, qPrintable(wanted.text));
