@@ -72,10 +72,11 @@ void StandardStreams::writePending() {
 }
 
 void StandardStreams::writeMessage(std::string_view fault, std::string_view path) {
-    std::string message = readableLines(fault);
+    // The full stop ends the sentence, never the path, where it would read as part of a name.
+    std::string message = withFullStop(readableLines(fault));
     if (!path.empty())
         message += "\n" + readableText(path);
-    writeError("tabulix-report: " + withFullStop(message) + "\n");
+    writeError("tabulix-report: " + message + "\n");
 }
 
 void StandardStreams::writeError(std::string_view text) {

@@ -97,8 +97,8 @@ private slots:
             runReport({"second.dbf", "missing.dbf", "first.dbf"}, RunSetup().in(folder.path()));
         QCOMPARE(mixed.exitCode, 1);
         QCOMPARE(mixed.out, second + first);
-        const QByteArray message = "tabulix-report: the table file does not exist\n" +
-                                   folder.filePath("missing.dbf").toUtf8() + ".\n";
+        const QByteArray message = "tabulix-report: the table file does not exist.\n" +
+                                   folder.filePath("missing.dbf").toUtf8() + "\n";
         QCOMPARE(mixed.err, message);
 
         // Output waits to be written in larger pieces, but never past a message: in one file
@@ -114,8 +114,8 @@ private slots:
         const Run run = runReport({"--", "-odd name.dbf"}, RunSetup().in(folder.path()));
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
-        QCOMPARE(QString::fromUtf8(run.err), "tabulix-report: the table file does not exist\n" +
-                                                 folder.path() + "/-odd name.dbf.\n");
+        QCOMPARE(QString::fromUtf8(run.err), "tabulix-report: the table file does not exist.\n" +
+                                                 folder.path() + "/-odd name.dbf\n");
     }
 
     // Escape sequences and line breaks in a name never reach the terminal as they are.
@@ -124,9 +124,9 @@ private slots:
         const Run run =
             runReport({"bad\x1B]0;owned\x07\nname\xC2\x9B.dbf"}, RunSetup().in(folder.path()));
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(QString::fromUtf8(run.err), "tabulix-report: the table file does not exist\n" +
+        QCOMPARE(QString::fromUtf8(run.err), "tabulix-report: the table file does not exist.\n" +
                                                  folder.path() +
-                                                 "/bad\uFFFD]0;owned\uFFFD\uFFFDname\uFFFD.dbf.\n");
+                                                 "/bad\uFFFD]0;owned\uFFFD\uFFFDname\uFFFD.dbf\n");
     }
 
     void emptyNameIsAFailure() {
@@ -211,7 +211,7 @@ private slots:
             QVERIFY(run.out.endsWith(plain));
         } else {
             QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.err, "tabulix-report: " + message + "\n" + table.toUtf8() + ".\n");
+            QCOMPARE(run.err, "tabulix-report: " + message + ".\n" + table.toUtf8() + "\n");
             QCOMPARE(run.out, plain);
         }
     }
@@ -272,7 +272,7 @@ private slots:
         QVERIFY(run.out.isEmpty());
         QCOMPARE(run.err,
                  "tabulix-report: cannot read the password file: No such file or "
-                 "directory\nnone.txt.\n");
+                 "directory.\nnone.txt\n");
     }
 };
 

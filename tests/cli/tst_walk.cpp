@@ -202,7 +202,7 @@ private slots:
         QByteArray jsonErrors;
         for (const auto& [folder, fault] : folderFailures) {
             const QByteArray path = tree.root().toUtf8() + folder;
-            err += "tabulix-report: " + fault + "\n" + path + ".\n";
+            err += "tabulix-report: " + fault + ".\n" + path + "\n";
             if (json)
                 jsonErrors += errorJson(path.toStdString(), (fault + ".").toStdString()) + "\n";
         }
@@ -253,7 +253,8 @@ private slots:
             arguments << "--password-file" << tree.passwordFile();
         const Run run = runReport(arguments, RunSetup().asNobody());
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.endsWith(".\n" + summary), run.err);
+        // The summary comes last, after the messages.
+        QVERIFY2(run.err.endsWith(summary) && run.err.size() > summary.size(), run.err);
         QCOMPARE(run.out.count('\n'), 9);  // every table and the folder, summary not among them
     }
 
@@ -342,8 +343,8 @@ private slots:
             {"-r", tree.root() + "/x.dbf/", tree.root() + "/none", tree.root() + "/b.Db"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, tree.single({"/x.dbf/inner.dbf", "/b.Db"}).out);
-        QCOMPARE(run.err, "tabulix-report: cannot read the folder: No such file or directory\n" +
-                              tree.root().toUtf8() + "/none.\n");
+        QCOMPARE(run.err, "tabulix-report: cannot read the folder: No such file or directory.\n" +
+                              tree.root().toUtf8() + "/none\n");
     }
 };
 
