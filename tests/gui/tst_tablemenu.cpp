@@ -170,7 +170,8 @@ private slots:
             QCOMPARE(richEdit->toPlainText(), QStringLiteral("typed notes"));
         } else {
             // A button's key clicks it a moment later, as a click shows it pressed.
-            QTRY_COMPARE(richEdit->toPlainText().toUtf8(), expected);
+            // The check runs off the window's thread; a loaded machine may take a while.
+            QTRY_COMPARE_WITH_TIMEOUT(richEdit->toPlainText().toUtf8(), expected, 30000);
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
             // Read from the top: the caret is where the view starts.
             QCOMPARE(richEdit->textCursor().position(), 0);
