@@ -192,9 +192,11 @@ private slots:
                 QVERIFY2(action != nullptr, qPrintable(entry.text));
                 QVERIFY(!action->isEnabled());
             }
-            // The text area's own entries stay.
-            QVERIFY(std::any_of(menu->actions().begin(), menu->actions().end(),
-                                [](QAction* action) { return action->text().contains("Copy"); }));
+            // The text area's own entries stay: its plain Copy, beside the table's copies.
+            const QList<QAction*> actions = menu->actions();
+            QVERIFY(std::any_of(actions.begin(), actions.end(), [](QAction* action) {
+                return action->text().section('\t', 0, 0).remove('&') == QStringLiteral("Copy");
+            }));
         });
         QCOMPARE(richEdit->toPlainText(), QStringLiteral("kept"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
