@@ -1,6 +1,9 @@
 #include "ReportRun.h"
 
-#include <filesystem>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -24,13 +27,20 @@ constexpr std::size_t WaitingBytes = std::size_t{2} * 1024 * 1024;
 // tens of megabytes), then listed afresh: tables named from many large folders stay bounded.
 constexpr std::size_t MaxNamedFolderNames = std::size_t{1} << 20;
 
-// An empty name stays empty, and so names no table.
+// A relative name is joined to the working folder, as given (no "." or ".." resolved). An empty
+// name stays empty, and so names no table; without a working folder the name stays as given.
+// (std::filesystem would do the same, but brings the whole of iostreams and locales into the
+// program, and their start-up cost into every run.)
 std::string absolutePath(const std::string& argument) {
-    if (argument.empty())
+    if (argument.empty() || argument.front() == '/')
         return argument;
-    std::error_code error;
-    const auto path = std::filesystem::absolute(argument, error);
-    return error ? argument : path.string();
+    const std::unique_ptr<char, decltype(&std::free)> folder(getcwd(nullptr, 0), &std::free);
+    if (!folder)
+        return argument;
+    std::string path = folder.get();
+    if (path.back() != '/')
+        path += '/';
+    return path + argument;
 }
 
 }  // namespace
