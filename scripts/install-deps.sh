@@ -14,6 +14,8 @@ packages=(
   cups cups-client cups-bsd cups-filters poppler-utils
   # checks
   desktop-file-utils python3 time clang-tidy
+  # locale sources, from which a test builds a locale of its own with a decimal comma
+  locales
   # the Debian package and the MIME types: build, check, query
   dpkg-dev lintian xdg-utils libfile-mimeinfo-perl shared-mime-info
   # table facts: code page detection, JSON; the JSON Schema check and the SQL loads

@@ -10,6 +10,7 @@
 #include "CodePage.h"
 #include "HeaderBytes.h"
 #include "PathParts.h"
+#include "ShortestDecimal.h"
 #include "TableFile.h"
 
 // The structure after the descriptors' 0x0D, offsets from its start (u16 each): 0 number of
@@ -88,12 +89,6 @@ std::uint64_t bigEndian(std::span<const std::uint8_t> bytes) {
     return value;
 }
 
-std::string shortest(double value) {
-    char text[32];
-    const auto result = std::to_chars(std::begin(text), std::end(text), value);
-    return std::string(text, result.ptr);
-}
-
 // A value stored as in a record of the column's type, as text in that type; nothing for a
 // type whose values are not shown (memo, binary, OLE, timestamp) or a value that does not fit.
 std::optional<std::string> valueText(std::span<const std::uint8_t> data, const ColumnFacts& column,
@@ -147,7 +142,7 @@ std::optional<std::string> valueText(std::span<const std::uint8_t> data, const C
             bits = (bits & SignBit) ? bits & ~SignBit : ~bits;
             double value = 0;
             std::memcpy(&value, &bits, sizeof value);
-            return shortest(value);
+            return shortestDecimal(value);
         }
         default:
             return std::nullopt;

@@ -15,6 +15,7 @@
 #include "ByteReader.h"
 #include "CodePage.h"
 #include "HeaderBytes.h"
+#include "ShortestDecimal.h"
 
 namespace {
 
@@ -72,12 +73,6 @@ std::optional<double> storedDouble(std::span<const std::uint8_t> bytes) {
     if (!std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-std::string shortest(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
 }
 
 std::optional<std::string> dateText(std::int64_t day) {
@@ -183,7 +178,7 @@ std::optional<std::string> paradoxValueText(std::uint8_t typeCode,
         case MoneyCode:
         case NumberCode: {
             const auto value = storedDouble(bytes);
-            return value ? std::optional(shortest(*value)) : std::nullopt;
+            return value ? std::optional(shortestDecimal(*value)) : std::nullopt;
         }
         case TimestampCode: {
             const auto value = storedDouble(bytes);
