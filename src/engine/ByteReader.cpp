@@ -31,6 +31,14 @@ std::uint32_t ByteReader::u32(std::uint64_t offset) const {
            std::uint32_t{b[3]} << 24;
 }
 
+std::uint32_t ByteReader::u32be(std::uint64_t offset) const {
+    const auto b = bytes(offset, 4);
+    if (b.empty())
+        return 0;
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 |
+           std::uint32_t{b[3]};
+}
+
 std::string_view ByteReader::cStringView(std::uint64_t offset, std::uint64_t count) const {
     const auto b = bytes(offset, count);
     const auto end = std::find(b.begin(), b.end(), std::uint8_t{0});

@@ -1,4 +1,4 @@
-// Bounds-checked little-endian reads from an untrusted byte span.
+// Bounds-checked reads (little-endian unless named otherwise) from an untrusted byte span.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,8 @@ public:
     std::uint8_t u8(std::uint64_t offset) const;
     std::uint16_t u16(std::uint64_t offset) const;
     std::uint32_t u32(std::uint64_t offset) const;
+    // High byte first, as some index and container fields are stored.
+    std::uint32_t u32be(std::uint64_t offset) const;
     std::int16_t i16(std::uint64_t offset) const { return static_cast<std::int16_t>(u16(offset)); }
     std::int32_t i32(std::uint64_t offset) const { return static_cast<std::int32_t>(u32(offset)); }
     // The bytes [offset, offset + count) as they stand.

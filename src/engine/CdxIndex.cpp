@@ -60,14 +60,6 @@ struct DirectoryEntry {
     std::uint64_t offset = 0;
 };
 
-std::uint32_t bigEndian32(const ByteReader& reader, std::uint64_t offset) {
-    const auto b = reader.bytes(offset, 4);
-    if (b.empty())
-        return 0;
-    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 |
-           std::uint32_t{b[3]};
-}
-
 std::uint64_t lowBits(std::uint64_t value, unsigned bits) {
     return bits >= 64 ? value : value & ((std::uint64_t{1} << bits) - 1);
 }
@@ -92,7 +84,7 @@ public:
             if (reader.u16(KeyCountOffset) == 0)
                 throw EngineError(nodeName(offset, offset == root) + " holds no keys");
             const std::uint64_t child =
-                bigEndian32(reader, InteriorEntriesOffset + m_keyLength + 4);
+                reader.u32be(InteriorEntriesOffset + m_keyLength + 4);
             requireOk(reader, nodeName(offset, offset == root) + " is cut short");
             offset = child;
             node = readNode(offset, false);

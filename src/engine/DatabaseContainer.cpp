@@ -67,11 +67,6 @@ struct ColumnSlot {
     std::uint64_t length = 0;
 };
 
-std::uint32_t bigEndian32(const ByteReader& reader, std::uint64_t offset) {
-    return std::uint32_t{reader.u8(offset)} << 24 | std::uint32_t{reader.u8(offset + 1)} << 16 |
-           std::uint32_t{reader.u8(offset + 2)} << 8 | reader.u8(offset + 3);
-}
-
 std::string trimBlanks(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
     return std::string(text);
@@ -125,7 +120,7 @@ public:
         const std::uint64_t offset = std::uint64_t{object.propertyBlock} * m_blockSize;
         const auto head = m_memo.read(offset, MemoBlockHeaderSize);
         const ByteReader headReader(head);
-        const std::uint32_t length = bigEndian32(headReader, 4);
+        const std::uint32_t length = headReader.u32be(4);
         if (!headReader.ok() || length > MaxPropertyBytes)
             return properties;
         const auto bytes = m_memo.read(offset + MemoBlockHeaderSize, length);

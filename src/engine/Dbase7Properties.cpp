@@ -11,6 +11,7 @@
 #include "HeaderBytes.h"
 #include "PathParts.h"
 #include "ShortestDecimal.h"
+#include "SortableNumber.h"
 #include "TableFile.h"
 
 // The structure after the descriptors' 0x0D, offsets from its start (u16 each): 0 number of
@@ -83,12 +84,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text);
 }
 
-std::uint64_t bigEndian(std::span<const std::uint8_t> bytes) {
-    std::uint64_t value = 0;
-    for (const std::uint8_t byte : bytes) value = value << 8 | byte;
-    return value;
-}
-
 // A value stored as in a record of the column's type, as text in that type; nothing for a
 // type whose values are not shown (memo, binary, OLE, timestamp) or a value that does not fit.
 std::optional<std::string> valueText(std::span<const std::uint8_t> data, const ColumnFacts& column,
@@ -131,19 +126,11 @@ std::optional<std::string> valueText(std::span<const std::uint8_t> data, const C
         case '+':
             if (data.size() < 4)
                 return std::nullopt;
-            return std::to_string(static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(bigEndian(data.first(4))) ^ 0x80000000U));
-        // Double: big-endian; positive values have the sign bit flipped, negative ones every bit.
-        case 'O': {
+            return std::to_string(sortableInteger(bigEndianNumber(data.first(4)), 4));
+        case 'O':
             if (data.size() < 8)
                 return std::nullopt;
-            std::uint64_t bits = bigEndian(data.first(8));
-            constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;
-            bits = (bits & SignBit) ? bits & ~SignBit : ~bits;
-            double value = 0;
-            std::memcpy(&value, &bits, sizeof value);
-            return shortestDecimal(value);
-        }
+            return shortestDecimal(sortableDouble(bigEndianNumber(data.first(8))));
         default:
             return std::nullopt;
     }

@@ -6,7 +6,6 @@
 // places (low six bits), then 32 digits a nibble each, inverted when negative.
 #include "ParadoxValue.h"
 
-#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "CodePage.h"
 #include "HeaderBytes.h"
 #include "ShortestDecimal.h"
+#include "SortableNumber.h"
 
 namespace {
 
@@ -43,33 +43,28 @@ constexpr std::int64_t MillisecondsPerDay = 86'400'000;
 constexpr std::int64_t FirstDay = 1;
 constexpr std::int64_t LastDay = 3'652'059;
 
-// The first count bytes (at most 8) as one number, high byte first; nothing when short.
-std::optional<std::uint64_t> bigEndian(std::span<const std::uint8_t> bytes, std::uint64_t count) {
-    const ByteReader reader(bytes);
-    std::uint64_t value = 0;
-    for (std::uint64_t i = 0; i < count; ++i) value = value << 8 | reader.u8(i);
-    if (!reader.ok())
+// The first `width` bytes as stored; nothing when short, or blank (all zeros).
+std::optional<std::uint64_t> storedBits(std::span<const std::uint8_t> bytes, unsigned width) {
+    if (bytes.size() < width)
         return std::nullopt;
-    return value;
+    const std::uint64_t stored = bigEndianNumber(bytes.first(width));
+    if (stored == 0)
+        return std::nullopt;
+    return stored;
 }
 
-// A stored integer of width bytes; nothing when blank.
-std::optional<std::int64_t> storedInteger(std::span<const std::uint8_t> bytes,
-                                          std::uint64_t width) {
-    const auto raw = bigEndian(bytes, width);
-    if (!raw || *raw == 0)
+std::optional<std::int64_t> storedInteger(std::span<const std::uint8_t> bytes, unsigned width) {
+    const auto stored = storedBits(bytes, width);
+    if (!stored)
         return std::nullopt;
-    // Flipping the top bit and reading the width's two's complement comes to a shift.
-    const auto half = static_cast<std::int64_t>(std::uint64_t{1} << (width * 8 - 1));
-    return static_cast<std::int64_t>(*raw) - half;
+    return sortableInteger(*stored, width);
 }
 
 std::optional<double> storedDouble(std::span<const std::uint8_t> bytes) {
-    const auto raw = bigEndian(bytes, 8);
-    if (!raw || *raw == 0)
+    const auto stored = storedBits(bytes, 8);
+    if (!stored)
         return std::nullopt;
-    constexpr std::uint64_t Top = std::uint64_t{1} << 63;
-    const double value = std::bit_cast<double>((*raw & Top) != 0 ? *raw & ~Top : ~*raw);
+    const double value = sortableDouble(*stored);
     if (!std::isfinite(value))
         return std::nullopt;
     return value;

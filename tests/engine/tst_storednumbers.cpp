@@ -1,5 +1,6 @@
-// Numbers stored in header properties and validity files are shown as the shortest text that
-// reads back as the same double; the standard library's std::to_chars is the reference.
+// Numbers as Paradox and dBASE level 7 store them (bytes that sort as the numbers do), and
+// doubles shown as the shortest text that reads back as the same double, with the standard
+// library's std::to_chars as the reference.
 #include <QtTest>
 
 #include <bit>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "ShortestDecimal.h"
+#include "SortableNumber.h"
 
 namespace {
 
@@ -34,10 +36,43 @@ QString differences(const std::vector<double>& values) {
 
 }  // namespace
 
-class TestShortestDecimal : public QObject {
+class TestStoredNumbers : public QObject {
     Q_OBJECT
 
 private slots:
+    void sortableIntegersKeepTheirSign_data() {
+        QTest::addColumn<quint64>("stored");
+        QTest::addColumn<uint>("bytes");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("short 0") << quint64{0x8000} << 2U << qint64{0};
+        QTest::newRow("short -1") << quint64{0x7FFF} << 2U << qint64{-1};
+        QTest::newRow("short lowest") << quint64{0x0001} << 2U << qint64{-32767};
+        QTest::newRow("long 5") << quint64{0x80000005} << 4U << qint64{5};
+        QTest::newRow("long highest") << quint64{0xFFFFFFFF} << 4U << qint64{2147483647};
+        QTest::newRow("long -1") << quint64{0x7FFFFFFF} << 4U << qint64{-1};
+        QTest::newRow("eight bytes highest")
+            << quint64{0xFFFFFFFFFFFFFFFF} << 8U << std::numeric_limits<qint64>::max();
+        QTest::newRow("eight bytes lowest") << quint64{0} << 8U << std::numeric_limits<qint64>::min();
+    }
+    void sortableIntegersKeepTheirSign() {
+        QFETCH(quint64, stored);
+        QFETCH(uint, bytes);
+        QFETCH(qint64, value);
+        QCOMPARE(sortableInteger(stored, bytes), value);
+    }
+
+    void sortableDoublesReadBack() {
+        const std::vector<double> ascending = {-std::numeric_limits<double>::infinity(), -1e300,
+                                               -2.5, -0.0, 0.0, 1e-300, 2.5, 1e300};
+        for (const double value : ascending) {
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+            const std::uint64_t stored = std::signbit(value) ? ~bits : bits | std::uint64_t{1} << 63;
+            QCOMPARE(sortableDouble(stored), value);
+        }
+        const std::uint8_t minusTwoAndAHalf[] = {0x3F, 0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        QCOMPARE(sortableDouble(bigEndianNumber(minusTwoAndAHalf)), -2.5);
+    }
+
     // Where plain and exponent forms trade places, the extremes, the powers of two (where the
     // nearest decimal may not read back but a neighbour does), and signs and zeros.
     void edgeValuesAreWrittenAsTheStandardWritesThem() {
@@ -98,5 +133,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestShortestDecimal)
-#include "tst_shortestdecimal.moc"
+QTEST_APPLESS_MAIN(TestStoredNumbers)
+#include "tst_storednumbers.moc"
