@@ -1,5 +1,7 @@
 #include "ShortestDecimal.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +20,9 @@ struct Decimal {
 // Written as an integer and a power of ten, text that strtod reads the same in any locale.
 bool readsBackAs(const Decimal& decimal, double value) {
     char text[48];
-    std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(decimal.digits),
-                  decimal.exponent);
+    char* end = std::to_chars(text, text + 20, decimal.digits).ptr;
+    *end++ = 'e';
+    *std::to_chars(end, text + sizeof text - 1, decimal.exponent).ptr = '\0';
     return std::strtod(text, nullptr) == value;
 }
 
@@ -28,13 +31,18 @@ bool readsBackAs(const Decimal& decimal, double value) {
 // taken from its text.
 Decimal roundedTo(double value, int count) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.*e", count - 1, value);
+    const int length = std::snprintf(text, sizeof text, "%.*e", count - 1, value);
+    const char* const end = text + std::clamp(length, 0, static_cast<int>(sizeof text) - 1);
     Decimal decimal;
     const char* at = text;
-    for (; *at != 'e'; ++at)
+    for (; at != end && *at != 'e'; ++at)
         if (*at >= '0' && *at <= '9')
             decimal.digits = decimal.digits * 10 + static_cast<unsigned>(*at - '0');
-    decimal.exponent = std::atoi(at + 1) - (count - 1);
+    if (at != end && *++at == '+')
+        ++at;
+    int power = 0;
+    std::from_chars(at, end, power);
+    decimal.exponent = power - (count - 1);
     return decimal;
 }
 
@@ -57,18 +65,18 @@ Decimal shortestDigits(double value) {
 // A whole number is written out in full, every digit exact, as std::to_chars does: not the
 // shortest digits padded with zeros, which are as long.
 std::string withoutExponent(double value, const std::string& digits, int exponent) {
-    const int count = static_cast<int>(digits.size());
     if (exponent > 0) {
         char text[320];  // the largest double has 309 digits
-        std::snprintf(text, sizeof text, "%.0f", value);
-        return text;
+        const int length = std::snprintf(text, sizeof text, "%.0f", value);
+        return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, 319)));
     }
-    if (exponent == 0)
+    const auto places = static_cast<std::size_t>(-exponent);
+    if (places == 0)
         return digits;
-    if (count + exponent > 0)
-        return digits.substr(0, static_cast<std::size_t>(count + exponent)) + '.' +
-               digits.substr(static_cast<std::size_t>(count + exponent));
-    return "0." + std::string(static_cast<std::size_t>(-(count + exponent)), '0') + digits;
+    if (places < digits.size())
+        return digits.substr(0, digits.size() - places) + '.' +
+               digits.substr(digits.size() - places);
+    return "0." + std::string(places - digits.size(), '0') + digits;
 }
 
 std::size_t lengthWithoutExponent(std::size_t count, int exponent) {
@@ -83,9 +91,11 @@ std::string withExponent(const std::string& digits, int exponent) {
     std::string text = digits.substr(0, 1);
     if (digits.size() > 1)
         text += '.' + digits.substr(1);
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "e%c%02d", power < 0 ? '-' : '+', std::abs(power));
-    return text + tail;
+    text += power < 0 ? "e-" : "e+";
+    const std::string magnitude = std::to_string(std::abs(power));
+    if (magnitude.size() < 2)
+        text += '0';  // at least two digits, as printf writes them
+    return text + magnitude;
 }
 
 }  // namespace
