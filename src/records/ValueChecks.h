@@ -22,6 +22,21 @@ Fault foxDateTimeFault(Bytes value);
 // to the block it names, 0 for none.
 Fault xbaseMemoPointerFault(Bytes value, bool binary, std::uint64_t& block);
 
+// Quick screens for the common sound values, for the checker's fast path: true only where the
+// full check above finds no fault; false means "look closer", not "damaged".
+// A number of blanks, an optional minus, digits with at most one point. value must be followed
+// by at least NumberScreenSlack readable bytes (they are not looked at).
+inline constexpr std::size_t NumberScreenSlack = 16;
+bool xbaseNumberScreen(Bytes value);
+// The same over one column of a run of records: records holds whole records of stride bytes
+// (and NumberScreenSlack readable bytes after it), the value width bytes at offset in each.
+bool xbaseNumberColumnScreen(Bytes records, std::size_t stride, std::size_t offset,
+                             std::size_t width);
+// A date column (8 bytes at offset) of a run of records: dates of digits, the day at most 28.
+bool xbaseDateColumnScreen(Bytes records, std::size_t stride, std::size_t offset);
+// A logical column (one byte at offset) of a run of records: T F Y N ? in either case, a blank.
+bool xbaseLogicalColumnScreen(Bytes records, std::size_t stride, std::size_t offset);
+
 // Paradox (values stored high byte first, the sign bit flipped; all zero is empty).
 Fault paradoxDateFault(Bytes value);
 Fault paradoxTimeFault(Bytes value);

@@ -327,6 +327,7 @@ private slots:
     void paradoxTables();
     void everyPrefix_data();
     void everyPrefix();
+    void faultsInLongTables();
     void recordsCounted();
     void examplesAreReadableAndFew();
     void encryptedTableNeedsItsPassword();
@@ -363,6 +364,19 @@ void TestTableCheck::xbaseValues_data() {
     QTest::newRow("number of 33 bytes, a letter last")
         << 'N' << QByteArray(32, '7') + "x" << false;
     QTest::newRow("exponent without digits") << 'N' << QByteArray("1E ") << false;
+    QTest::newRow("number sign and point") << 'N' << QByteArray("  -.5") << true;
+    QTest::newRow("number two signs") << 'N' << QByteArray("  --5") << false;
+    QTest::newRow("number sign after the point") << 'N' << QByteArray("  .-5") << false;
+    QTest::newRow("number with blanks after") << 'N' << QByteArray(" 12  ") << true;
+    QTest::newRow("number of 16 digits") << 'N' << QByteArray(16, '9') << true;
+    QTest::newRow("number of 16, a letter last") << 'N' << QByteArray(15, '9') + "x" << false;
+    QTest::newRow("number of 17, a letter last") << 'N' << QByteArray(16, '9') + "x" << false;
+    QTest::newRow("number of NULs and digits") << 'N' << QByteArray(3, '\0') + "42" << true;
+    QTest::newRow("date 31 Jan") << 'D' << QByteArray("20240131") << true;
+    QTest::newRow("date 30 Feb") << 'D' << QByteArray("20240230") << false;
+    QTest::newRow("date day 00") << 'D' << QByteArray("20240100") << false;
+    QTest::newRow("date year 0000") << 'D' << QByteArray("00000101") << false;
+    QTest::newRow("date with a colon") << 'D' << QByteArray("2024:101") << false;
     QTest::newRow("date") << 'D' << QByteArray("20240229") << true;
     QTest::newRow("date blank") << 'D' << QByteArray("        ") << true;
     QTest::newRow("date of zeros") << 'D' << QByteArray("00000000") << true;
@@ -399,6 +413,20 @@ void TestTableCheck::xbaseValues() {
             fault = foxDateTimeFault(span(value));
     }
     QCOMPARE(fault == nullptr, sound);
+
+    // The quick screens over a column of records never clear a faulty value. Each value as a
+    // record of its own, three of them, with digits after them where a screen may load.
+    const QByteArray records = value.repeated(3) + QByteArray(16, '7');
+    const Bytes run = span(records).first(static_cast<std::size_t>(value.size()) * 3);
+    const auto width = static_cast<std::size_t>(value.size());
+    bool screened = false;
+    if (kind == 'N')
+        screened = xbaseNumberColumnScreen(run, width, 0, width);
+    else if (kind == 'D')
+        screened = xbaseDateColumnScreen(run, width, 0);
+    else if (kind == 'L')
+        screened = xbaseLogicalColumnScreen(run, width, 0);
+    QVERIFY(!screened || sound);
 }
 
 void TestTableCheck::paradoxValues_data() {
@@ -701,6 +729,30 @@ void TestTableCheck::everyPrefix() {
         const CheckResult result = fixture.check(name);
         QVERIFY2(result.sound() == (size >= memoNeeds), qPrintable(QString::number(size)));
     }
+}
+
+// Over a thousand records, screened a few hundred at a time: each fault found in its own
+// record, whatever run it falls in, and the deleted ones counted once.
+void TestTableCheck::faultsInLongTables() {
+    DbfBuilder builder = plainTable();
+    for (int i = 2; i < 1100; ++i) builder.addRecord("Name         12.5019991231T");
+    QByteArray table = bytesOf(builder.build());
+    const QList<int> deleted = {0, 255, 256, 700, 1099};
+    for (const int record : deleted) put(table, recordOffset(builder, record), "*");
+    put(table, recordOffset(builder, 300) + 11, "  12x.50");
+    put(table, recordOffset(builder, 511) + 19, "19990230");
+    put(table, recordOffset(builder, 512) + 27, "X");
+    put(table, recordOffset(builder, 1099) + 11, "   -    ");
+    put(table, recordOffset(builder, 900), "Z");
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    const CheckResult result = fixture.check("T.DBF");
+    QCOMPARE(problemSummary(result), "bad-number:2,bad-date:1,bad-logical:1,deletion-flag:1");
+    QCOMPARE(result.deleted, static_cast<std::uint64_t>(deleted.size()));
+    QList<std::uint64_t> records;
+    for (const CheckProblem& problem : result.problems)
+        for (const CheckExample& example : problem.examples) records << example.record;
+    QCOMPARE(records, (QList<std::uint64_t>{301, 1100, 512, 513, 901}));
 }
 
 void TestTableCheck::recordsCounted() {
