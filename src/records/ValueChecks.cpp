@@ -95,6 +95,19 @@ std::uint64_t loadWord(Bytes bytes, std::size_t at) {
     return word;
 }
 
+constexpr std::uint64_t DoubleSign = std::uint64_t{1} << 63;
+
+// A timestamp as a double's bits: milliseconds, day 1 being 0001-01-01.
+Fault timestampFault(std::uint64_t bits) {
+    const double milliseconds = std::bit_cast<double>(bits);
+    if (!std::isfinite(milliseconds))
+        return "not a timestamp: not a finite number";
+    const double day = std::floor(milliseconds / static_cast<double>(MillisecondsPerDay));
+    if (day < 1 || day > static_cast<double>(LastDay))
+        return "not a timestamp: the day is before year 1 or after 9999";
+    return nullptr;
+}
+
 }  // namespace
 
 // The full test of a number, with the reason it is none.
@@ -315,6 +328,17 @@ Fault foxDateTimeFault(Bytes value) {
     return nullptr;
 }
 
+Fault dbase7TimestampFault(Bytes value) {
+    if (value.size() != sizeof(std::uint64_t))
+        return "a timestamp is 8 bytes wide";
+    if (allZero(value) || allBlank(value))
+        return nullptr;
+    // Real tables keep the double as it is (a sign bit clear for every date there is); with
+    // the sign bit set it is read as Paradox, of the same engine family, stores it: flipped.
+    const std::uint64_t stored = bigEndian(value);
+    return timestampFault(stored & ~DoubleSign);
+}
+
 Fault xbaseMemoPointerFault(Bytes value, bool binary, std::uint64_t& block) {
     block = 0;
     if (binary) {
@@ -358,16 +382,8 @@ Fault paradoxTimestampFault(Bytes value) {
         return "a timestamp is 8 bytes wide";
     if (allZero(value))
         return nullptr;
-    std::uint64_t stored = bigEndian(value);
-    constexpr std::uint64_t Sign = std::uint64_t{1} << 63;
-    stored = (stored & Sign) != 0 ? stored & ~Sign : ~stored;
-    const double milliseconds = std::bit_cast<double>(stored);
-    if (!std::isfinite(milliseconds))
-        return "not a timestamp: not a finite number";
-    const double day = std::floor(milliseconds / static_cast<double>(MillisecondsPerDay));
-    if (day < 1 || day > static_cast<double>(LastDay))
-        return "not a timestamp: the day is before year 1 or after 9999";
-    return nullptr;
+    const std::uint64_t stored = bigEndian(value);
+    return timestampFault((stored & DoubleSign) != 0 ? stored & ~DoubleSign : ~stored);
 }
 
 Fault paradoxLogicalFault(std::uint8_t value) {

@@ -18,6 +18,9 @@ Fault xbaseDateFault(Bytes value);
 Fault xbaseLogicalFault(std::uint8_t value);
 // Visual FoxPro: a Julian day and milliseconds since midnight, 32 bits each (T).
 Fault foxDateTimeFault(Bytes value);
+// dBASE level 7: a timestamp (@), milliseconds counted so that day 1 is 0001-01-01, as a
+// double stored high byte first; all zero or blank is empty.
+Fault dbase7TimestampFault(Bytes value);
 // A memo pointer: ten ASCII digits (blank for none) or, where binary, 32 bits. block is set
 // to the block it names, 0 for none.
 Fault xbaseMemoPointerFault(Bytes value, bool binary, std::uint64_t& block);

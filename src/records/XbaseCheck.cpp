@@ -20,7 +20,7 @@ constexpr std::uint8_t DeletedFlag = '*';
 constexpr std::uint8_t EndMark = 0x1A;
 constexpr std::size_t DateWidth = 8;  // YYYYMMDD
 
-enum class ValueKind { Number, Date, Logical, DateTime, Memo, Varchar, Other };
+enum class ValueKind { Number, Date, Logical, DateTime, Timestamp, Memo, Varchar, Other };
 
 struct ColumnPlan {
     std::size_t offset = 0;  // in the record, past the deletion flag
@@ -63,6 +63,8 @@ ValueKind kindOf(const ColumnFacts& column) {
             return ValueKind::Logical;
         case 'T':
             return column.kind == ftDateTime ? ValueKind::DateTime : ValueKind::Other;
+        case '@':
+            return column.kind == ftDateTime ? ValueKind::Timestamp : ValueKind::Other;
         case 'V':
         case 'Q':
             return ValueKind::Varchar;
@@ -237,6 +239,10 @@ private:
                 break;
             case ValueKind::DateTime:
                 if (const Fault fault = foxDateTimeFault(value))
+                    report(CheckCode::BadTimestamp, record, column, value, fault);
+                break;
+            case ValueKind::Timestamp:
+                if (const Fault fault = dbase7TimestampFault(value))
                     report(CheckCode::BadTimestamp, record, column, value, fault);
                 break;
             case ValueKind::Varchar:

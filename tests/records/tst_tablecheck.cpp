@@ -175,6 +175,21 @@ QByteArray foxDateTime(std::uint32_t julianDay, std::uint32_t milliseconds) {
     return little32(julianDay) + little32(milliseconds);
 }
 
+// A dBASE level 7 timestamp: a double high byte first, as it is.
+QByteArray dbase7Timestamp(double milliseconds) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &milliseconds, sizeof bits);
+    return big32(static_cast<std::uint32_t>(bits >> 32)) + big32(static_cast<std::uint32_t>(bits));
+}
+
+// dBASE level 7: NAME C(10), WHEN @; one record.
+QByteArray level7Table(const QByteArray& when) {
+    DbfBuilder builder;
+    builder.version(DbfBuilder::Level7).field("NAME", 'C', 10).field("WHEN", '@', 8);
+    builder.addRecord(("Alice     " + when).toStdString());
+    return bytesOf(builder.build());
+}
+
 // --- Paradox ---------------------------------------------------------------------------------
 
 // NAME A(10), BORN date, AT time, OK logical, WHEN timestamp: 27 bytes a record; three data
@@ -392,6 +407,17 @@ void TestTableCheck::xbaseValues_data() {
     QTest::newRow("date and time empty") << 'T' << QByteArray(8, '\0') << true;
     QTest::newRow("date and time before year 1") << 'T' << foxDateTime(100, 0) << false;
     QTest::newRow("time past midnight") << 'T' << foxDateTime(2451545, 86400000) << false;
+    QTest::newRow("level 7 timestamp") << '@' << dbase7Timestamp(737475.5 * 86400000) << true;
+    QTest::newRow("level 7 timestamp, sign set")
+        << '@' << paradoxDouble(737475.5 * 86400000) << true;
+    QTest::newRow("level 7 timestamp empty") << '@' << QByteArray(8, '\0') << true;
+    QTest::newRow("level 7 timestamp blank") << '@' << QByteArray(8, ' ') << true;
+    QTest::newRow("level 7 timestamp before year 1") << '@' << dbase7Timestamp(3600000) << false;
+    QTest::newRow("level 7 timestamp after 9999")
+        << '@' << dbase7Timestamp(3652060.0 * 86400000) << false;
+    QTest::newRow("level 7 timestamp not finite")
+        << '@' << QByteArray("\x7F\xF8\0\0\0\0\0\0", 8) << false;
+    QTest::newRow("level 7 timestamp as two integers") << '@' << foxDateTime(2451545, 0) << false;
 }
 
 void TestTableCheck::xbaseValues() {
@@ -408,6 +434,9 @@ void TestTableCheck::xbaseValues() {
             break;
         case 'L':
             fault = xbaseLogicalFault(static_cast<std::uint8_t>(value[0]));
+            break;
+        case '@':
+            fault = dbase7TimestampFault(span(value));
             break;
         default:
             fault = foxDateTimeFault(span(value));
@@ -576,6 +605,10 @@ void TestTableCheck::xbaseTables_data() {
         << visualFoxProTable("abc", 0x04, "garbage!") << QString() << QByteArray() << "";
     QTest::newRow("timestamp") << visualFoxProTable("abc", 0x00, "garbage!") << QString()
                                << QByteArray() << "bad-timestamp:1";
+    QTest::newRow("level 7 timestamp")
+        << level7Table(dbase7Timestamp(737475.5 * 86400000)) << QString() << QByteArray() << "";
+    QTest::newRow("level 7 timestamp of text")
+        << level7Table("garbage!") << QString() << QByteArray() << "bad-timestamp:1";
     // Null and length bits past the 64th: read like the first ones.
     const QByteArray shortName = QByteArray("abc").leftJustified(9, ' ');
     QTest::newRow("flags past 64 bits: sound")
