@@ -239,6 +239,34 @@ QByteArray paradoxTable(const QList<Block>& blocks = {{2, 0, 2}, {3, 1, 1}, {0, 
     return bytes;
 }
 
+// A validity-check file with no rules, as Paradox 3 writes it, for a table changed changeCount
+// times (header byte 0x2E).
+QByteArray valFile(std::uint8_t changeCount) {
+    QByteArray val(0x35, '\0');
+    val[0] = static_cast<char>(changeCount);
+    val[1] = '\x01';  // version
+    return val;
+}
+
+// A single-field index over NAME of paradoxTable() (which has no key: a row locator follows the
+// indexed field), holding keys keys.
+QByteArray nameIndex(std::uint32_t keys) {
+    ParadoxBuilder index;
+    index.fileType(5)
+        .field(ParadoxBuilder::Alpha, 10, "NAME")
+        .field(ParadoxBuilder::Long, 4, "Tup No")
+        .field(ParadoxBuilder::Short, 2, "Blk Num")
+        .field(ParadoxBuilder::Short, 2, "Tup Offset")
+        .keyFieldCount(4)
+        .recordCount(keys);
+    return bytesOf(index.build());
+}
+
+// The tree half of nameIndex().
+QByteArray nameIndexTree() {
+    return bytesOf(ParadoxBuilder().fileType(4).field(ParadoxBuilder::Alpha, 10, "").build());
+}
+
 // NAME A(10), NOTE memo with a leader of 5: records point into T.MB.
 QByteArray blobTable(const QList<QByteArray>& pointers) {
     ParadoxBuilder builder;
@@ -340,6 +368,8 @@ private slots:
     void xbaseTables();
     void paradoxTables_data();
     void paradoxTables();
+    void companionsOutOfStep_data();
+    void companionsOutOfStep();
     void everyPrefix_data();
     void everyPrefix();
     void faultsInLongTables();
@@ -713,6 +743,44 @@ void TestTableCheck::paradoxTables() {
     if (!memo.isEmpty())
         fixture.write("T.MB", memo);
     QCOMPARE(problemSummary(fixture.check("T.DB")), problems);
+}
+
+void TestTableCheck::companionsOutOfStep_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<QByteArray>>("files");
+    QTest::addColumn<QString>("problems");
+    QTest::newRow("validity file in step") << QStringList{"T.VAL"} << QList{valFile(5)} << "";
+    QTest::newRow("validity file stale")
+        << QStringList{"T.VAL"} << QList{valFile(4)} << "val-stale:1";
+    const QStringList index{"T.X02", "T.Y02"};
+    QTest::newRow("index in step") << index << QList{nameIndex(3), nameIndexTree()} << "";
+    QTest::newRow("index stale") << index << QList{nameIndex(2), nameIndexTree()}
+                                 << "index-stale:1";
+    QTest::newRow("index stale, its tree missing")
+        << QStringList{"T.X02"} << QList{nameIndex(4)} << "index-stale:1";
+    QTest::newRow("index and validity file stale")
+        << index + QStringList{"T.VAL"} << QList{nameIndex(0), nameIndexTree(), valFile(0)}
+        << "val-stale:1,index-stale:1";
+}
+
+// A companion file written for an older state of the table is a problem of the table's; its
+// example says which file and how.
+void TestTableCheck::companionsOutOfStep() {
+    QFETCH(QStringList, names);
+    QFETCH(QList<QByteArray>, files);
+    QFETCH(QString, problems);
+    QByteArray table = paradoxTable();
+    table[0x2E] = 5;  // the table's change count
+    CheckFixture fixture;
+    fixture.write("T.DB", table);
+    for (qsizetype i = 0; i < names.size(); ++i) fixture.write(names[i], files[i]);
+    const CheckResult result = fixture.check("T.DB");
+    QCOMPARE(problemSummary(result), problems);
+    for (const CheckProblem& problem : result.problems) {
+        const QString fault = QString::fromStdString(problem.examples.at(0).fault);
+        QVERIFY2(fault.contains(problem.code == "val-stale" ? "T.VAL" : "T.X02"),
+                 qPrintable(fault));
+    }
 }
 
 void TestTableCheck::everyPrefix_data() {
