@@ -362,6 +362,7 @@ class TestTableCheck : public QObject {
 private slots:
     void xbaseValues_data();
     void xbaseValues();
+    void numberScreenNeverClearsAFault();
     void paradoxValues_data();
     void paradoxValues();
     void xbaseTables_data();
@@ -486,6 +487,35 @@ void TestTableCheck::xbaseValues() {
     else if (kind == 'L')
         screened = xbaseLogicalColumnScreen(run, width, 0);
     QVERIFY(!screened || sound);
+}
+
+// Every number of up to five bytes drawn from those that matter to numbers: the quick screen
+// clears exactly the plain forms (blanks, a minus, digits with at most one point), and so none
+// that the full check faults.
+void TestTableCheck::numberScreenNeverClearsAFault() {
+    constexpr std::string_view Alphabet(" 09-+.Ex*\0", 10);
+    const QRegularExpression plainForm(QStringLiteral("^[ \\x{0}]*-?[0-9]*\\.?[0-9]*$"));
+    const QRegularExpression notBlank(QStringLiteral("[^ \\x{0}]"));
+    const QRegularExpression digit(QStringLiteral("[0-9]"));
+    for (std::size_t width = 1; width <= 5; ++width) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < width; ++i) combinations *= Alphabet.size();
+        for (std::size_t n = 0; n < combinations; ++n) {
+            QByteArray value;
+            for (std::size_t rest = n, i = 0; i < width; ++i, rest /= Alphabet.size())
+                value += Alphabet[rest % Alphabet.size()];
+            // Digits after the value, where the screen loads but must not look.
+            const QByteArray loaded = value + QByteArray(16, '7');
+            const bool screened =
+                xbaseNumberColumnScreen(span(loaded).first(width), width, 0, width);
+            const QString text = QString::fromLatin1(value);
+            const bool plain = !text.contains(notBlank) ||
+                               (plainForm.match(text).hasMatch() && text.contains(digit));
+            QVERIFY2(screened == plain, value.toHex().constData());
+            QVERIFY2(!screened || xbaseNumberFault(span(value)) == nullptr,
+                     value.toHex().constData());
+        }
+    }
 }
 
 void TestTableCheck::paradoxValues_data() {
