@@ -63,7 +63,9 @@ void addStaleIndexes(const TableFacts& facts, int folderFd, CheckResult& result)
         if (!reader.ok() ||
             std::ranges::find(SecondaryIndexTypes, type) == SecondaryIndexTypes.end())
             continue;
-        if (keys != result.recordsRead)
+        // An index in step with the header's count is not stale where the records are damaged
+        // (the check says so already), nor one in step with the records where the header is.
+        if (keys != result.recordsRead && keys != result.recordsStated)
             addProblem(result, CheckCode::IndexStale,
                        "index file " + readableText(index.file) + " holds " + std::to_string(keys) +
                            " keys, the table " + std::to_string(result.recordsRead) + " records");

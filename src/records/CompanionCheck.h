@@ -10,7 +10,8 @@
 void addStaleVal(const TableFacts& facts, CheckResult& result);
 
 // Each index file whose header states its key count, and that holds one index, against the
-// records the check read: Paradox secondary indexes (.Xnn, .XGn) keep one key per record.
+// records the check read and those the header states (stale: neither): Paradox secondary
+// indexes (.Xnn, .XGn) keep one key per record.
 // The xBase formats state no key count in any header (only per node of the tree), so they are
 // not weighed. folderFd: the table's folder held open, or NoFolder. An index file that cannot
 // be read now is left alone (the header readers said so already).

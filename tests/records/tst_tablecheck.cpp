@@ -778,19 +778,25 @@ void TestTableCheck::paradoxTables() {
 void TestTableCheck::companionsOutOfStep_data() {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<QByteArray>>("files");
+    QTest::addColumn<std::uint32_t>("stated");  // records the table's header states; it holds 3
     QTest::addColumn<QString>("problems");
-    QTest::newRow("validity file in step") << QStringList{"T.VAL"} << QList{valFile(5)} << "";
+    QTest::newRow("validity file in step") << QStringList{"T.VAL"} << QList{valFile(5)} << 3U << "";
     QTest::newRow("validity file stale")
-        << QStringList{"T.VAL"} << QList{valFile(4)} << "val-stale:1";
+        << QStringList{"T.VAL"} << QList{valFile(4)} << 3U << "val-stale:1";
     const QStringList index{"T.X02", "T.Y02"};
-    QTest::newRow("index in step") << index << QList{nameIndex(3), nameIndexTree()} << "";
-    QTest::newRow("index stale") << index << QList{nameIndex(2), nameIndexTree()}
+    QTest::newRow("index in step") << index << QList{nameIndex(3), nameIndexTree()} << 3U << "";
+    QTest::newRow("index stale") << index << QList{nameIndex(2), nameIndexTree()} << 3U
                                  << "index-stale:1";
     QTest::newRow("index stale, its tree missing")
-        << QStringList{"T.X02"} << QList{nameIndex(4)} << "index-stale:1";
+        << QStringList{"T.X02"} << QList{nameIndex(4)} << 3U << "index-stale:1";
     QTest::newRow("index and validity file stale")
-        << index + QStringList{"T.VAL"} << QList{nameIndex(0), nameIndexTree(), valFile(0)}
+        << index + QStringList{"T.VAL"} << QList{nameIndex(0), nameIndexTree(), valFile(0)} << 3U
         << "val-stale:1,index-stale:1";
+    // The table is damaged, not the index, where the index agrees with the header's count.
+    QTest::newRow("index in step with the header")
+        << index << QList{nameIndex(5), nameIndexTree()} << 5U << "record-count:1";
+    QTest::newRow("index stale, the header damaged")
+        << index << QList{nameIndex(4), nameIndexTree()} << 5U << "record-count:1,index-stale:1";
 }
 
 // A companion file written for an older state of the table is a problem of the table's; its
@@ -798,8 +804,9 @@ void TestTableCheck::companionsOutOfStep_data() {
 void TestTableCheck::companionsOutOfStep() {
     QFETCH(QStringList, names);
     QFETCH(QList<QByteArray>, files);
+    QFETCH(std::uint32_t, stated);
     QFETCH(QString, problems);
-    QByteArray table = paradoxTable();
+    QByteArray table = paradoxTable({{2, 0, 2}, {3, 1, 1}, {0, 2, 0}}, stated);
     table[0x2E] = 5;  // the table's change count
     CheckFixture fixture;
     fixture.write("T.DB", table);
@@ -807,6 +814,8 @@ void TestTableCheck::companionsOutOfStep() {
     const CheckResult result = fixture.check("T.DB");
     QCOMPARE(problemSummary(result), problems);
     for (const CheckProblem& problem : result.problems) {
+        if (problem.code == "record-count")
+            continue;
         const QString fault = QString::fromStdString(problem.examples.at(0).fault);
         QVERIFY2(fault.contains(problem.code == "val-stale" ? "T.VAL" : "T.X02"),
                  qPrintable(fault));
