@@ -227,11 +227,6 @@ inline bool shortNumberScreen(Bytes value) {
            (found.digit & body) != 0;
 }
 
-bool xbaseNumberScreen(Bytes value) {
-    return value.size() > NumberScreenSlack ? xbaseNumberFault(value) == nullptr
-                                            : shortNumberScreen(value);
-}
-
 bool xbaseNumberColumnScreen(Bytes records, std::size_t stride, std::size_t offset,
                              std::size_t width) {
     const std::size_t count = records.size() / stride;

@@ -25,17 +25,15 @@ Fault dbase7TimestampFault(Bytes value);
 // to the block it names, 0 for none.
 Fault xbaseMemoPointerFault(Bytes value, bool binary, std::uint64_t& block);
 
-// Quick screens for the common sound values, for the checker's fast path: true only where the
-// full check above finds no fault; false means "look closer", not "damaged".
-// A number of blanks, an optional minus, digits with at most one point. value must be followed
-// by at least NumberScreenSlack readable bytes (they are not looked at).
+// Quick screens over one column of a run of records, for the checker's fast path: true only
+// where the full check above finds no fault in any of them; false means "look closer", not
+// "damaged". records holds whole records of stride bytes, the value at offset in each.
+// Numbers of blanks, an optional minus, digits with at most one point; records must be followed
+// by NumberScreenSlack readable bytes (loaded, never looked at).
 inline constexpr std::size_t NumberScreenSlack = 16;
-bool xbaseNumberScreen(Bytes value);
-// The same over one column of a run of records: records holds whole records of stride bytes
-// (and NumberScreenSlack readable bytes after it), the value width bytes at offset in each.
 bool xbaseNumberColumnScreen(Bytes records, std::size_t stride, std::size_t offset,
                              std::size_t width);
-// A date column (8 bytes at offset) of a run of records: dates of digits, the day at most 28.
+// A date column (8 bytes at offset): a date up to the 28th in one look, any other the full way.
 bool xbaseDateColumnScreen(Bytes records, std::size_t stride, std::size_t offset);
 // A logical column (one byte at offset) of a run of records: T F Y N ? in either case, a blank.
 bool xbaseLogicalColumnScreen(Bytes records, std::size_t stride, std::size_t offset);

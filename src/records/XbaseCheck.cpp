@@ -157,8 +157,8 @@ public:
     // True when each of count records (of length bytes, ChunkSlack readable bytes after them)
     // has a blank or * for its deletion flag and every screened value passes its screen; the
     // deleted ones are added to deleted. False: nothing added, check them one by one.
-    // Column by column, without a branch per value: a sound table runs through at the speed
-    // of the screens.
+    // Column by column, the values' verdicts and-ed without a branch each: a sound table runs
+    // through at the speed of the screens.
     bool screen(Bytes records, std::size_t count, std::size_t length,
                 std::uint64_t& deleted) const {
         auto value = [&](std::size_t record, const ColumnPlan& column) {
