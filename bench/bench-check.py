@@ -51,14 +51,23 @@ def write_table(path, size_mb):
 
 
 def timed(command):
-    """Seconds and peak memory (MB) of one run."""
+    """Seconds of one run."""
     start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
+    process = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     seconds = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit('failed: %s: %s' % (' '.join(command), process.stderr.read().decode()))
-    return seconds, usage.ru_maxrss / 1024
+    if process.returncode != 0:
+        sys.exit('failed: %s: %s' % (' '.join(command), process.stderr.decode()))
+    return seconds
+
+
+def peak_memory(command, folder):
+    """Peak memory (MB) of one run, as GNU time reports it: a child's own ru_maxrss also holds
+    the memory of this Python process it was forked from."""
+    out = os.path.join(folder, 'time.out')
+    subprocess.run(['/usr/bin/time', '-f', '%M', '-o', out] + command,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    with open(out) as figures:
+        return int(figures.read().split()[-1]) / 1024
 
 
 def main():
@@ -73,12 +82,11 @@ def main():
         count = write_table(table, options.size_mb)
         size = os.path.getsize(table)
         subprocess.run(['cat', table], stdout=subprocess.DEVNULL, check=True)
-        cat, check, memory = [], [], []
+        cat, check = [], []
         for _ in range(options.runs):
-            cat.append(timed(['sh', '-c', 'cat "$1" > /dev/null', 'cat', table])[0])
-            seconds, peak = timed([report, '--check', table])
-            check.append(seconds)
-            memory.append(peak)
+            cat.append(timed(['sh', '-c', 'cat "$1" > /dev/null', 'cat', table]))
+            check.append(timed([report, '--check', table]))
+        memory = [peak_memory([report, '--check', table], folder)]
         cat_s, check_s = statistics.median(cat), statistics.median(check)
         print('table: %d records, %.0f MiB' % (count, size / 2**20))
         print('cat TABLE > /dev/null: %.3f s (%.2f GB/s)' % (cat_s, size / cat_s / 1e9))

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CheckSource.h"
+#include "CompanionCheck.h"
 #include "EngineError.h"
 #include "ParadoxCheck.h"
 #include "PathParts.h"
@@ -11,9 +12,11 @@
 
 CheckResult checkTableSources(const TableFacts& facts, CheckSource& table, CheckSource* memo,
                               const CheckControl& control) {
-    if (facts.format == TableFormat::Paradox)
-        return checkParadox(facts, table, memo, control);
-    return checkXbase(facts, table, memo, control);
+    CheckResult result = facts.format == TableFormat::Paradox
+                             ? checkParadox(facts, table, memo, control)
+                             : checkXbase(facts, table, memo, control);
+    addStaleVal(facts, result);
+    return result;
 }
 
 CheckResult checkTable(const TableFacts& facts, const CheckControl& control) {
@@ -40,7 +43,9 @@ CheckResult checkTable(const TableFacts& facts, const CheckControl& control) {
                 // Gone or unreadable since the table was opened: checked as missing.
             }
         }
-        return checkTableSources(withMemo, *table, memo.get(), control);
+        CheckResult result = checkTableSources(withMemo, *table, memo.get(), control);
+        addStaleIndexes(facts, folderFd, result);
+        return result;
     } catch (const EngineError& error) {
         throw EngineError(error.fault(), facts.path);
     }

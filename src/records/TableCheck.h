@@ -79,6 +79,9 @@ inline constexpr std::string_view BlockRecords = "block-records";
 inline constexpr std::string_view BlockCount = "block-count";
 inline constexpr std::string_view BlockUnreached = "block-unreached";
 inline constexpr std::string_view PartialBlock = "partial-block";
+// Companion files out of step with the table.
+inline constexpr std::string_view ValStale = "val-stale";
+inline constexpr std::string_view IndexStale = "index-stale";
 }  // namespace CheckCode
 
 // Reads every record and memo of an opened table (facts from TTable::Facts()); never

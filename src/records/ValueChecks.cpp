@@ -1,9 +1,15 @@
 #include "ValueChecks.h"
 
-#include <bit>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -89,6 +95,19 @@ std::uint64_t loadWord(Bytes bytes, std::size_t at) {
     return word;
 }
 
+constexpr std::uint64_t DoubleSign = std::uint64_t{1} << 63;
+
+// A timestamp as a double's bits: milliseconds, day 1 being 0001-01-01.
+Fault timestampFault(std::uint64_t bits) {
+    const double milliseconds = std::bit_cast<double>(bits);
+    if (!std::isfinite(milliseconds))
+        return "not a timestamp: not a finite number";
+    const double day = std::floor(milliseconds / static_cast<double>(MillisecondsPerDay));
+    if (day < 1 || day > static_cast<double>(LastDay))
+        return "not a timestamp: the day is before year 1 or after 9999";
+    return nullptr;
+}
+
 }  // namespace
 
 // The full test of a number, with the reason it is none.
@@ -155,6 +174,110 @@ static Fault numberFault(Bytes value) {
     return at == end ? nullptr : "not a number: a character that no number holds";
 }
 
+namespace {
+
+// Where in a value the blanks, digits, minus signs and points are: bit i for byte i.
+struct NumberBytes {
+    std::uint32_t blank = 0, digit = 0, minus = 0, point = 0;
+};
+
+// Bytes of a value up to 16 wide, sorted into the classes a plain number uses.
+NumberBytes numberBytes(Bytes value) {
+    const std::uint32_t field = (std::uint32_t{1} << value.size()) - 1;
+    NumberBytes found;
+#if defined(__SSE2__)
+    // One 16-byte load (the caller leaves room after the value), the bytes past it masked off.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data()));
+    const __m128i fromZero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    auto bits = [&](__m128i matches) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(matches)) & field;
+    };
+    found.blank = bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                    _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    found.digit = bits(_mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero));
+    found.minus = bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+    found.point = bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+#else
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::uint32_t bit = std::uint32_t{1} << i;
+        found.blank |= isBlank(value[i]) ? bit : 0;
+        found.digit |= isDigit(value[i]) ? bit : 0;
+        found.minus |= value[i] == '-' ? bit : 0;
+        found.point |= value[i] == '.' ? bit : 0;
+    }
+#endif
+    return found;
+}
+
+}  // namespace
+
+// The screen of a number at most NumberScreenSlack wide.
+inline bool shortNumberScreen(Bytes value) {
+    const std::uint32_t field = (std::uint32_t{1} << value.size()) - 1;
+    const NumberBytes found = numberBytes(value);
+    if (found.blank == field)
+        return true;  // empty
+    // Blanks in front, then the body: a minus only as its first byte, at most one point,
+    // digits in all the rest, and at least one digit.
+    const auto lead = static_cast<unsigned>(std::countr_zero(~found.blank & field));
+    const std::uint32_t body = field >> lead << lead;
+    const std::uint32_t point = found.point & body;
+    return (found.blank & body) == 0 && (found.minus & body & ~(std::uint32_t{1} << lead)) == 0 &&
+           (point & (point - 1)) == 0 && ((found.digit | found.minus | point) & body) == body &&
+           (found.digit & body) != 0;
+}
+
+bool xbaseNumberColumnScreen(Bytes records, std::size_t stride, std::size_t offset,
+                             std::size_t width) {
+    const std::size_t count = records.size() / stride;
+    bool sound = true;
+    if (width > NumberScreenSlack) {
+        for (std::size_t i = 0; i < count; ++i)
+            sound &= xbaseNumberFault(records.subspan(i * stride + offset, width)) == nullptr;
+        return sound;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        sound &= shortNumberScreen(records.subspan(i * stride + offset, width));
+    return sound;
+}
+
+bool xbaseDateColumnScreen(Bytes records, std::size_t stride, std::size_t offset) {
+    constexpr std::size_t Width = 8;
+    const std::size_t count = records.size() / stride;
+    bool sound = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Bytes value = records.subspan(i * stride + offset, Width);
+        const std::uint64_t word = loadWord(value, 0);
+        const bool allDigits =
+            (((word - Ones * '0') | (word + Ones * (0x7F - '9'))) & HighBits) == 0;
+        // Bytes 0-3 the year, 4-5 the month, 6-7 the day, each digit's value in its low 4 bits.
+        const std::uint64_t nibbles = word & (Ones * 0x0F);
+        const auto month =
+            static_cast<unsigned>((nibbles >> 32 & 0xFF) * 10 + (nibbles >> 40 & 0xFF));
+        const auto day = static_cast<unsigned>((nibbles >> 48 & 0xFF) * 10 + (nibbles >> 56));
+        const bool plain =
+            allDigits && (nibbles & 0xFFFFFFFF) != 0 && month - 1 < 12 && day - 1 < 28;
+        // The rest (blank, the 29th to the 31st, faults) goes the full way; few do.
+        sound &= plain || xbaseDateFault(value) == nullptr;
+    }
+    return sound;
+}
+
+// The bytes a logical may hold, by value.
+constexpr auto SoundLogical = [] {
+    std::array<bool, 256> sound{};
+    for (const char letter : std::string_view(" ?TtFfYyNn"))
+        sound[static_cast<std::uint8_t>(letter)] = true;
+    return sound;
+}();
+
+bool xbaseLogicalColumnScreen(Bytes records, std::size_t stride, std::size_t offset) {
+    bool sound = true;
+    for (std::size_t at = offset; at < records.size(); at += stride)
+        sound &= SoundLogical[records[at]];
+    return sound;
+}
+
 Fault xbaseDateFault(Bytes value) {
     if (value.size() != 8)
         return "a date is 8 bytes wide";
@@ -178,21 +301,7 @@ Fault xbaseDateFault(Bytes value) {
 }
 
 Fault xbaseLogicalFault(std::uint8_t value) {
-    switch (value) {
-        case ' ':
-        case '?':
-        case 'T':
-        case 't':
-        case 'F':
-        case 'f':
-        case 'Y':
-        case 'y':
-        case 'N':
-        case 'n':
-            return nullptr;
-        default:
-            return "not a logical: T, F, Y, N, ? or a blank";
-    }
+    return SoundLogical[value] ? nullptr : "not a logical: T, F, Y, N, ? or a blank";
 }
 
 Fault foxDateTimeFault(Bytes value) {
@@ -212,6 +321,17 @@ Fault foxDateTimeFault(Bytes value) {
     if (milliseconds < 0 || milliseconds >= MillisecondsPerDay)
         return "not a date and time: the time is not within a day";
     return nullptr;
+}
+
+Fault dbase7TimestampFault(Bytes value) {
+    if (value.size() != sizeof(std::uint64_t))
+        return "a timestamp is 8 bytes wide";
+    if (allZero(value) || allBlank(value))
+        return nullptr;
+    // Real tables keep the double as it is (a sign bit clear for every date there is); with
+    // the sign bit set it is read as Paradox, of the same engine family, stores it: flipped.
+    const std::uint64_t stored = bigEndian(value);
+    return timestampFault(stored & ~DoubleSign);
 }
 
 Fault xbaseMemoPointerFault(Bytes value, bool binary, std::uint64_t& block) {
@@ -257,16 +377,8 @@ Fault paradoxTimestampFault(Bytes value) {
         return "a timestamp is 8 bytes wide";
     if (allZero(value))
         return nullptr;
-    std::uint64_t stored = bigEndian(value);
-    constexpr std::uint64_t Sign = std::uint64_t{1} << 63;
-    stored = (stored & Sign) != 0 ? stored & ~Sign : ~stored;
-    const double milliseconds = std::bit_cast<double>(stored);
-    if (!std::isfinite(milliseconds))
-        return "not a timestamp: not a finite number";
-    const double day = std::floor(milliseconds / static_cast<double>(MillisecondsPerDay));
-    if (day < 1 || day > static_cast<double>(LastDay))
-        return "not a timestamp: the day is before year 1 or after 9999";
-    return nullptr;
+    const std::uint64_t stored = bigEndian(value);
+    return timestampFault((stored & DoubleSign) != 0 ? stored & ~DoubleSign : ~stored);
 }
 
 Fault paradoxLogicalFault(std::uint8_t value) {

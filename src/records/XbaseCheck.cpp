@@ -18,8 +18,9 @@ namespace {
 constexpr std::uint8_t LiveFlag = ' ';
 constexpr std::uint8_t DeletedFlag = '*';
 constexpr std::uint8_t EndMark = 0x1A;
+constexpr std::size_t DateWidth = 8;  // YYYYMMDD
 
-enum class ValueKind { Number, Date, Logical, DateTime, Memo, Varchar, Other };
+enum class ValueKind { Number, Date, Logical, DateTime, Timestamp, Memo, Varchar, Other };
 
 struct ColumnPlan {
     std::size_t offset = 0;  // in the record, past the deletion flag
@@ -62,6 +63,8 @@ ValueKind kindOf(const ColumnFacts& column) {
             return ValueKind::Logical;
         case 'T':
             return column.kind == ftDateTime ? ValueKind::DateTime : ValueKind::Other;
+        case '@':
+            return column.kind == ftDateTime ? ValueKind::Timestamp : ValueKind::Other;
         case 'V':
         case 'Q':
             return ValueKind::Varchar;
@@ -76,8 +79,16 @@ std::size_t widthOf(const ColumnFacts& column) {
     return column.nativeType == 'C' && column.kind == ftString ? column.size : column.length;
 }
 
+// Records screened at a time: few enough that they stay in the first-level cache while each
+// screened column is run down them, and that a fault sends few back to the full check.
+constexpr std::size_t ScreenRecords = 256;
+static_assert(ChunkSlack >= NumberScreenSlack, "a number's screen loads past the value");
+
 struct Plan {
     std::vector<ColumnPlan> columns;  // those checked, inside the record
+    // Of those, the columns a quick screen can clear (values of a plain kind, never null), by
+    // kind; and the rest, which are checked value by value always.
+    std::vector<ColumnPlan> numbers, dates, logicals, dateTimes, rest;
     std::optional<ColumnPlan> nullFlags;
     int nullBits = 0;
     bool hasMemo = false;
@@ -105,8 +116,20 @@ Plan planColumns(const TableFacts& facts) {
         }
         planned.binaryPointer = planned.kind == ValueKind::Memo && planned.width == 4;
         plan.hasMemo = plan.hasMemo || planned.kind == ValueKind::Memo;
-        if (planned.kind != ValueKind::Other || planned.nullBit >= 0)
-            plan.columns.push_back(planned);
+        if (planned.kind == ValueKind::Other && planned.nullBit < 0)
+            continue;
+        plan.columns.push_back(planned);
+        const bool screened = planned.nullBit < 0;
+        if (screened && planned.kind == ValueKind::Number)
+            plan.numbers.push_back(planned);
+        else if (screened && planned.kind == ValueKind::Date && planned.width == DateWidth)
+            plan.dates.push_back(planned);
+        else if (screened && planned.kind == ValueKind::Logical && planned.width > 0)
+            plan.logicals.push_back(planned);
+        else if (screened && planned.kind == ValueKind::DateTime)
+            plan.dateTimes.push_back(planned);
+        else
+            plan.rest.push_back(planned);
     }
     return plan;
 }
@@ -131,13 +154,48 @@ public:
         m_memoMissing = m_plan.hasMemo && memo == nullptr;
     }
 
-    void checkRecord(std::uint64_t number, Bytes record) {
+    // True when each of count records (of length bytes, ChunkSlack readable bytes after them)
+    // has a blank or * for its deletion flag and every screened value passes its screen; the
+    // deleted ones are added to deleted. False: nothing added, check them one by one.
+    // Column by column, the values' verdicts and-ed without a branch each: a sound table runs
+    // through at the speed of the screens.
+    bool screen(Bytes records, std::size_t count, std::size_t length,
+                std::uint64_t& deleted) const {
+        auto value = [&](std::size_t record, const ColumnPlan& column) {
+            return records.subspan(record * length + column.offset, column.width);
+        };
+        bool sound = true;
+        std::uint64_t marked = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t flag = records[i * length];
+            marked += flag == DeletedFlag ? 1 : 0;
+            sound &= flag == DeletedFlag || flag == LiveFlag;
+        }
+        for (const ColumnPlan& column : m_plan.numbers)
+            sound &= xbaseNumberColumnScreen(records, length, column.offset, column.width);
+        for (const ColumnPlan& column : m_plan.dates)
+            sound &= xbaseDateColumnScreen(records, length, column.offset);
+        for (const ColumnPlan& column : m_plan.logicals)
+            sound &= xbaseLogicalColumnScreen(records, length, column.offset);
+        for (const ColumnPlan& column : m_plan.dateTimes)
+            for (std::size_t i = 0; i < count; ++i)
+                sound &= foxDateTimeFault(value(i, column)) == nullptr;
+        if (sound)
+            deleted += marked;
+        return sound;
+    }
+
+    // Whether records whose screen passed still have values to check one by one.
+    bool checksEachRecord() const { return !m_plan.rest.empty() || m_plan.nullFlags; }
+
+    // The record's values; where screened is set, the screened ones passed already.
+    void checkRecord(std::uint64_t number, Bytes record, bool screened = false) {
         Bytes nullFlags;
         if (m_plan.nullFlags) {
             nullFlags = record.subspan(m_plan.nullFlags->offset, m_plan.nullFlags->width);
             checkUnusedNullBits(number, nullFlags);
         }
-        for (const ColumnPlan& column : m_plan.columns) {
+        for (const ColumnPlan& column : screened ? m_plan.rest : m_plan.columns) {
             if (flagSet(nullFlags, column.nullBit))
                 continue;
             const Bytes value = record.subspan(column.offset, column.width);
@@ -181,6 +239,10 @@ private:
                 break;
             case ValueKind::DateTime:
                 if (const Fault fault = foxDateTimeFault(value))
+                    report(CheckCode::BadTimestamp, record, column, value, fault);
+                break;
+            case ValueKind::Timestamp:
+                if (const Fault fault = dbase7TimestampFault(value))
                     report(CheckCode::BadTimestamp, record, column, value, fault);
                 break;
             case ValueKind::Varchar:
@@ -271,15 +333,22 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
     for (std::uint64_t first = 0; first < toRead;) {
         const Bytes window = chunks.next();
         const std::uint64_t whole = window.size() / recordLength;
-        for (std::uint64_t i = 0; i < whole; ++i) {
-            const Bytes record = window.subspan(i * recordLength, recordLength);
-            const std::uint64_t number = first + i + 1;
-            if (record[0] == DeletedFlag)
-                ++result.deleted;
-            else if (record[0] != LiveFlag)
-                problems.add(CheckCode::DeletionFlag, number, {}, record.first(1),
-                             "the deletion flag is neither a blank nor *");
-            checker.checkRecord(number, record);
+        for (std::uint64_t run = 0; run < whole; run += ScreenRecords) {
+            const std::size_t count = std::min<std::uint64_t>(ScreenRecords, whole - run);
+            const Bytes records = window.subspan(run * recordLength, count * recordLength);
+            const bool screened = checker.screen(records, count, recordLength, result.deleted);
+            if (screened && !checker.checksEachRecord())
+                continue;
+            for (std::size_t i = 0; i < count; ++i) {
+                const Bytes record = records.subspan(i * recordLength, recordLength);
+                const std::uint64_t number = first + run + i + 1;
+                if (!screened && record[0] == DeletedFlag)
+                    ++result.deleted;
+                else if (!screened && record[0] != LiveFlag)
+                    problems.add(CheckCode::DeletionFlag, number, {}, record.first(1),
+                                 "the deletion flag is neither a blank nor *");
+                checker.checkRecord(number, record, screened);
+            }
         }
         result.recordsRead += whole;
         if (whole == 0 || window.size() % recordLength != 0)

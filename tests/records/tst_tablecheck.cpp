@@ -175,6 +175,21 @@ QByteArray foxDateTime(std::uint32_t julianDay, std::uint32_t milliseconds) {
     return little32(julianDay) + little32(milliseconds);
 }
 
+// A dBASE level 7 timestamp: a double high byte first, as it is.
+QByteArray dbase7Timestamp(double milliseconds) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &milliseconds, sizeof bits);
+    return big32(static_cast<std::uint32_t>(bits >> 32)) + big32(static_cast<std::uint32_t>(bits));
+}
+
+// dBASE level 7: NAME C(10), WHEN @; one record.
+QByteArray level7Table(const QByteArray& when) {
+    DbfBuilder builder;
+    builder.version(DbfBuilder::Level7).field("NAME", 'C', 10).field("WHEN", '@', 8);
+    builder.addRecord(("Alice     " + when).toStdString());
+    return bytesOf(builder.build());
+}
+
 // --- Paradox ---------------------------------------------------------------------------------
 
 // NAME A(10), BORN date, AT time, OK logical, WHEN timestamp: 27 bytes a record; three data
@@ -222,6 +237,34 @@ QByteArray paradoxTable(const QList<Block>& blocks = {{2, 0, 2}, {3, 1, 1}, {0, 
                 i == 0 && r == 0 && !record.isEmpty() ? record : paradoxRecord());
     }
     return bytes;
+}
+
+// A validity-check file with no rules, as Paradox 3 writes it, for a table changed changeCount
+// times (header byte 0x2E).
+QByteArray valFile(std::uint8_t changeCount) {
+    QByteArray val(0x35, '\0');
+    val[0] = static_cast<char>(changeCount);
+    val[1] = '\x01';  // version
+    return val;
+}
+
+// A single-field index over NAME of paradoxTable() (which has no key: a row locator follows the
+// indexed field), holding keys keys.
+QByteArray nameIndex(std::uint32_t keys) {
+    ParadoxBuilder index;
+    index.fileType(5)
+        .field(ParadoxBuilder::Alpha, 10, "NAME")
+        .field(ParadoxBuilder::Long, 4, "Tup No")
+        .field(ParadoxBuilder::Short, 2, "Blk Num")
+        .field(ParadoxBuilder::Short, 2, "Tup Offset")
+        .keyFieldCount(4)
+        .recordCount(keys);
+    return bytesOf(index.build());
+}
+
+// The tree half of nameIndex().
+QByteArray nameIndexTree() {
+    return bytesOf(ParadoxBuilder().fileType(4).field(ParadoxBuilder::Alpha, 10, "").build());
 }
 
 // NAME A(10), NOTE memo with a leader of 5: records point into T.MB.
@@ -319,14 +362,18 @@ class TestTableCheck : public QObject {
 private slots:
     void xbaseValues_data();
     void xbaseValues();
+    void numberScreenNeverClearsAFault();
     void paradoxValues_data();
     void paradoxValues();
     void xbaseTables_data();
     void xbaseTables();
     void paradoxTables_data();
     void paradoxTables();
+    void companionsOutOfStep_data();
+    void companionsOutOfStep();
     void everyPrefix_data();
     void everyPrefix();
+    void faultsInLongTables();
     void recordsCounted();
     void examplesAreReadableAndFew();
     void encryptedTableNeedsItsPassword();
@@ -363,6 +410,19 @@ void TestTableCheck::xbaseValues_data() {
     QTest::newRow("number of 33 bytes, a letter last")
         << 'N' << QByteArray(32, '7') + "x" << false;
     QTest::newRow("exponent without digits") << 'N' << QByteArray("1E ") << false;
+    QTest::newRow("number sign and point") << 'N' << QByteArray("  -.5") << true;
+    QTest::newRow("number two signs") << 'N' << QByteArray("  --5") << false;
+    QTest::newRow("number sign after the point") << 'N' << QByteArray("  .-5") << false;
+    QTest::newRow("number with blanks after") << 'N' << QByteArray(" 12  ") << true;
+    QTest::newRow("number of 16 digits") << 'N' << QByteArray(16, '9') << true;
+    QTest::newRow("number of 16, a letter last") << 'N' << QByteArray(15, '9') + "x" << false;
+    QTest::newRow("number of 17, a letter last") << 'N' << QByteArray(16, '9') + "x" << false;
+    QTest::newRow("number of NULs and digits") << 'N' << QByteArray(3, '\0') + "42" << true;
+    QTest::newRow("date 31 Jan") << 'D' << QByteArray("20240131") << true;
+    QTest::newRow("date 30 Feb") << 'D' << QByteArray("20240230") << false;
+    QTest::newRow("date day 00") << 'D' << QByteArray("20240100") << false;
+    QTest::newRow("date year 0000") << 'D' << QByteArray("00000101") << false;
+    QTest::newRow("date with a colon") << 'D' << QByteArray("2024:101") << false;
     QTest::newRow("date") << 'D' << QByteArray("20240229") << true;
     QTest::newRow("date blank") << 'D' << QByteArray("        ") << true;
     QTest::newRow("date of zeros") << 'D' << QByteArray("00000000") << true;
@@ -378,6 +438,17 @@ void TestTableCheck::xbaseValues_data() {
     QTest::newRow("date and time empty") << 'T' << QByteArray(8, '\0') << true;
     QTest::newRow("date and time before year 1") << 'T' << foxDateTime(100, 0) << false;
     QTest::newRow("time past midnight") << 'T' << foxDateTime(2451545, 86400000) << false;
+    QTest::newRow("level 7 timestamp") << '@' << dbase7Timestamp(737475.5 * 86400000) << true;
+    QTest::newRow("level 7 timestamp, sign set")
+        << '@' << paradoxDouble(737475.5 * 86400000) << true;
+    QTest::newRow("level 7 timestamp empty") << '@' << QByteArray(8, '\0') << true;
+    QTest::newRow("level 7 timestamp blank") << '@' << QByteArray(8, ' ') << true;
+    QTest::newRow("level 7 timestamp before year 1") << '@' << dbase7Timestamp(3600000) << false;
+    QTest::newRow("level 7 timestamp after 9999")
+        << '@' << dbase7Timestamp(3652060.0 * 86400000) << false;
+    QTest::newRow("level 7 timestamp not finite")
+        << '@' << QByteArray("\x7F\xF8\0\0\0\0\0\0", 8) << false;
+    QTest::newRow("level 7 timestamp as two integers") << '@' << foxDateTime(2451545, 0) << false;
 }
 
 void TestTableCheck::xbaseValues() {
@@ -395,10 +466,56 @@ void TestTableCheck::xbaseValues() {
         case 'L':
             fault = xbaseLogicalFault(static_cast<std::uint8_t>(value[0]));
             break;
+        case '@':
+            fault = dbase7TimestampFault(span(value));
+            break;
         default:
             fault = foxDateTimeFault(span(value));
     }
     QCOMPARE(fault == nullptr, sound);
+
+    // The quick screens over a column of records never clear a faulty value. Each value as a
+    // record of its own, three of them, with digits after them where a screen may load.
+    const QByteArray records = value.repeated(3) + QByteArray(16, '7');
+    const Bytes run = span(records).first(static_cast<std::size_t>(value.size()) * 3);
+    const auto width = static_cast<std::size_t>(value.size());
+    bool screened = false;
+    if (kind == 'N')
+        screened = xbaseNumberColumnScreen(run, width, 0, width);
+    else if (kind == 'D')
+        screened = xbaseDateColumnScreen(run, width, 0);
+    else if (kind == 'L')
+        screened = xbaseLogicalColumnScreen(run, width, 0);
+    QVERIFY(!screened || sound);
+}
+
+// Every number of up to five bytes drawn from those that matter to numbers: the quick screen
+// clears exactly the plain forms (blanks, a minus, digits with at most one point), and so none
+// that the full check faults.
+void TestTableCheck::numberScreenNeverClearsAFault() {
+    constexpr std::string_view Alphabet(" 09-+.Ex*\0", 10);
+    const QRegularExpression plainForm(QStringLiteral("^[ \\x{0}]*-?[0-9]*\\.?[0-9]*$"));
+    const QRegularExpression notBlank(QStringLiteral("[^ \\x{0}]"));
+    const QRegularExpression digit(QStringLiteral("[0-9]"));
+    for (std::size_t width = 1; width <= 5; ++width) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < width; ++i) combinations *= Alphabet.size();
+        for (std::size_t n = 0; n < combinations; ++n) {
+            QByteArray value;
+            for (std::size_t rest = n, i = 0; i < width; ++i, rest /= Alphabet.size())
+                value += Alphabet[rest % Alphabet.size()];
+            // Digits after the value, where the screen loads but must not look.
+            const QByteArray loaded = value + QByteArray(16, '7');
+            const bool screened =
+                xbaseNumberColumnScreen(span(loaded).first(width), width, 0, width);
+            const QString text = QString::fromLatin1(value);
+            const bool plain = !text.contains(notBlank) ||
+                               (plainForm.match(text).hasMatch() && text.contains(digit));
+            QVERIFY2(screened == plain, value.toHex().constData());
+            QVERIFY2(!screened || xbaseNumberFault(span(value)) == nullptr,
+                     value.toHex().constData());
+        }
+    }
 }
 
 void TestTableCheck::paradoxValues_data() {
@@ -548,6 +665,10 @@ void TestTableCheck::xbaseTables_data() {
         << visualFoxProTable("abc", 0x04, "garbage!") << QString() << QByteArray() << "";
     QTest::newRow("timestamp") << visualFoxProTable("abc", 0x00, "garbage!") << QString()
                                << QByteArray() << "bad-timestamp:1";
+    QTest::newRow("level 7 timestamp")
+        << level7Table(dbase7Timestamp(737475.5 * 86400000)) << QString() << QByteArray() << "";
+    QTest::newRow("level 7 timestamp of text")
+        << level7Table("garbage!") << QString() << QByteArray() << "bad-timestamp:1";
     // Null and length bits past the 64th: read like the first ones.
     const QByteArray shortName = QByteArray("abc").leftJustified(9, ' ');
     QTest::newRow("flags past 64 bits: sound")
@@ -654,6 +775,53 @@ void TestTableCheck::paradoxTables() {
     QCOMPARE(problemSummary(fixture.check("T.DB")), problems);
 }
 
+void TestTableCheck::companionsOutOfStep_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<QByteArray>>("files");
+    QTest::addColumn<std::uint32_t>("stated");  // records the table's header states; it holds 3
+    QTest::addColumn<QString>("problems");
+    QTest::newRow("validity file in step") << QStringList{"T.VAL"} << QList{valFile(5)} << 3U << "";
+    QTest::newRow("validity file stale")
+        << QStringList{"T.VAL"} << QList{valFile(4)} << 3U << "val-stale:1";
+    const QStringList index{"T.X02", "T.Y02"};
+    QTest::newRow("index in step") << index << QList{nameIndex(3), nameIndexTree()} << 3U << "";
+    QTest::newRow("index stale") << index << QList{nameIndex(2), nameIndexTree()} << 3U
+                                 << "index-stale:1";
+    QTest::newRow("index stale, its tree missing")
+        << QStringList{"T.X02"} << QList{nameIndex(4)} << 3U << "index-stale:1";
+    QTest::newRow("index and validity file stale")
+        << index + QStringList{"T.VAL"} << QList{nameIndex(0), nameIndexTree(), valFile(0)} << 3U
+        << "val-stale:1,index-stale:1";
+    // The table is damaged, not the index, where the index agrees with the header's count.
+    QTest::newRow("index in step with the header")
+        << index << QList{nameIndex(5), nameIndexTree()} << 5U << "record-count:1";
+    QTest::newRow("index stale, the header damaged")
+        << index << QList{nameIndex(4), nameIndexTree()} << 5U << "record-count:1,index-stale:1";
+}
+
+// A companion file written for an older state of the table is a problem of the table's; its
+// example says which file and how.
+void TestTableCheck::companionsOutOfStep() {
+    QFETCH(QStringList, names);
+    QFETCH(QList<QByteArray>, files);
+    QFETCH(std::uint32_t, stated);
+    QFETCH(QString, problems);
+    QByteArray table = paradoxTable({{2, 0, 2}, {3, 1, 1}, {0, 2, 0}}, stated);
+    table[0x2E] = 5;  // the table's change count
+    CheckFixture fixture;
+    fixture.write("T.DB", table);
+    for (qsizetype i = 0; i < names.size(); ++i) fixture.write(names[i], files[i]);
+    const CheckResult result = fixture.check("T.DB");
+    QCOMPARE(problemSummary(result), problems);
+    for (const CheckProblem& problem : result.problems) {
+        if (problem.code == "record-count")
+            continue;
+        const QString fault = QString::fromStdString(problem.examples.at(0).fault);
+        QVERIFY2(fault.contains(problem.code == "val-stale" ? "T.VAL" : "T.X02"),
+                 qPrintable(fault));
+    }
+}
+
 void TestTableCheck::everyPrefix_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("table");
@@ -701,6 +869,30 @@ void TestTableCheck::everyPrefix() {
         const CheckResult result = fixture.check(name);
         QVERIFY2(result.sound() == (size >= memoNeeds), qPrintable(QString::number(size)));
     }
+}
+
+// Over a thousand records, screened a few hundred at a time: each fault found in its own
+// record, whatever run it falls in, and the deleted ones counted once.
+void TestTableCheck::faultsInLongTables() {
+    DbfBuilder builder = plainTable();
+    for (int i = 2; i < 1100; ++i) builder.addRecord("Name         12.5019991231T");
+    QByteArray table = bytesOf(builder.build());
+    const QList<int> deleted = {0, 255, 256, 700, 1099};
+    for (const int record : deleted) put(table, recordOffset(builder, record), "*");
+    put(table, recordOffset(builder, 300) + 11, "  12x.50");
+    put(table, recordOffset(builder, 511) + 19, "19990230");
+    put(table, recordOffset(builder, 512) + 27, "X");
+    put(table, recordOffset(builder, 1099) + 11, "   -    ");
+    put(table, recordOffset(builder, 900), "Z");
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    const CheckResult result = fixture.check("T.DBF");
+    QCOMPARE(problemSummary(result), "bad-number:2,bad-date:1,bad-logical:1,deletion-flag:1");
+    QCOMPARE(result.deleted, static_cast<std::uint64_t>(deleted.size()));
+    QList<std::uint64_t> records;
+    for (const CheckProblem& problem : result.problems)
+        for (const CheckExample& example : problem.examples) records << example.record;
+    QCOMPARE(records, (QList<std::uint64_t>{301, 1100, 512, 513, 901}));
 }
 
 void TestTableCheck::recordsCounted() {
