@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "SortableNumber.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -57,22 +59,11 @@ int digits(Bytes value, std::size_t from, std::size_t count) {
     return number;
 }
 
-std::uint64_t bigEndian(Bytes value) {
-    std::uint64_t number = 0;
-    for (const std::uint8_t byte : value) number = number << 8 | byte;
-    return number;
-}
-
 // A Paradox integer of value.size() bytes: the sign bit is stored set for 0 and above.
 std::int64_t paradoxInteger(Bytes value) {
     if (value.empty() || value.size() > sizeof(std::uint64_t))
         return -1;  // no such value: the callers' widths are 4
-    const unsigned bits = static_cast<unsigned>(value.size()) * 8;
-    const std::uint64_t stored = bigEndian(value);
-    const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
-    if ((stored & sign) != 0)
-        return static_cast<std::int64_t>(stored & ~sign);
-    return static_cast<std::int64_t>(stored) - static_cast<std::int64_t>(sign);
+    return sortableInteger(bigEndianNumber(value), static_cast<unsigned>(value.size()));
 }
 
 constexpr std::uint64_t Ones = 0x0101010101010101;
@@ -97,9 +88,8 @@ std::uint64_t loadWord(Bytes bytes, std::size_t at) {
 
 constexpr std::uint64_t DoubleSign = std::uint64_t{1} << 63;
 
-// A timestamp as a double's bits: milliseconds, day 1 being 0001-01-01.
-Fault timestampFault(std::uint64_t bits) {
-    const double milliseconds = std::bit_cast<double>(bits);
+// A timestamp in milliseconds, day 1 being 0001-01-01.
+Fault timestampFault(double milliseconds) {
     if (!std::isfinite(milliseconds))
         return "not a timestamp: not a finite number";
     const double day = std::floor(milliseconds / static_cast<double>(MillisecondsPerDay));
@@ -330,8 +320,7 @@ Fault dbase7TimestampFault(Bytes value) {
         return nullptr;
     // Real tables keep the double as it is (a sign bit clear for every date there is); with
     // the sign bit set it is read as Paradox, of the same engine family, stores it: flipped.
-    const std::uint64_t stored = bigEndian(value);
-    return timestampFault(stored & ~DoubleSign);
+    return timestampFault(std::bit_cast<double>(bigEndianNumber(value) & ~DoubleSign));
 }
 
 Fault xbaseMemoPointerFault(Bytes value, bool binary, std::uint64_t& block) {
@@ -377,8 +366,7 @@ Fault paradoxTimestampFault(Bytes value) {
         return "a timestamp is 8 bytes wide";
     if (allZero(value))
         return nullptr;
-    const std::uint64_t stored = bigEndian(value);
-    return timestampFault((stored & DoubleSign) != 0 ? stored & ~DoubleSign : ~stored);
+    return timestampFault(sortableDouble(bigEndianNumber(value)));
 }
 
 Fault paradoxLogicalFault(std::uint8_t value) {

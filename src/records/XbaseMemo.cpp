@@ -30,11 +30,6 @@ constexpr std::uint64_t MaxTrackedBlocks = std::uint64_t{1} << 25;
 constexpr std::size_t ScanBytes = std::size_t{64} * 1024;
 constexpr std::uint8_t EndMark = 0x1A;
 
-std::uint32_t bigEndian32(ByteReader& reader, std::uint64_t offset) {
-    const std::uint32_t little = reader.u32(offset);
-    return (little & 0xFF) << 24 | (little & 0xFF00) << 8 | (little >> 8 & 0xFF00) | little >> 24;
-}
-
 }  // namespace
 
 XbaseMemo::XbaseMemo(CheckSource& file, MemoStyle style, ProblemList& problems,
@@ -119,12 +114,12 @@ void XbaseMemo::check(std::uint64_t block, std::uint64_t record, std::string_vie
                 return;
             }
         } else {
-            if (bigEndian32(reader, 0) > LastFoxBlockType) {
+            if (reader.u32be(0) > LastFoxBlockType) {
                 m_problems.add(CheckCode::MemoBlock, record, column, head,
                                "the memo block's type is not 0, 1 or 2");
                 return;
             }
-            length = BlockHeaderBytes + bigEndian32(reader, 4);
+            length = BlockHeaderBytes + reader.u32be(4);
         }
         if (length > size - start) {
             m_problems.add(CheckCode::MemoLength, record, column, head,
