@@ -107,8 +107,10 @@ void TDirectoryListBox::fill() {
     }
     QListWidgetItem* current = item(count() - 1);
 
-    for (const FolderEntry& subfolder : listFolder(m_directory, EntryKind::Folder))
-        addEntry(subfolder.shown, childPath(m_directory, subfolder.name), closedIcon, level + 1);
+    const FolderNames subfolders = listFolder(m_directory, EntryKind::Folder);
+    for (std::size_t row = 0; row < subfolders.size(); ++row)
+        addEntry(subfolders.shown(row), childPath(m_directory, subfolders.nameBytes(row)),
+                 closedIcon, level + 1);
 
     setCurrentItem(current);
 }

@@ -60,7 +60,6 @@ protected:
 private:
     void refill();
     void selectionChanged();
-    int rowOf(const QByteArray& name) const;
 
     QString m_mask = QStringLiteral("*.*");
     QByteArray m_directory;      // as the file system spells it
