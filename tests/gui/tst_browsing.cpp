@@ -185,8 +185,8 @@ private slots:
         StartedProgram program;
         auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
         auto* files = program.find<TFileListBox>("FileList1");
-        for (int row : {0, folders->count() - 1})
-            QCOMPARE(folders->visualItemRect(folders->item(row)).height(), 16);
+        for (int row : {0, folders->model()->rowCount() - 1})
+            QCOMPARE(folders->visualRect(folders->model()->index(row, 0)).height(), 16);
         for (int row : {0, files->count() - 1})
             QCOMPARE(files->visualRect(files->model()->index(row, 0)).height(), 13);
     }
