@@ -51,6 +51,6 @@ private:
     QByteArray m_directory;  // as the file system spells it
     TFileListBox* m_fileList = nullptr;
     FolderListModel* m_model;
+    int m_itemHeight = 16;  // before the delegate, which is made with it
     ListBoxDelegate* m_delegate;
-    int m_itemHeight = 16;
 };

@@ -58,7 +58,7 @@ TFileListBox::TFileListBox(QWidget* parent)
     setItemDelegate(m_delegate);
     setModel(m_model);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TFileListBox::selectionChanged);
+            &TFileListBox::followSelection);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (selectionModel()->isSelected(index))
             emit chosen();
@@ -140,7 +140,7 @@ void TFileListBox::refill() {
     emit changed();
 }
 
-void TFileListBox::selectionChanged() {
+void TFileListBox::followSelection() {
     if (m_refilling)
         return;
     const QModelIndexList selected = selectionModel()->selectedIndexes();

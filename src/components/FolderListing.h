@@ -41,8 +41,8 @@ public:
     // The entry's name readably, on one line.
     QString shown(std::size_t row) const { return readableName(name(row)); }
 
-    // The row of the entry of that name, or -1.
-    int rowOf(std::string_view name) const;
+    // The row of the entry of the wanted name, or -1.
+    int rowOf(std::string_view wanted) const;
 
 private:
     friend FolderNames listFolder(const QByteArray& folder, EntryKind kind,

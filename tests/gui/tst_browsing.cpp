@@ -191,6 +191,19 @@ private slots:
             QCOMPARE(files->visualRect(files->model()->index(row, 0)).height(), 13);
     }
 
+    // Lists made in code, with no height set, draw their rows at the height they report.
+    void listsMadeInCodeKeepTheirDefaultHeight() {
+        TDirectoryListBox folders;
+        TFileListBox files;
+        files.setDirectory(m_path);
+        for (QListView* list : std::initializer_list<QListView*>{&folders, &files}) {
+            list->show();
+            QVERIFY(QTest::qWaitForWindowExposed(list));
+            const int height = list == &folders ? folders.ItemHeight() : files.ItemHeight();
+            QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), height);
+        }
+    }
+
     // The whole name as a tooltip on an entry that does not fit, and none on one that does.
     void longNamesShowWhole_data() {
         QTest::addColumn<bool>("inFolderList");
