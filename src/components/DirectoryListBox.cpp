@@ -1,11 +1,15 @@
 // The folder list: the path from the root down to the current folder, then its subfolders.
 #include "DirectoryListBox.h"
 
+#include <QAbstractListModel>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QStyle>
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileListBox.h"
 #include "Folder.h"
@@ -32,16 +36,87 @@ QByteArray absoluteFolder(const QByteArray& base, const QByteArray& folder) {
 
 }  // namespace
 
+// The path from the root down to the folder, each part a row of its own, then the folder's
+// subfolders one level deeper; read only. A subfolder's shown name and path are made when its
+// row is drawn or read.
+class FolderListModel : public QAbstractListModel {
+public:
+    FolderListModel(QIcon open, QIcon closed, QObject* parent)
+        : QAbstractListModel(parent), m_open(std::move(open)), m_closed(std::move(closed)) {}
+
+    // The folder, as the file system spells it, and its subfolders.
+    void replace(const QByteArray& folder, FolderNames subfolders) {
+        beginResetModel();
+        m_folder = folder;
+        m_path = {{QStringLiteral("/"), QByteArrayLiteral("/")}};
+        QByteArray path;
+        for (const QByteArray& part : folder.split('/')) {
+            if (part.isEmpty())
+                continue;
+            path += '/' + part;
+            m_path.push_back({readableName(part), path});
+        }
+        m_subfolders = std::move(subfolders);
+        endResetModel();
+    }
+
+    // The row of the folder itself: the last part of its path.
+    int folderRow() const { return int(m_path.size()) - 1; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_path.size() + m_subfolders.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        const auto row = std::size_t(index.row());
+        const bool inPath = row < m_path.size();
+        const std::size_t subfolder = row - m_path.size();
+        switch (role) {
+            case Qt::DisplayRole:
+                return inPath ? m_path[row].shown : m_subfolders.shown(subfolder);
+            case Qt::DecorationRole:
+                return inPath ? m_open : m_closed;
+            case PathRole:
+                return inPath ? m_path[row].path
+                              : childPath(m_folder, m_subfolders.nameBytes(subfolder));
+            case ListBoxDelegate::IndentRole:
+                return int(inPath ? row : m_path.size()) * IndentPerLevel;
+            default:
+                return {};
+        }
+    }
+
+private:
+    struct PathPart {
+        QString shown;
+        QByteArray path;  // from the root, as the file system spells it
+    };
+
+    QIcon m_open;
+    QIcon m_closed;
+    QByteArray m_folder;
+    std::vector<PathPart> m_path;
+    FolderNames m_subfolders;
+};
+
 TDirectoryListBox::TDirectoryListBox(QWidget* parent)
-    : QListWidget(parent), m_delegate(new ListBoxDelegate(m_itemHeight, this)) {
+    : QListView(parent),
+      m_model(new FolderListModel(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                  style()->standardIcon(QStyle::SP_DirClosedIcon), this)),
+      m_delegate(new ListBoxDelegate(m_itemHeight, this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(16, 16));
     setItemDelegate(m_delegate);
+    setModel(m_model);
     m_directory = currentFolder();
     fill();
     // A single click only moves the highlight; opening takes a double click or Enter.
-    connect(this, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* entry) { runGuarded([this, entry] { openItem(entry); }); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& entry) { runGuarded([this, entry] { openEntry(entry); }); });
 }
 
 void TDirectoryListBox::setItemHeight(int height) {
@@ -69,51 +144,26 @@ void TDirectoryListBox::setNativeDirectory(const QByteArray& directory) {
 }
 
 bool TDirectoryListBox::event(QEvent* event) {
-    const bool handled = QListWidget::event(event);
+    const bool handled = QListView::event(event);
     showListFocus(*this, *event);
     return handled;
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
-        runGuarded([this] { openItem(currentItem()); });
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        currentIndex().isValid()) {
+        runGuarded([this] { openEntry(currentIndex()); });
         return;
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 void TDirectoryListBox::fill() {
-    clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    auto addEntry = [this](const QString& text, const QByteArray& path, const QIcon& icon,
-                           int level) {
-        // Added once filled in: an item given its list at construction makes Qt 6.4 search
-        // the whole list, which is quadratic in a folder with many subfolders.
-        auto* entry = new QListWidgetItem(icon, text);
-        entry->setData(PathRole, path);
-        entry->setData(ListBoxDelegate::IndentRole, level * IndentPerLevel);
-        addItem(entry);
-    };
-
-    addEntry(QStringLiteral("/"), QByteArrayLiteral("/"), openIcon, 0);
-    QByteArray path;
-    int level = 0;
-    for (const QByteArray& part : m_directory.split('/')) {
-        if (part.isEmpty())
-            continue;
-        path += '/' + part;
-        addEntry(readableName(part), path, openIcon, ++level);
-    }
-    QListWidgetItem* current = item(count() - 1);
-
-    for (const FolderEntry& subfolder : listFolder(m_directory, EntryKind::Folder))
-        addEntry(subfolder.shown, childPath(m_directory, subfolder.name), closedIcon, level + 1);
-
-    setCurrentItem(current);
+    m_model->replace(m_directory, listFolder(m_directory, EntryKind::Folder));
+    setCurrentIndex(m_model->index(m_model->folderRow()));
 }
 
-void TDirectoryListBox::openItem(QListWidgetItem* entry) {
-    if (entry != nullptr)
-        setNativeDirectory(entry->data(PathRole).toByteArray());
+void TDirectoryListBox::openEntry(const QModelIndex& entry) {
+    if (entry.isValid())
+        setNativeDirectory(entry.data(PathRole).toByteArray());
 }

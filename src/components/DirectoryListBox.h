@@ -3,13 +3,16 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QString>
 
+class FolderListModel;
 class ListBoxDelegate;
 class TFileListBox;
 
-class TDirectoryListBox : public QListWidget {
+// A view over a model of its own, as the file list is: a folder of many thousand subfolders is
+// listed as one block of names, each made readable only when it is shown.
+class TDirectoryListBox : public QListView {
     Q_OBJECT
 
 public:
@@ -43,10 +46,11 @@ protected:
 
 private:
     void fill();
-    void openItem(QListWidgetItem* entry);
+    void openEntry(const QModelIndex& entry);
 
     QByteArray m_directory;  // as the file system spells it
     TFileListBox* m_fileList = nullptr;
+    FolderListModel* m_model;
+    int m_itemHeight = 16;  // before the delegate, which is made with it
     ListBoxDelegate* m_delegate;
-    int m_itemHeight = 16;
 };

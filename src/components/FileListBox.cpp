@@ -6,46 +6,46 @@
 #include <QKeyEvent>
 
 #include <utility>
-#include <vector>
 
 #include "FileMask.h"
 #include "FocusFrame.h"
 #include "FolderListing.h"
 #include "ListBoxDelegate.h"
 
-// The listed files, read only: the shown name for display, the name's bytes as UserRole.
+// The listed files, read only: the shown name for display, made when a row is drawn or read;
+// the name's bytes as UserRole.
 class FileListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void replace(std::vector<FolderEntry> entries) {
+    void replace(FolderNames names) {
         beginResetModel();
-        m_entries = std::move(entries);
+        m_names = std::move(names);
         endResetModel();
     }
 
-    const std::vector<FolderEntry>& entries() const { return m_entries; }
+    const FolderNames& names() const { return m_names; }
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(m_entries.size());
+        return parent.isValid() ? 0 : int(m_names.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
             return {};
-        const FolderEntry& entry = m_entries[std::size_t(index.row())];
+        const auto row = std::size_t(index.row());
         switch (role) {
             case Qt::DisplayRole:
-                return entry.shown;
+                return m_names.shown(row);
             case Qt::UserRole:
-                return entry.name;
+                return m_names.nameBytes(row);
             default:
                 return {};
         }
     }
 
 private:
-    std::vector<FolderEntry> m_entries;
+    FolderNames m_names;
 };
 
 TFileListBox::TFileListBox(QWidget* parent)
@@ -58,7 +58,7 @@ TFileListBox::TFileListBox(QWidget* parent)
     setItemDelegate(m_delegate);
     setModel(m_model);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TFileListBox::selectionChanged);
+            &TFileListBox::followSelection);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (selectionModel()->isSelected(index))
             emit chosen();
@@ -115,20 +115,11 @@ void TFileListBox::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
-int TFileListBox::rowOf(const QByteArray& name) const {
-    const std::vector<FolderEntry>& entries = m_model->entries();
-    for (std::size_t row = 0; row < entries.size(); ++row)
-        if (entries[row].name == name)
-            return int(row);
-    return -1;
-}
-
 bool TFileListBox::selectFile(const std::string& name) {
-    const QByteArray bytes = QByteArray::fromStdString(name);
-    int row = rowOf(bytes);
+    int row = m_model->names().rowOf(name);
     if (row < 0) {
         refill();
-        row = rowOf(bytes);
+        row = m_model->names().rowOf(name);
     }
     if (row < 0)
         return false;
@@ -149,7 +140,7 @@ void TFileListBox::refill() {
     emit changed();
 }
 
-void TFileListBox::selectionChanged() {
+void TFileListBox::followSelection() {
     if (m_refilling)
         return;
     const QModelIndexList selected = selectionModel()->selectedIndexes();

@@ -59,14 +59,13 @@ protected:
 
 private:
     void refill();
-    void selectionChanged();
-    int rowOf(const QByteArray& name) const;
+    void followSelection();
 
     QString m_mask = QStringLiteral("*.*");
     QByteArray m_directory;      // as the file system spells it
     std::string m_selectedName;  // as the file system spells it
     FileListModel* m_model;
+    int m_itemHeight = 13;  // before the delegate, which is made with it
     ListBoxDelegate* m_delegate;
-    int m_itemHeight = 13;
     bool m_refilling = false;
 };

@@ -9,18 +9,43 @@
 #include <QMenu>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <utility>
 
+#include "FolderListing.h"
 #include "Guarded.h"
 #include "PathToOpen.h"
 #include "PixelFont.h"
+#include "SpokenStatus.h"
 #include "StructureReport.h"
 #include "TableTexts.h"
 #include "Unit2.h"
 #include "WindowRole.h"
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+namespace {
+
+// The table's file name readably, as a screen reader says it.
+QString shownTableName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return readableName(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// What a screen reader hears once a structure report is shown: the table and its columns, as
+// many as the report has blocks.
+QString structureAnnouncement(std::string_view path, const TableFacts& facts) {
+    const auto columns = std::count_if(facts.columns.begin(), facts.columns.end(),
+                                       [](const ColumnFacts& column) { return !column.system; });
+    return QObject::tr("Structure of %1: %2 %3")
+        .arg(shownTableName(path))
+        .arg(columns)
+        .arg(columns == 1 ? QObject::tr("field") : QObject::tr("fields"));
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), m_status(new SpokenStatus(this)) {
     // The pictures live in this static library: the linker keeps them only when asked to.
     Q_INIT_RESOURCE(tabulix);
     setupUi(this);
@@ -113,13 +138,17 @@ void TForm1::FileList1Change() {
 }
 
 void TForm1::Button1Click() {
+    if (FileList1->FileName().empty())
+        return;
     writeStructureReport(FileList1->FileName(), Table1, RichEdit1->Lines());
-    showReportFromTop();
+    showReportFromTop(structureAnnouncement(FileList1->FileName(), Table1.Facts()));
 }
 
 void TForm1::FactsClick() {
+    if (FileList1->FileName().empty())
+        return;
     writeReportWithFacts(FileList1->FileName(), Table1, RichEdit1->Lines());
-    showReportFromTop();
+    showReportFromTop(tr("Facts and warnings of %1").arg(shownTableName(FileList1->FileName())));
 }
 
 void TForm1::CopyJsonClick() {
@@ -153,7 +182,8 @@ void TForm1::CheckClick() {
                       password = std::move(password)](const WorkControl& work) {
                          return checkLine(path, checkTable(facts, {work.progress, work.cancel,
                                                                    password}));
-                     });
+                     },
+                     tr("Records of %1 checked").arg(shownTableName(FileList1->FileName())));
 }
 
 bool TForm1::readSelectedTable() {
@@ -166,9 +196,11 @@ bool TForm1::readSelectedTable() {
 
 // The text is read from its first line, so the caret goes there too: a screen reader or the
 // arrow keys start where the eye does.
-void TForm1::showReportFromTop() {
+void TForm1::showReportFromTop(const QString& announcement) {
     RichEdit1->moveCursor(QTextCursor::Start);
     RichEdit1->ensureCursorVisible();
+    if (!announcement.isEmpty())
+        m_status->announce(announcement);
 }
 
 void TForm1::createTableActions() {
@@ -221,11 +253,12 @@ void TForm1::showTableMenu(QMenu& menu, QWidget* over, const QPoint& position) {
     menu.exec(over->mapToGlobal(position));
 }
 
-void TForm1::showInBackground(const QString& label, BackgroundWork::Work work) {
-    m_background.start(label, std::move(work), [this](const std::string& text) {
+void TForm1::showInBackground(const QString& label, BackgroundWork::Work work,
+                              const QString& done) {
+    m_background.start(label, std::move(work), [this, done](const std::string& text) {
         RichEdit1->Lines().Clear();
         addLines(text, RichEdit1->Lines());
-        showReportFromTop();
+        showReportFromTop(done);
     });
 }
 
@@ -267,7 +300,7 @@ void TForm1::openPath(const std::string& path) {
             table.setTableName(target.path);
             table.setActive(true);
             writeStructureReport(target.path, table, RichEdit1->Lines());
-            showReportFromTop();
+            showReportFromTop(structureAnnouncement(target.path, table.Facts()));
             break;
         }
     }

@@ -19,6 +19,7 @@
 
 class QAction;
 class QMenu;
+class SpokenStatus;
 class TForm2;
 
 class TForm1 : public QWidget, private Ui::TForm1 {
@@ -40,8 +41,9 @@ public:
 
     // Runs work that can take long off this window's thread, with progress and Cancel; its
     // text then replaces the text area's, as a report does. A cancelled or failed run leaves
-    // the text area as it was.
-    void showInBackground(const QString& label, BackgroundWork::Work work);
+    // the text area as it was. A screen reader then hears done, when it is given.
+    void showInBackground(const QString& label, BackgroundWork::Work work,
+                          const QString& done = {});
     BackgroundWork& background() { return m_background; }
 
 protected:
@@ -69,7 +71,8 @@ private:
     void showTableMenu(QMenu& menu, QWidget* over, const QPoint& position);
     // The selected table opened and closed again, so that Table1.Facts() describes it.
     bool readSelectedTable();
-    void showReportFromTop();
+    // The text shown from its top, and the news said to a screen reader.
+    void showReportFromTop(const QString& announcement);
 
     TForm2* m_aboutWindow = nullptr;
     PasswordDialog m_passwordDialog{this};
@@ -78,4 +81,5 @@ private:
     std::optional<std::string> m_pathWhenShown;
     QList<QAction*> m_tableActions;
     BackgroundWork m_background{this};
+    SpokenStatus* m_status;
 };

@@ -53,8 +53,7 @@ public:
     TForm2* form2 = nullptr;
 };
 
-// The lists' entries as shown, through their models: the folder list keeps an item per
-// entry, the file list only a model.
+// The lists' entries as shown, through their models.
 inline QString itemText(const QModelIndex& entry) {
     return entry.data().toString().trimmed();
 }

@@ -1,8 +1,29 @@
 # Looks at a running Tabulix through AT-SPI as a screen reader does; run by atspi-check.sh.
+import struct
 import sys
 import time
 
-import pyatspi
+# The table Tabulix is started at: dBASE III, these columns, no records.
+COLUMNS = [(b"NAME", b"C", 30), (b"CITY", b"C", 20), (b"SINCE", b"D", 8)]
+HEARD = "Structure of CUSTOMER.DBF: 3 fields"
+
+
+def write_table(path):
+    """A dBASE III header built field by field, with no records."""
+    header_size = 32 + 32 * len(COLUMNS) + 1
+    record_size = 1 + sum(size for _, _, size in COLUMNS)
+    table = struct.pack("<B3BIHH20x", 0x03, 124, 1, 1, 0, header_size, record_size)
+    for name, kind, size in COLUMNS:
+        table += struct.pack("<11sc4xBB14x", name, kind, size, 0)
+    with open(path, "wb") as out:
+        out.write(table + b"\x0d\x1a")
+
+
+if sys.argv[1:2] == ["--write-table"]:
+    write_table(sys.argv[2])
+    sys.exit(0)
+
+import pyatspi  # noqa: E402  (not needed to write the table)
 
 
 def find(node, test, depth=0):
@@ -50,7 +71,20 @@ if drives is not None:
 if labels != ["Drives"]:
     failures.append("drive box labelled by %r, named %r" % (labels, drives and drives.name))
 
+# The report of the table started at comes once the window is up: its status bar, which takes
+# no room, says so and is showing.
+status, heard = None, None
+for _ in range(100):
+    status = find(app, lambda node: node.getRole() == pyatspi.ROLE_STATUS_BAR)
+    heard = status.name if status is not None else None
+    if heard == HEARD:
+        break
+    time.sleep(0.1)
+if heard != HEARD or not status.getState().contains(pyatspi.STATE_SHOWING):
+    failures.append("status bar %r, showing: %r" % (
+        heard, status is not None and status.getState().contains(pyatspi.STATE_SHOWING)))
+
 for failure in failures:
     print("FAIL:", failure)
-print("windows:", roles, "drive box labelled by:", labels)
+print("windows:", roles, "drive box labelled by:", labels, "status bar:", heard)
 sys.exit(1 if failures else 0)

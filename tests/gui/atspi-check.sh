@@ -1,6 +1,7 @@
 #!/bin/sh
 # The windows as a screen reader meets them through AT-SPI: the main window a frame, About a
-# dialog, the drive box labelled "Drives". Everything runs on a private X server, window manager
+# dialog, the drive box labelled "Drives", and the status bar that tells of the report of the
+# table Tabulix was started at. Everything runs on a private X server, window manager
 # and session bus that this script starts and stops; skipped (77) when one of them is missing.
 # Usage: atspi-check.sh TABULIX
 set -eu
@@ -31,7 +32,8 @@ dbus-run-session -- sh -c '
     sleep 1
     mkdir -p "$HOME/start"
     cd "$HOME/start"
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$1" >/dev/null 2>&1 &
+    /usr/bin/python3 "$2" --write-table CUSTOMER.DBF || exit 1
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$1" CUSTOMER.DBF >/dev/null 2>&1 &
     tabulix=$!
     status=0
     /usr/bin/python3 "$2" || status=$?

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "DbfBuilder.h"
 #include "DirectoryListBox.h"
 #include "FileListBox.h"
@@ -57,6 +59,26 @@ private slots:
         QCOMPARE(itemTexts(*program.find<TFileListBox>("FileList1")),
                  (QStringList{"a.dbf", "B.dbf", "b.DBF", "orders.db", "ORDERS.DBF", "Read Only.Dbf",
                               "Z.db", QString::fromUtf8("\xC3\x89t\xC3\xA9.dbf")}));
+    }
+
+    // Names alike in their first characters, ASCII or not, sort by what follows; names that
+    // fold alike, by their bytes. Each name comes in the order a plain sort of bytes would not
+    // give.
+    void longNamesSortByTheirWholeFoldedName() {
+        for (const char* name :
+             {"customers_\xFF.dbf", "customers_\xC3\xA9.dbf", "customers_2024.dbf",
+              "CUSTOMERS_2024.dbf", "customers.dbf", "Customers_2023.DBF", "caf\xC3\xA9_paris.dbf",
+              "CAF\xC3\x89_PARIS.dbf", "CAF\xC3\x89_PARIS_2.dbf"})
+            QVERIFY(std::ofstream(QFile::encodeName(m_path).toStdString() + '/' + name) << 'x');
+        StartedProgram program;
+        QCOMPARE(itemTexts(*program.find<TFileListBox>("FileList1")),
+                 (QStringList{QString::fromUtf8("CAF\xC3\x89_PARIS.dbf"),
+                              QString::fromUtf8("caf\xC3\xA9_paris.dbf"),
+                              QString::fromUtf8("CAF\xC3\x89_PARIS_2.dbf"), "customers.dbf",
+                              "Customers_2023.DBF", "CUSTOMERS_2024.dbf", "customers_2024.dbf",
+                              QString::fromUtf8("customers_\xC3\xA9.dbf"),
+                              QString::fromUtf8("customers_\xEF\xBF\xBD.dbf"), "orders.db",
+                              "ORDERS.DBF", "Read Only.Dbf"}));
     }
 
     // A link is listed as what it leads to; one that leads nowhere, in neither list.
@@ -163,10 +185,23 @@ private slots:
         StartedProgram program;
         auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
         auto* files = program.find<TFileListBox>("FileList1");
-        for (int row : {0, folders->count() - 1})
-            QCOMPARE(folders->visualItemRect(folders->item(row)).height(), 16);
+        for (int row : {0, folders->model()->rowCount() - 1})
+            QCOMPARE(folders->visualRect(folders->model()->index(row, 0)).height(), 16);
         for (int row : {0, files->count() - 1})
             QCOMPARE(files->visualRect(files->model()->index(row, 0)).height(), 13);
+    }
+
+    // Lists made in code, with no height set, draw their rows at the height they report.
+    void listsMadeInCodeKeepTheirDefaultHeight() {
+        TDirectoryListBox folders;
+        TFileListBox files;
+        files.setDirectory(m_path);
+        for (QListView* list : std::initializer_list<QListView*>{&folders, &files}) {
+            list->show();
+            QVERIFY(QTest::qWaitForWindowExposed(list));
+            const int height = list == &folders ? folders.ItemHeight() : files.ItemHeight();
+            QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), height);
+        }
     }
 
     // The whole name as a tooltip on an entry that does not fit, and none on one that does.

@@ -1,5 +1,7 @@
 // The report in the text area: what Get Structure writes, keeps and shows when it fails, the
 // area's capacity, the error message box and the password dialog.
+#include <QAccessible>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -116,6 +118,49 @@ private slots:
         QVERIFY(!program.form1->Table1.Active());
     }
 
+    // A screen reader hears that a report arrived: the window's status bar, which takes no room,
+    // names the table readably and what came of it.
+    void aScreenReaderHearsThatAReportArrived_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("action");  // of the context menu; empty for the button
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("report") << QByteArray("ORDERS.DBF") << QString()
+                                << "Structure of ORDERS.DBF: 2 fields";
+        QTest::newRow("one field") << QByteArray("ONE.DBF") << QString()
+                                   << "Structure of ONE.DBF: 1 field";
+        QTest::newRow("name not UTF-8") << QByteArray("caf\xE9.dbf") << QString()
+                                        << "Structure of caf\uFFFD.dbf: 1 field";
+        QTest::newRow("facts") << QByteArray("ORDERS.DBF") << "Facts and Warnings"
+                               << "Facts and warnings of ORDERS.DBF";
+    }
+    void aScreenReaderHearsThatAReportArrived() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, action);
+        QFETCH(QString, heard);
+        const std::string folder = QFile::encodeName(m_path).toStdString();
+        if (name != "ORDERS.DBF")
+            DbfBuilder().field("ONLY", 'N', 4).writeTo(folder + '/' + name.toStdString());
+        StartedProgram program;
+        auto* status = program.find<QWidget>("SpokenStatus");
+        QVERIFY(status->isHidden());
+        QVERIFY(program.find<TFileListBox>("FileList1")->selectFile(name.toStdString()));
+        ErrorRecorder errors;
+        if (action.isEmpty()) {
+            QTest::mouseClick(program.find<QWidget>("SpeedButton1"), Qt::LeftButton);
+        } else {
+            for (QAction* entry : program.form1->actions())
+                if (entry->text() == action)
+                    entry->trigger();
+        }
+        QCOMPARE(errors.messages, QStringList());
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(status);
+        QVERIFY(spoken != nullptr);
+        QCOMPARE(spoken->role(), QAccessible::StatusBar);
+        QCOMPARE(spoken->text(QAccessible::Name), heard);
+        QVERIFY(!spoken->state().invisible);
+        QVERIFY(status->size().isEmpty());
+    }
+
     void anUnopenableTableShowsOneMessageAndKeepsTheReport() {
         StartedProgram program;
         auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
@@ -132,6 +177,9 @@ private slots:
                  qPrintable(errors.messages[0]));
         QCOMPARE(richEdit->toPlainText(), report);
         QVERIFY(!program.form1->Table1.Active());
+        // The error box speaks for itself; the status still tells of the report shown.
+        QCOMPARE(program.find<QWidget>("SpokenStatus")->accessibleName(),
+                 QStringLiteral("Structure of ORDERS.DBF: 2 fields"));
     }
 
     void theMessageBoxIsCaptionedAndModal() {

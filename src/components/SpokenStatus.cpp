@@ -1,0 +1,35 @@
+// A status line that only a screen reader meets: it takes no room in the window.
+#include "SpokenStatus.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace {
+
+// A plain widget is a "filler" to a screen reader; this one is the window's status bar.
+QAccessibleInterface* statusInterface(const QString& className, QObject* object) {
+    auto* status = qobject_cast<SpokenStatus*>(object);
+    if (className != QLatin1String(SpokenStatus::staticMetaObject.className()) || status == nullptr)
+        return nullptr;
+    return new QAccessibleWidget(status, QAccessible::StatusBar);
+}
+
+}  // namespace
+
+SpokenStatus::SpokenStatus(QWidget* parent) : QWidget(parent) {
+    [[maybe_unused]] static const bool installed = [] {
+        QAccessible::installFactory(statusInterface);
+        return true;
+    }();
+    setObjectName(QStringLiteral("SpokenStatus"));
+    setGeometry(0, 0, 0, 0);
+    setFocusPolicy(Qt::NoFocus);
+    // Nothing to say before the first announcement.
+    hide();
+}
+
+void SpokenStatus::announce(const QString& text) {
+    hide();
+    setAccessibleName(text);
+    show();
+}
