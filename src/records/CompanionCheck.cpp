@@ -20,18 +20,14 @@ namespace {
 constexpr std::uint64_t IndexFileTypeOffset = 0x04;     // u8
 constexpr std::uint64_t IndexRecordCountOffset = 0x06;  // u32
 constexpr std::size_t IndexHeadBytes = 0x0A;
-constexpr std::array<std::uint8_t, 4> SecondaryIndexTypes = {3, 5, 6, 8};
+// Only the secondary indexes kept up to date with every change (.Xnn type 5, .XGn type 8): the
+// others (3 and 6) are left out of date by design and rebuilt when next used.
+constexpr std::array<std::uint8_t, 2> MaintainedIndexTypes = {5, 8};
 
 void addProblem(CheckResult& result, std::string_view code, std::string fault) {
-    for (CheckProblem& problem : result.problems) {
-        if (problem.code == code) {
-            ++problem.count;
-            if (problem.examples.size() < MaxExamples)
-                problem.examples.push_back({0, {}, {}, std::move(fault)});
-            return;
-        }
-    }
-    result.problems.push_back({std::string(code), 1, {{0, {}, {}, std::move(fault)}}});
+    ProblemList problems(std::move(result.problems));
+    problems.addMany(code, 1, std::move(fault));
+    result.problems = problems.take();
 }
 
 }  // namespace
@@ -61,7 +57,7 @@ void addStaleIndexes(const TableFacts& facts, int folderFd, CheckResult& result)
         const std::uint8_t type = reader.u8(IndexFileTypeOffset);
         const std::uint32_t keys = reader.u32(IndexRecordCountOffset);
         if (!reader.ok() ||
-            std::ranges::find(SecondaryIndexTypes, type) == SecondaryIndexTypes.end())
+            std::ranges::find(MaintainedIndexTypes, type) == MaintainedIndexTypes.end())
             continue;
         // An index in step with the header's count is not stale where the records are damaged
         // (the check says so already), nor one in step with the records where the header is.

@@ -20,6 +20,9 @@ std::string shownBytes(std::span<const std::uint8_t> bytes);
 
 class ProblemList {
 public:
+    // Goes on counting problems found before, by their codes.
+    explicit ProblemList(std::vector<CheckProblem> problems = {}) : m_problems(std::move(problems)) {}
+
     // One more of code; the example is kept while there are fewer than MaxExamples. Builds
     // no text once the examples are full.
     void add(std::string_view code, std::uint64_t record, std::string_view column,

@@ -15,6 +15,7 @@
 #include "ParadoxBuilder.h"
 #include "ParadoxPassword.h"
 #include "ValueChecks.h"
+#include "WindowReader.h"
 
 namespace {
 
@@ -250,9 +251,11 @@ QByteArray valFile(std::uint8_t changeCount) {
 
 // A single-field index over NAME of paradoxTable() (which has no key: a row locator follows the
 // indexed field), holding keys keys.
-QByteArray nameIndex(std::uint32_t keys) {
+// A secondary index on NAME holding `keys` keys; type 5 is kept up to date with the table, 3 is
+// rebuilt only when next used.
+QByteArray nameIndex(std::uint32_t keys, std::uint8_t type = 5) {
     ParadoxBuilder index;
-    index.fileType(5)
+    index.fileType(type)
         .field(ParadoxBuilder::Alpha, 10, "NAME")
         .field(ParadoxBuilder::Long, 4, "Tup No")
         .field(ParadoxBuilder::Short, 2, "Blk Num")
@@ -374,6 +377,7 @@ private slots:
     void everyPrefix_data();
     void everyPrefix();
     void faultsInLongTables();
+    void faultsPastTheFirstRead();
     void recordsCounted();
     void examplesAreReadableAndFew();
     void encryptedTableNeedsItsPassword();
@@ -787,6 +791,8 @@ void TestTableCheck::companionsOutOfStep_data() {
     QTest::newRow("index in step") << index << QList{nameIndex(3), nameIndexTree()} << 3U << "";
     QTest::newRow("index stale") << index << QList{nameIndex(2), nameIndexTree()} << 3U
                                  << "index-stale:1";
+    QTest::newRow("index not kept up to date, left behind")
+        << index << QList{nameIndex(2, 3), nameIndexTree()} << 3U << "";
     QTest::newRow("index stale, its tree missing")
         << QStringList{"T.X02"} << QList{nameIndex(4)} << 3U << "index-stale:1";
     QTest::newRow("index and validity file stale")
@@ -893,6 +899,32 @@ void TestTableCheck::faultsInLongTables() {
     for (const CheckProblem& problem : result.problems)
         for (const CheckExample& example : problem.examples) records << example.record;
     QCOMPARE(records, (QList<std::uint64_t>{301, 1100, 512, 513, 901}));
+}
+
+// Tables longer than one read (whole records up to a MiB) are read ahead on a thread of their
+// own: faults in later reads, and in the last record of one, are found once each under their
+// own record numbers.
+void TestTableCheck::faultsPastTheFirstRead() {
+    DbfBuilder builder = plainTable();
+    constexpr int Records = 150'000;  // about 4 MiB
+    for (int i = 2; i < Records; ++i) builder.addRecord("Name         12.5019991231T");
+    QByteArray table = bytesOf(builder.build());
+    const int lastOfTheSecondRead = 2 * static_cast<int>(WindowBytes / DbfRecordLength) - 1;
+    put(table, recordOffset(builder, 40'000) + 11, "  12x.50");
+    put(table, recordOffset(builder, 80'000), "*");
+    put(table, recordOffset(builder, lastOfTheSecondRead) + 19, "19990230");
+    put(table, recordOffset(builder, Records - 1) + 27, "X");
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    const CheckResult result = fixture.check("T.DBF");
+    QCOMPARE(problemSummary(result), "bad-number:1,bad-date:1,bad-logical:1");
+    QCOMPARE(result.recordsRead, static_cast<std::uint64_t>(Records));
+    QCOMPARE(result.deleted, 1U);
+    QList<std::uint64_t> records;
+    for (const CheckProblem& problem : result.problems)
+        for (const CheckExample& example : problem.examples) records << example.record;
+    const auto last = static_cast<std::uint64_t>(lastOfTheSecondRead) + 1;
+    QCOMPARE(records, (QList<std::uint64_t>{40'001, last, Records}));
 }
 
 void TestTableCheck::recordsCounted() {
