@@ -45,7 +45,7 @@ public:
         : QAbstractListModel(parent), m_open(std::move(open)), m_closed(std::move(closed)) {}
 
     // The folder, as the file system spells it, and its subfolders.
-    void replace(const QByteArray& folder, FolderNames subfolders) {
+    void replace(const QByteArray& folder, ListedNames subfolders) {
         beginResetModel();
         m_folder = folder;
         m_path = {{QStringLiteral("/"), QByteArrayLiteral("/")}};
@@ -98,7 +98,7 @@ private:
     QIcon m_closed;
     QByteArray m_folder;
     std::vector<PathPart> m_path;
-    FolderNames m_subfolders;
+    ListedNames m_subfolders;
 };
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent)
@@ -159,7 +159,7 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TDirectoryListBox::fill() {
-    m_model->replace(m_directory, listFolder(m_directory, EntryKind::Folder));
+    m_model->replace(m_directory, listEntries(m_directory, EntryKind::Folder));
     setCurrentIndex(m_model->index(m_model->folderRow()));
 }
 

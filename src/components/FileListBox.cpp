@@ -18,13 +18,13 @@ class FileListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void replace(FolderNames names) {
+    void replace(ListedNames names) {
         beginResetModel();
         m_names = std::move(names);
         endResetModel();
     }
 
-    const FolderNames& names() const { return m_names; }
+    const ListedNames& names() const { return m_names; }
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(m_names.size());
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    FolderNames m_names;
+    ListedNames m_names;
 };
 
 TFileListBox::TFileListBox(QWidget* parent)
@@ -132,7 +132,7 @@ void TFileListBox::refill() {
     m_refilling = true;
     // The companion's folder walk takes the same names: one rule, over the names' bytes.
     const std::string mask = m_mask.toStdString();
-    m_model->replace(listFolder(m_directory, EntryKind::File, [&](std::string_view name) {
+    m_model->replace(listEntries(m_directory, EntryKind::File, [&](std::string_view name) {
         return matchesFileMask(name, mask);
     }));
     m_refilling = false;

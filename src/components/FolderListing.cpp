@@ -152,18 +152,18 @@ QByteArray childPath(const QByteArray& folder, const QByteArray& name) {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-int FolderNames::rowOf(std::string_view wanted) const {
+int ListedNames::rowOf(std::string_view wanted) const {
     for (std::size_t row = 0; row < m_rows.size(); ++row)
         if (name(row) == wanted)
             return int(row);
     return -1;
 }
 
-FolderNames listFolder(const QByteArray& folder, EntryKind kind,
+ListedNames listEntries(const QByteArray& folder, EntryKind kind,
                        const std::function<bool(std::string_view)>& keep) {
     // Listed by the system's own calls rather than QDir, which passes over names that are not
     // valid UTF-8.
-    FolderNames listed;
+    ListedNames listed;
     const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(folder.constData()), ::closedir);
     if (stream == nullptr)
         return listed;
@@ -179,6 +179,6 @@ FolderNames listFolder(const QByteArray& folder, EntryKind kind,
             break;
         names.add(name);
     }
-    listed.m_rows = names.sortedSpans<FolderNames::Span>();
+    listed.m_rows = names.sortedSpans<ListedNames::Span>();
     return listed;
 }

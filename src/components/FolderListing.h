@@ -25,7 +25,7 @@ QByteArray childPath(const QByteArray& folder, const QByteArray& name);
 // A folder's entries in their order: the names' bytes lie side by side in one buffer, and a
 // name is made readable only when it is shown, so that a folder of many thousand entries is
 // listed at little more than the cost of reading it.
-class FolderNames {
+class ListedNames {
 public:
     std::size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
@@ -45,7 +45,7 @@ public:
     int rowOf(std::string_view wanted) const;
 
 private:
-    friend FolderNames listFolder(const QByteArray& folder, EntryKind kind,
+    friend ListedNames listEntries(const QByteArray& folder, EntryKind kind,
                                   const std::function<bool(std::string_view)>& keep);
 
     struct Span {
@@ -60,5 +60,5 @@ private:
 // The folder's files or subfolders (links followed), hidden (dot) ones left out, that keep
 // accepts by their names' bytes, sorted by the shown name without regard to case; names that
 // fold alike keep the order of their bytes. A folder that cannot be read lists nothing.
-FolderNames listFolder(const QByteArray& folder, EntryKind kind,
+ListedNames listEntries(const QByteArray& folder, EntryKind kind,
                        const std::function<bool(std::string_view)>& keep = {});

@@ -1,4 +1,4 @@
-// A status line that only a screen reader meets: it takes no room in the window.
+// A notice that only a screen reader meets: it takes no room in the window.
 #include "SpokenStatus.h"
 
 #include <QAccessible>
@@ -6,12 +6,13 @@
 
 namespace {
 
-// A plain widget is a "filler" to a screen reader; this one is the window's status bar.
+// A plain widget is a "filler" to a screen reader, and a status bar is read only on request:
+// a notification is spoken as soon as it shows.
 QAccessibleInterface* statusInterface(const QString& className, QObject* object) {
     auto* status = qobject_cast<SpokenStatus*>(object);
     if (className != QLatin1String(SpokenStatus::staticMetaObject.className()) || status == nullptr)
         return nullptr;
-    return new QAccessibleWidget(status, QAccessible::StatusBar);
+    return new QAccessibleWidget(status, QAccessible::Notification);
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ QString shownTableName(std::string_view path) {
 QString structureAnnouncement(std::string_view path, const TableFacts& facts) {
     const auto columns = std::count_if(facts.columns.begin(), facts.columns.end(),
                                        [](const ColumnFacts& column) { return !column.system; });
+    // One substitution for all three: a name holding "%2" stays as it is.
     return QObject::tr("Structure of %1: %2 %3")
-        .arg(shownTableName(path))
-        .arg(columns)
-        .arg(columns == 1 ? QObject::tr("field") : QObject::tr("fields"));
+        .arg(shownTableName(path), QString::number(columns),
+             columns == 1 ? QObject::tr("field") : QObject::tr("fields"));
 }
 
 }  // namespace

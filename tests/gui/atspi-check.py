@@ -24,6 +24,7 @@ if sys.argv[1:2] == ["--write-table"]:
     sys.exit(0)
 
 import pyatspi  # noqa: E402  (not needed to write the table)
+from gi.repository import GLib  # noqa: E402
 
 
 def find(node, test, depth=0):
@@ -71,20 +72,44 @@ if drives is not None:
 if labels != ["Drives"]:
     failures.append("drive box labelled by %r, named %r" % (labels, drives and drives.name))
 
-# The report of the table started at comes once the window is up: its status bar, which takes
-# no room, says so and is showing.
+# The report of the table started at comes once the window is up: its notification, which
+# takes no room, says so and is showing.
 status, heard = None, None
 for _ in range(100):
-    status = find(app, lambda node: node.getRole() == pyatspi.ROLE_STATUS_BAR)
+    status = find(app, lambda node: node.getRole() == pyatspi.ROLE_NOTIFICATION)
     heard = status.name if status is not None else None
     if heard == HEARD:
         break
     time.sleep(0.1)
 if heard != HEARD or not status.getState().contains(pyatspi.STATE_SHOWING):
-    failures.append("status bar %r, showing: %r" % (
+    failures.append("notification %r, showing: %r" % (
         heard, status is not None and status.getState().contains(pyatspi.STATE_SHOWING)))
+
+# Get Structure pressed while a screen reader listens: the notification comes to show again,
+# with the news as its name, which is the event a screen reader speaks it on.
+spoken = []
+
+
+def on_showing(event):
+    if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+        spoken.append(event.source.name)
+        pyatspi.Registry.stop()
+
+
+button = find(app, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+              node.name.replace("&", "") == "Get Structure")
+if button is None:
+    failures.append("no Get Structure button")
+else:
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    GLib.timeout_add(5000, pyatspi.Registry.stop)
+    GLib.idle_add(lambda: button.queryAction().doAction(0) and False)
+    pyatspi.Registry.start()
+    if spoken != [HEARD]:
+        failures.append("notifications shown on Get Structure: %r" % spoken)
 
 for failure in failures:
     print("FAIL:", failure)
-print("windows:", roles, "drive box labelled by:", labels, "status bar:", heard)
+print("windows:", roles, "drive box labelled by:", labels, "notification:", heard,
+      "spoken:", spoken)
 sys.exit(1 if failures else 0)

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The windows as a screen reader meets them through AT-SPI: the main window a frame, About a
-# dialog, the drive box labelled "Drives", and the status bar that tells of the report of the
+# dialog, the drive box labelled "Drives", and the notification that tells of the report of the
 # table Tabulix was started at. Everything runs on a private X server, window manager
 # and session bus that this script starts and stops; skipped (77) when one of them is missing.
 # Usage: atspi-check.sh TABULIX

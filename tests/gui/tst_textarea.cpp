@@ -118,8 +118,8 @@ private slots:
         QVERIFY(!program.form1->Table1.Active());
     }
 
-    // A screen reader hears that a report arrived: the window's status bar, which takes no room,
-    // names the table readably and what came of it.
+    // A screen reader hears that a report arrived: a notification, which takes no room, names
+    // the table readably and what came of it.
     void aScreenReaderHearsThatAReportArrived_data() {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("action");  // of the context menu; empty for the button
@@ -130,6 +130,9 @@ private slots:
                                    << "Structure of ONE.DBF: 1 field";
         QTest::newRow("name not UTF-8") << QByteArray("caf\xE9.dbf") << QString()
                                         << "Structure of caf\uFFFD.dbf: 1 field";
+        QTest::newRow("name with a percent sign and a control character")
+            << QByteArray("100%1 \x01.dbf") << QString()
+            << "Structure of 100%1 \uFFFD.dbf: 1 field";
         QTest::newRow("facts") << QByteArray("ORDERS.DBF") << "Facts and Warnings"
                                << "Facts and warnings of ORDERS.DBF";
     }
@@ -155,7 +158,7 @@ private slots:
         QCOMPARE(errors.messages, QStringList());
         QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(status);
         QVERIFY(spoken != nullptr);
-        QCOMPARE(spoken->role(), QAccessible::StatusBar);
+        QCOMPARE(spoken->role(), QAccessible::Notification);
         QCOMPARE(spoken->text(QAccessible::Name), heard);
         QVERIFY(!spoken->state().invisible);
         QVERIFY(status->size().isEmpty());
