@@ -35,12 +35,22 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
 }
 
 // C0, DEL and the C1 controls (U+0080 to U+009F, two bytes in UTF-8): a terminal may act on
-// any of them, the 8-bit CSI U+009B among them.
+// any of them, the 8-bit CSI U+009B among them. Also the invisible marks that reorder text
+// shown right to left (U+061C, U+200E-U+200F, U+202A-U+202E, U+2066-U+2069): with them a name
+// can show as another, "report\u202Eftp.dbf" as "reportpbd.ftp" say. The caller has checked
+// that a whole sequence starts at `at`.
 bool isControl(std::string_view bytes, std::size_t at) {
-    const auto lead = static_cast<std::uint8_t>(bytes[at]);
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
+    const std::uint8_t lead = byte(0);
     if (lead < 0x20 || lead == 0x7F)
         return true;
-    return lead == 0xC2 && at + 1 < bytes.size() && static_cast<std::uint8_t>(bytes[at + 1]) < 0xA0;
+    if (lead == 0xC2)
+        return byte(1) < 0xA0;
+    if (lead == 0xD8)
+        return byte(1) == 0x9C;
+    if (lead == 0xE2 && byte(1) == 0x80)
+        return byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE);
+    return lead == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9;
 }
 
 }  // namespace

@@ -180,6 +180,12 @@ private slots:
         QTest::newRow("escape sequence") << QByteArray("a\x1B[2Jb") << "a\uFFFD[2Jb";
         QTest::newRow("c1 csi") << QByteArray("a\xC2\x9B" "2Jb") << "a\uFFFD2Jb";
         QTest::newRow("no-break space kept") << QByteArray("a\xC2\xA0") << "a\u00A0";
+        QTest::newRow("right-to-left override")
+            << QByteArray("report\xE2\x80\xAE" "ftp.dbf") << "report\uFFFDftp.dbf";
+        QTest::newRow("isolates and marks") << QByteArray("\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C")
+                                            << "\uFFFDx\uFFFD\uFFFD\uFFFD";
+        QTest::newRow("right-to-left letters kept") << QByteArray("\xD7\xA9\xD7\x9D") << "\u05E9\u05DD";
+        QTest::newRow("dashes and quotes kept") << QByteArray("a\xE2\x80\x94\xE2\x80\x9C") << "a\u2014\u201C";
     }
     void readableTextReplacesWhatCannotBeShown() {
         QFETCH(QByteArray, bytes);
