@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (.clang-tidy) over the engine, the record layer, the report and the companion, as the dev build
-# compiles them: scripts/clang-tidy.sh [BUILD_DIR] (default build/dev, configured).
+# Runs clang-tidy (.clang-tidy) over all of the program's own code (engine, record layer, export,
+# report, companion, component layer, forms and the window's start), as the dev build compiles
+# them: scripts/clang-tidy.sh [BUILD_DIR] (default build/dev, configured).
 # Prints each finding and exits 1 when there is any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ fi
 # Each file on its own, two at a time; only the findings are shown. The GCC-only warning options
 # of the build are no finding.
 status=0
-output=$(find src/engine src/records src/report src/cli -name '*.cpp' -print0 | sort -z |
+output=$(find src -name '*.cpp' -print0 | sort -z |
   xargs -0 -n 1 -P "${TABULIX_TIDY_JOBS:-2}" "$tidy" -p "$build" --quiet \
     --extra-arg=-Wno-unknown-warning-option 2>&1) || status=$?
 grep -v -E '^[0-9]+ warnings? (generated|treated as errors?)\.$' <<<"$output" || true

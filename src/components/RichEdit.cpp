@@ -22,8 +22,8 @@ void TRichEdit::keyPressEvent(QKeyEvent* event) {
     // Tab types a tab here, so Ctrl+Tab and Ctrl+Shift+Tab move on, as in text editors.
     if (tab && modifiers.testFlag(Qt::ControlModifier)) {
         const bool back = event->key() == Qt::Key_Backtab || modifiers.testFlag(Qt::ShiftModifier);
-        // The text area's own override refuses to move while Tab types.
-        QAbstractScrollArea::focusNextPrevChild(!back);
+        // The text area's own override refuses to move while Tab types: its base's is meant.
+        QAbstractScrollArea::focusNextPrevChild(!back);  // NOLINT(bugprone-parent-virtual-call)
         return;
     }
     // Alt with a key is meant for a control's mnemonic; one no control took types nothing.
