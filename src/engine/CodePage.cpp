@@ -139,7 +139,7 @@ bool decodesCleanly(const std::string& charset, std::span<const std::string_view
         return false;
     const bool clean = std::ranges::all_of(names, [&](std::string_view name) {
         const auto text = convert(converter, name, false);
-        return text && readableText(*text) == *text;
+        return text && isCleanText(*text);
     });
     iconv_close(converter);
     return clean;
@@ -267,10 +267,9 @@ std::string NameDecoder::toUtf8(std::string_view bytes, bool* clean) const {
         text = std::string(bytes);
     else
         text = *convert(m_fallback, bytes, true);
-    std::string readable = readableText(text);
-    if (clean && (readable != text || text.find(ReplacementCharacter) != std::string::npos))
+    if (clean && (!isCleanText(text) || text.find(ReplacementCharacter) != std::string::npos))
         *clean = false;
-    return readable;
+    return readableText(text);
 }
 
 std::optional<std::string> encodeFromUtf8(std::string_view text, const CodePageFacts& codePage) {

@@ -35,10 +35,10 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t at) {
 }
 
 // C0, DEL and the C1 controls (U+0080 to U+009F, two bytes in UTF-8): a terminal may act on
-// any of them, the 8-bit CSI U+009B among them. Also the invisible marks that reorder text
-// shown right to left (U+061C, U+200E-U+200F, U+202A-U+202E, U+2066-U+2069): with them a name
-// can show as another, "report\u202Eftp.dbf" as "reportpbd.ftp" say. The caller has checked
-// that a whole sequence starts at `at`.
+// any of them, the 8-bit CSI U+009B among them. Also what starts a new line in a text area
+// (U+2028, U+2029, and U+FDD0 and U+FDD1, which Qt's text documents use as frame marks; with
+// them the rest of the noncharacters U+FDD0-U+FDEF). The caller has checked that a whole
+// sequence starts at `at`.
 bool isControl(std::string_view bytes, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
     const std::uint8_t lead = byte(0);
@@ -46,6 +46,17 @@ bool isControl(std::string_view bytes, std::size_t at) {
         return true;
     if (lead == 0xC2)
         return byte(1) < 0xA0;
+    if (lead == 0xE2)
+        return byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9);
+    return lead == 0xEF && byte(1) == 0xB7 && byte(2) >= 0x90 && byte(2) <= 0xAF;
+}
+
+// The invisible marks that reorder text shown right to left (U+061C, U+200E-U+200F,
+// U+202A-U+202E, U+2066-U+2069): with them a name can show as another, "report\u202Eftp.dbf"
+// as "reportpbd.ftp" say. They belong to names in Hebrew and Arabic code pages all the same.
+bool isReorderingMark(std::string_view bytes, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
+    const std::uint8_t lead = byte(0);
     if (lead == 0xD8)
         return byte(1) == 0x9C;
     if (lead == 0xE2 && byte(1) == 0x80)
@@ -54,6 +65,16 @@ bool isControl(std::string_view bytes, std::size_t at) {
 }
 
 }  // namespace
+
+bool isCleanText(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = sequenceLength(bytes, at);
+        if (length == 0 || isControl(bytes, at))
+            return false;
+        at += length;
+    }
+    return true;
+}
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
@@ -75,7 +96,7 @@ std::string readableText(std::string_view bytes) {
         static_cast<std::size_t>(std::ranges::find_if_not(bytes, isPlain) - bytes.begin());
     for (std::size_t at = plain; at < bytes.size();) {
         const std::size_t length = sequenceLength(bytes, at);
-        if (length == 0 || isControl(bytes, at)) {
+        if (length == 0 || isControl(bytes, at) || isReorderingMark(bytes, at)) {
             text += bytes.substr(kept, at - kept);
             text += ReplacementCharacter;
             at += length == 0 ? 1 : length;

@@ -321,6 +321,11 @@ private slots:
         row("bytes of the code page", "T.DBF",
             B().languageDriver(0x03).field("A\xE9", 'C', 4).build(), {}, "invalid-name-bytes",
             false);
+        // Windows-1255 has its right-to-left mark at 0xFE: a mark that is shown replaced, yet
+        // belongs to the code page.
+        row("right-to-left mark of the code page", "T.DBF",
+            B().languageDriver(0x7D).field("\xF9\xFE\xED", 'C', 4).build(), {},
+            "invalid-name-bytes", false);
         row("dBASE memo file missing", "T.DBF",
             B().version(B::DBase3Memo).field("NOTE", 'M', 10).build(), {}, "memo-missing", true,
             "no .dbt file");

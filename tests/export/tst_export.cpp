@@ -610,7 +610,7 @@ private slots:
         for (const SqlDialect dialect : {SqlDialect::PostgreSql, SqlDialect::Sqlite}) {
             const QStringList lines =
                 QString::fromStdString(createTableSql(facts, dialect)).split('\n');
-            QCOMPARE(lines[0], QStringLiteral("-- /d/x\uFFFDDROP TABLE t; --\uFFFD\uFFFD\u2028.dbf"));
+            QCOMPARE(lines[0], QStringLiteral("-- /d/x\uFFFDDROP TABLE t; --\uFFFD\uFFFD\uFFFD.dbf"));
             QVERIFY(lines[1].startsWith("CREATE TABLE \"x\uFFFDDROP TABLE t; --"));
             for (const QString& line : lines) QVERIFY(!line.startsWith("DROP"));
         }

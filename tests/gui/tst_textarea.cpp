@@ -135,6 +135,8 @@ private slots:
             << "Structure of 100%1 \uFFFD.dbf: 1 field";
         QTest::newRow("facts") << QByteArray("ORDERS.DBF") << "Facts and Warnings"
                                << "Facts and warnings of ORDERS.DBF";
+        QTest::newRow("check, off the window's thread")
+            << QByteArray("ORDERS.DBF") << "Check the Records" << "Records of ORDERS.DBF checked";
     }
     void aScreenReaderHearsThatAReportArrived() {
         QFETCH(QByteArray, name);
@@ -155,11 +157,11 @@ private slots:
                 if (entry->text() == action)
                     entry->trigger();
         }
-        QCOMPARE(errors.messages, QStringList());
         QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(status);
         QVERIFY(spoken != nullptr);
         QCOMPARE(spoken->role(), QAccessible::Notification);
-        QCOMPARE(spoken->text(QAccessible::Name), heard);
+        QTRY_COMPARE(spoken->text(QAccessible::Name), heard);
+        QCOMPARE(errors.messages, QStringList());
         QVERIFY(!spoken->state().invisible);
         QVERIFY(status->size().isEmpty());
     }

@@ -185,6 +185,10 @@ private slots:
         QTest::newRow("isolates and marks") << QByteArray("\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C")
                                             << "\uFFFDx\uFFFD\uFFFD\uFFFD";
         QTest::newRow("right-to-left letters kept") << QByteArray("\xD7\xA9\xD7\x9D") << "\u05E9\u05DD";
+        QTest::newRow("line and paragraph separators")
+            << QByteArray("a\xE2\x80\xA8" "b\xE2\x80\xA9" "c") << "a\uFFFDb\uFFFDc";
+        QTest::newRow("text area frame marks") << QByteArray("a\xEF\xB7\x90" "b\xEF\xB7\x91")
+                                               << "a\uFFFDb\uFFFD";
         QTest::newRow("dashes and quotes kept") << QByteArray("a\xE2\x80\x94\xE2\x80\x9C") << "a\u2014\u201C";
     }
     void readableTextReplacesWhatCannotBeShown() {
