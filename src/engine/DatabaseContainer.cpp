@@ -78,10 +78,6 @@ std::string_view lastComponent(std::string_view path) {
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-bool sameCaseless(std::string_view a, std::string_view b) {
-    return lowerAscii(a) == lowerAscii(b);
-}
-
 class Container {
 public:
     Container(const ContainerFile& table, const ContainerFile& memo, const TableFacts& facts)
@@ -263,7 +259,7 @@ std::optional<std::string> riRule(const std::string& riInfo, std::size_t positio
 
 IndexFacts* findCdxTag(std::vector<IndexFacts>& indexes, std::string_view tag) {
     for (IndexFacts& index : indexes) {
-        if (index.type == "cdx" && index.tag && sameCaseless(*index.tag, tag))
+        if (index.type == "cdx" && index.tag && equalIgnoringAsciiCase(*index.tag, tag))
             return &index;
     }
     return nullptr;
@@ -470,7 +466,7 @@ void readDatabaseContainer(const ContainerFile& container, const ContainerFile& 
         const Properties properties = reader.properties(object);
         const auto path = properties.find(PathProperty);
         if (path != properties.end() &&
-            sameCaseless(lastComponent(path->second.substr(0, path->second.find('\0'))),
+            equalIgnoringAsciiCase(lastComponent(path->second.substr(0, path->second.find('\0'))),
                          tableFileName)) {
             table = &object;
             break;

@@ -12,9 +12,9 @@ std::string_view trimmed(std::string_view text) {
 
 template <typename Index>
 Index* findTagIn(std::span<Index> indexes, std::string_view tag) {
-    const std::string wanted = lowerAscii(trimmed(tag));
+    const std::string_view wanted = trimmed(tag);
     for (Index& index : indexes) {
-        if (index.tag && lowerAscii(trimmed(*index.tag)) == wanted)
+        if (index.tag && equalIgnoringAsciiCase(trimmed(*index.tag), wanted))
             return &index;
     }
     return nullptr;
@@ -25,12 +25,13 @@ Index* findTagIn(std::span<Index> indexes, std::string_view tag) {
 std::optional<std::size_t> columnOfExpression(std::string_view expression,
                                               std::span<const std::string> names,
                                               std::span<const std::string> longNames) {
-    const std::string wanted = lowerAscii(trimmed(expression));
+    const std::string_view wanted = trimmed(expression);
     if (wanted.empty())
         return std::nullopt;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (lowerAscii(names[i]) == wanted ||
-            (i < longNames.size() && !longNames[i].empty() && lowerAscii(longNames[i]) == wanted))
+        if (equalIgnoringAsciiCase(names[i], wanted) ||
+            (i < longNames.size() && !longNames[i].empty() &&
+             equalIgnoringAsciiCase(longNames[i], wanted)))
             return i;
     }
     return std::nullopt;

@@ -59,7 +59,7 @@ std::string otherHalf(std::string name) {
     const std::size_t dot = name.rfind('.');
     char& letter = name[dot + 1];
     const bool upper = letter == 'X' || letter == 'Y';
-    letter = lowerAscii(std::string(1, letter)) == "x" ? (upper ? 'Y' : 'y') : (upper ? 'X' : 'x');
+    letter = letter == 'X' || letter == 'x' ? (upper ? 'Y' : 'y') : (upper ? 'X' : 'x');
     return name;
 }
 

@@ -94,17 +94,13 @@ private:
     std::vector<std::uint8_t> m_last;  // the last read past the first bytes
 };
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && lowerAscii(a) == lowerAscii(b);
-}
-
 // An .mdx names its table in 16 bytes: a longer base name is cut there.
 bool namesTable(std::string_view stored, std::string_view tableStem) {
     constexpr std::size_t StoredNameRoom = 15;
-    if (stored.empty() || sameName(stored, tableStem))
+    if (stored.empty() || equalIgnoringAsciiCase(stored, tableStem))
         return true;
     return stored.size() >= StoredNameRoom && tableStem.size() > stored.size() &&
-           sameName(stored, tableStem.substr(0, stored.size()));
+           equalIgnoringAsciiCase(stored, tableStem.substr(0, stored.size()));
 }
 
 // The column an expression is exactly the name of (its own or a container's long name).
@@ -117,8 +113,8 @@ std::optional<std::vector<std::string>> singleColumn(std::string_view expression
     for (const ColumnFacts& column : facts.columns) {
         if (column.system)
             continue;
-        if (sameName(column.name, expression) ||
-            (column.rules->longName && sameName(*column.rules->longName, expression)))
+        if (equalIgnoringAsciiCase(column.name, expression) ||
+            (column.rules->longName && equalIgnoringAsciiCase(*column.rules->longName, expression)))
             return std::vector<std::string>{column.name};
     }
     return std::nullopt;

@@ -143,13 +143,13 @@ std::string SqlScript::table(const TableFacts& facts) {
                                  plan.sql.identifier, typeFamily(plan.type.type)});
     }
     const SqlColumnLookup lookup = [&plans](std::string_view name) -> const SqlColumn* {
-        const std::string folded = lowerAscii(name);
         for (const ColumnPlan& plan : plans) {
-            if (lowerAscii(plan.facts->name) == folded)
+            if (equalIgnoringAsciiCase(plan.facts->name, name))
                 return &plan.sql;
         }
         for (const ColumnPlan& plan : plans) {
-            if (plan.facts->rules->longName && lowerAscii(*plan.facts->rules->longName) == folded)
+            if (plan.facts->rules->longName &&
+                equalIgnoringAsciiCase(*plan.facts->rules->longName, name))
                 return &plan.sql;
         }
         return nullptr;
