@@ -7,9 +7,9 @@
 #include <span>
 
 #include "CheckSource.h"
-#include "DbfHeader.h"
+#include "xbase/DbfHeader.h"
 #include "EngineError.h"
-#include "ParadoxHeader.h"
+#include "paradox/ParadoxHeader.h"
 #include "TableCheck.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ByteReader.h"
-#include "DatabaseContainer.h"
-#include "DbfHeader.h"
+#include "xbase/DatabaseContainer.h"
+#include "xbase/DbfHeader.h"
 #include "EngineError.h"
 
 namespace {

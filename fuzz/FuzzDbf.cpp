@@ -5,7 +5,7 @@
 #include <span>
 
 #include "CreateTableSql.h"
-#include "DbfHeader.h"
+#include "xbase/DbfHeader.h"
 #include "EngineError.h"
 #include "FactsJson.h"
 #include "FactsText.h"

@@ -9,8 +9,8 @@
 #include "EngineError.h"
 #include "FactsJson.h"
 #include "FactsText.h"
-#include "ParadoxHeader.h"
-#include "ParadoxPassword.h"
+#include "paradox/ParadoxHeader.h"
+#include "paradox/ParadoxPassword.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

@@ -10,8 +10,8 @@
 #include "EngineError.h"
 #include "FactsJson.h"
 #include "FactsText.h"
-#include "ParadoxIndex.h"
-#include "ParadoxVal.h"
+#include "paradox/ParadoxIndex.h"
+#include "paradox/ParadoxVal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "FactsJson.h"
 #include "FactsText.h"
-#include "XbaseIndexFacts.h"
+#include "xbase/XbaseIndexFacts.h"
 
 namespace {
 

@@ -5,19 +5,19 @@
 #include <map>
 
 #include "AsciiCase.h"
-#include "DatabaseContainer.h"
-#include "Dbase7Properties.h"
-#include "DbfHeader.h"
+#include "xbase/DatabaseContainer.h"
+#include "xbase/Dbase7Properties.h"
+#include "xbase/DbfHeader.h"
 #include "EngineError.h"
 #include "FieldNames.h"
 #include "ForeignFile.h"
 #include "HeaderBytes.h"
-#include "ParadoxCompanions.h"
-#include "ParadoxHeader.h"
-#include "ParadoxPassword.h"
+#include "paradox/ParadoxCompanions.h"
+#include "paradox/ParadoxHeader.h"
+#include "paradox/ParadoxPassword.h"
 #include "PathParts.h"
 #include "TableFile.h"
-#include "XbaseIndexFacts.h"
+#include "xbase/XbaseIndexFacts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LinkedTable.h"
+#include "xbase/LinkedTable.h"
 #include "TableFacts.h"
 #include "TableStructure.h"
 

@@ -5,10 +5,10 @@
 #include "CheckSource.h"
 #include "CompanionCheck.h"
 #include "EngineError.h"
-#include "ParadoxCheck.h"
+#include "paradox/ParadoxCheck.h"
 #include "PathParts.h"
 #include "TableFile.h"
-#include "XbaseCheck.h"
+#include "xbase/XbaseCheck.h"
 
 CheckResult checkTableSources(const TableFacts& facts, CheckSource& table, CheckSource* memo,
                               const CheckControl& control) {

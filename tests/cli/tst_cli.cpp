@@ -7,7 +7,7 @@
 #include "CliRun.h"
 #include "DbfBuilder.h"
 #include "ParadoxBuilder.h"
-#include "ParadoxPassword.h"
+#include "paradox/ParadoxPassword.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "ParadoxBuilder.h"
-#include "ParadoxPassword.h"
+#include "paradox/ParadoxPassword.h"
 
 namespace {
 

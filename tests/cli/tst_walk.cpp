@@ -16,7 +16,7 @@
 #include "DbfBuilder.h"
 #include "FactsJson.h"
 #include "ParadoxBuilder.h"
-#include "ParadoxPassword.h"
+#include "paradox/ParadoxPassword.h"
 #include "ReadableText.h"
 
 namespace {

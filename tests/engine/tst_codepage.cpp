@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "CodePage.h"
-#include "DbfLanguageDriver.h"
+#include "xbase/DbfLanguageDriver.h"
 
 namespace {
 

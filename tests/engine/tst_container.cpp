@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "DatabaseContainer.h"
-#include "Dbase7Properties.h"
+#include "xbase/DatabaseContainer.h"
+#include "xbase/Dbase7Properties.h"
 #include "DbfBuilder.h"
-#include "DbfHeader.h"
+#include "xbase/DbfHeader.h"
 #include "EngineError.h"
 #include "Table.h"
 

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "DbfBuilder.h"
-#include "DbfHeader.h"
+#include "xbase/DbfHeader.h"
 #include "EngineError.h"
 #include "HeaderFacts.h"
 #include "Table.h"

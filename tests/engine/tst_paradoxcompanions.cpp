@@ -10,7 +10,7 @@
 
 #include "CodePage.h"
 #include "ParadoxBuilder.h"
-#include "ParadoxValue.h"
+#include "paradox/ParadoxValue.h"
 #include "Table.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "EngineError.h"
 #include "HeaderFacts.h"
 #include "ParadoxBuilder.h"
-#include "ParadoxHeader.h"
+#include "paradox/ParadoxHeader.h"
 #include "Table.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "CodePage.h"
 #include "EngineError.h"
 #include "ParadoxBuilder.h"
-#include "ParadoxPassword.h"
+#include "paradox/ParadoxPassword.h"
 #include "Table.h"
 
 namespace {

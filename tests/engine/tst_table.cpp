@@ -17,7 +17,7 @@
 #include "EngineError.h"
 #include "FieldNames.h"
 #include "ParadoxBuilder.h"
-#include "ParadoxPassword.h"
+#include "paradox/ParadoxPassword.h"
 #include "Table.h"
 #include "TableFile.h"
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "DbfBuilder.h"
-#include "DbfHeader.h"
+#include "xbase/DbfHeader.h"
 #include "ParadoxBuilder.h"
 #include "Table.h"
 #include "XbaseIndexBuilder.h"

@@ -17,7 +17,7 @@
 #include "Table.h"
 #include "TableFile.h"
 #include "XbaseIndexBuilder.h"
-#include "XbaseIndexFacts.h"
+#include "xbase/XbaseIndexFacts.h"
 
 using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 using Bytes = std::vector<std::uint8_t>;

@@ -19,7 +19,7 @@
 #include "FileListBox.h"
 #include "GuiTestSupport.h"
 #include "ParadoxBuilder.h"
-#include "ParadoxPassword.h"
+#include "paradox/ParadoxPassword.h"
 #include "PasswordDialog.h"
 #include "RichEdit.h"
 

@@ -13,7 +13,7 @@
 #include "DbfBuilder.h"
 #include "EngineError.h"
 #include "ParadoxBuilder.h"
-#include "ParadoxPassword.h"
+#include "paradox/ParadoxPassword.h"
 #include "ValueChecks.h"
 #include "WindowReader.h"
 

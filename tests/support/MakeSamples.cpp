@@ -8,7 +8,7 @@
 
 #include "DbfBuilder.h"
 #include "ParadoxBuilder.h"
-#include "ParadoxPassword.h"
+#include "paradox/ParadoxPassword.h"
 
 namespace fs = std::filesystem;
 using P = ParadoxBuilder;
