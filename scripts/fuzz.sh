@@ -1,30 +1,38 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a while: scripts/fuzz.sh TARGET SECONDS
-# (TARGET: fuzz_dbf, fuzz_paradox, fuzz_open_report, fuzz_check, fuzz_container,
-# fuzz_paradox_companions or fuzz_xbase_index). Needs the dev build's seeds; builds the fuzz
-# preset. New inputs collect in build/fuzz/corpus/TARGET; a crash is written to
-# build/fuzz/crashes/ — keep it as a named file in fuzz/regressions/TARGET.
+# (TARGET: one of the names in fuzz/CMakeLists.txt's TABULIX_FUZZ_TARGETS). Starts from the seeds
+# the dev build writes (build/dev/fuzz-seeds/TARGET: the sample tables and the real tables of
+# tests/data) and the kept regression inputs; builds the fuzz preset. New inputs collect in
+# build/fuzz/corpus/TARGET; a crash is written to build/fuzz/crashes/ — keep it as a named file
+# in fuzz/regressions/TARGET.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?target}
 seconds=${2:-60}
 
+if ! grep -qE "^[[:space:]]+$target:" fuzz/CMakeLists.txt; then
+  echo "fuzz.sh: no fuzz target named $target in fuzz/CMakeLists.txt" >&2
+  exit 2
+fi
+seeds=build/dev/fuzz-seeds/$target
+if [[ ! -d $seeds || -z $(ls -A "$seeds" 2>/dev/null) ]]; then
+  if [[ ! -f build/dev/CMakeCache.txt ]]; then
+    reason="the dev build is not there (cmake --preset dev)"
+  elif [[ ! -d build/dev/fuzz-seeds ]]; then
+    reason="the dev build has not written the sample tables yet"
+  else
+    reason="the dev build has not written this target's seeds yet"
+  fi
+  echo "fuzz.sh: no seeds for $target: $reason; 'cmake --build --preset dev" \
+    "--target ${target}_replay' writes them. Starting from the regression inputs alone." >&2
+fi
+
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "$target" >/dev/null
 corpus=build/fuzz/corpus/$target
 mkdir -p "$corpus" build/fuzz/crashes
-# The seeds are written by the dev preset's build (tests/support); without them the run starts
-# from the kept regression inputs alone.
-seeds=build/dev/fuzz-seeds/$target
-# The check starts from the sample tables kept beside the project.
-if [[ $target == fuzz_check ]]; then
-  seeds=../shared/corpus
-  find "$seeds" -type f \( -iname '*.dbf' -o -iname '*.db' \) -size -70k \
-    -exec cp -n {} "$corpus"/ \; 2>/dev/null || true
-elif [[ -d $seeds ]]; then
+if [[ -d $seeds ]]; then
   cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
-else
-  echo "fuzz.sh: no seeds in $seeds (build the dev preset first)" >&2
 fi
 # Headers live in the first 64 KiB; nothing the readers do needs more than a few MiB.
 log=build/fuzz/$target.log

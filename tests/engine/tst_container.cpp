@@ -902,7 +902,7 @@ private slots:
     void readsRequiredColumnsOfARealTable() {
         const QString path = QStringLiteral(TABULIX_CORPUS "/dbf/javadbf_bug102.dbf");
         if (!QFile::exists(path))
-            QSKIP("no sample corpus");
+            QSKIP("a table of the shared corpus only");
         const TableFacts facts = openTable(path);
         for (std::size_t i = 0; i < facts.columns.size(); ++i) {
             const ColumnRules& rules = *facts.columns[i].rules;

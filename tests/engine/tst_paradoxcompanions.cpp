@@ -822,11 +822,18 @@ private slots:
         if (!file)
             QSKIP("no sample corpus beside the worktree");
         const json expected = json::parse(file);
+        bool any = false;
         for (const auto& [table, facts] : expected.items()) {
             const std::string extension = std::filesystem::path(table).extension().string();
-            if (extension == ".db" || extension == ".DB")
+            if (extension == ".db" || extension == ".DB") {
                 QTest::newRow(table.c_str()) << QString::fromStdString(table);
+                any = true;
+            }
         }
+        // The repository's tests/data holds no Paradox companion files: their licences keep
+        // them out.
+        if (!any)
+            QSKIP("no Paradox companion files here: the shared corpus holds them");
     }
     void matchesTheCorpus() {
         QFETCH(QString, table);

@@ -545,7 +545,7 @@ private slots:
         QFETCH(qlonglong, next);
         const QString path = QStringLiteral(TABULIX_CORPUS "/") + table;
         if (!QFile::exists(path))
-            QSKIP("the sample corpus is not there");
+            QSKIP("a table of the shared corpus only");
         TTable opened;
         opened.setTableName(QFile::encodeName(path).toStdString());
         opened.setActive(true);

@@ -5,8 +5,9 @@ usage: check-json.py REPORT SCHEMA [--expected FILE] FOLDER...
 
 Each table gets one JSON object, in argument order, that validates against SCHEMA. Counts and
 version read back from the header bytes here must agree with the facts. With --expected (the
-corpus's expected.json) the listed columns must agree with the expected ones too, and the
-damaged tables named below must carry their warning. Exits 1 on any failure.
+corpus's expected.json) the listed columns must agree with the expected ones too, a table
+expected to fail must fail, and the damaged tables named below must carry their warning.
+Exits 1 on any failure.
 """
 import argparse
 import json
@@ -96,6 +97,9 @@ def main():
             if relative in expected and 'fields' in expected[relative] \
                     and 'password' not in expected[relative]:
                 failures.append(f'{table}: failed: {facts["error"]}')
+            continue
+        if 'error' in expected.get(relative, {}):
+            failures.append(f'{table}: read, though it cannot be: {expected[relative]["error"]}')
             continue
         for key, value in header_facts(table).items():
             if facts[key] != value:

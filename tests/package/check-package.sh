@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder and checks it without installing it: lintian
-# has nothing to say above an info, its files are the expected ones, its dependencies were
-# computed and hold nothing of the build or test side, and the programs extracted from it run
-# and carry no library search path.
+# has nothing to say above an info (nor of hardening, for a hardened build), its files are the
+# expected ones, its dependencies were computed, name each package once and hold nothing of the
+# build or test side, and the programs extracted from it run and carry no library search path.
 # Usage: check-package.sh BUILD_DIR SAMPLE_TABLE
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -23,6 +23,12 @@ echo "package: ${deb##*/}"
 
 # lintian warns once that it runs as root; its findings go to standard output.
 lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian found errors or warnings"
+# A build made with Debian's hardening flags (the package preset) leaves lintian nothing to say
+# of them even among its pedantic and informational tags.
+if grep -q '^TABULIX_HARDENING:BOOL=ON$' "$build/CMakeCache.txt"; then
+  hardening=$(lintian --pedantic -I "$deb" 2>/dev/null | grep -E '[: ]hardening-' || true)
+  [[ -z $hardening ]] || fail "lintian has hardening tags: $hardening"
+fi
 
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort >"$work/files"
 if ! diff -u <(sort "$here/expected-files.txt") "$work/files"; then
@@ -34,6 +40,8 @@ echo "Depends: $depends"
 [[ $depends == *libqt6widgets6* && $depends == *libc6* ]] ||
   fail "Depends was not computed from the programs' libraries"
 [[ $depends == *qt6-qpa-plugins* ]] || fail "Depends misses the display plugins the window needs"
+twice=$(sed 's/, /\n/g' <<<"$depends" | sed 's/ .*//' | sort | uniq -d)
+[[ -z $twice ]] || fail "Depends names a package more than once: $twice"
 [[ $depends != *test* && $depends != *gtest* && $depends != *benchmark* && $depends != *-dev* ]] ||
   fail "Depends holds a build or test package"
 
