@@ -199,6 +199,8 @@ private:
             return;
         }
         if (column.kind == ValueKind::Bytes) {
+            if (value.empty())
+                return;  // a column of no width holds nothing
             field.kind = ValueKind::Bytes;
             field.text =
                 std::string_view(reinterpret_cast<const char*>(value.data()), value.size());
@@ -207,6 +209,8 @@ private:
         if (type == ParadoxType::Alpha) {
             // The text ends at its first NUL; what follows is no part of it.
             const auto end = std::ranges::find(value, std::uint8_t{0});
+            if (end == value.begin())
+                return;  // blank: null
             m_text.putOrLose(
                 batch, at, row, column.facts->name,
                 trimmedText(value.first(static_cast<std::size_t>(end - value.begin()))), value);
@@ -323,6 +327,8 @@ private:
             blob = m_blob;
         }
         if (column.kind == ValueKind::Text) {
+            if (trimmedNuls(blob).empty())
+                return;  // blank: null
             // A memo's text ends at its first NUL in some tables: trailing NULs are padding.
             m_text.putOrLose(batch, at, row, column.facts->name, trimmedNuls(blob),
                              value.subspan(leader));
