@@ -14,6 +14,7 @@
 #include "ParadoxBuilder.h"
 #include "RowReader.h"
 #include "ShortestDecimal.h"
+#include "SqlTypes.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ class TestRowReader : public QObject {
     Q_OBJECT
 
 private slots:
+    void kindsAgreeWithSqlTypes();
     void xbaseValues_data();
     void xbaseValues();
     void paradoxValues_data();
@@ -188,6 +190,116 @@ private slots:
     void encryptedParadox();
     void cancel();
 };
+
+// The kind of each value column is what its PostgreSQL type holds, for every column of the
+// sample tables and of tables with every type letter.
+void TestRowReader::kindsAgreeWithSqlTypes() {
+    auto kindOfType = [](const std::string& type) {
+        if (type == "text" || type.starts_with("varchar"))
+            return ValueKind::Text;
+        if (type == "bytea")
+            return ValueKind::Bytes;
+        if (type.starts_with("numeric"))
+            return ValueKind::Decimal;
+        if (type == "integer" || type == "smallint" || type.starts_with("integer GENERATED"))
+            return ValueKind::Integer;
+        if (type == "double precision")
+            return ValueKind::Double;
+        if (type == "date")
+            return ValueKind::Date;
+        if (type == "time")
+            return ValueKind::Time;
+        if (type == "timestamp")
+            return ValueKind::Timestamp;
+        if (type == "boolean")
+            return ValueKind::Boolean;
+        return ValueKind::Null;
+    };
+    auto checkTable = [&](const std::string& path) {
+        TTable opened;
+        opened.setTableName(path);
+        try {
+            opened.setActive(true);
+        } catch (const EngineError&) {
+            return;  // no table: nothing to agree on
+        }
+        opened.setActive(false);
+        const TableFacts& facts = opened.Facts();
+        const std::vector<ValueColumn> columns = valueColumns(facts);
+        qsizetype index = 0;
+        for (const ColumnFacts& column : facts.columns) {
+            if (column.system)
+                continue;
+            QVERIFY(index < static_cast<qsizetype>(columns.size()));
+            const std::string type =
+                sqlColumnType(column, facts.format, SqlDialect::PostgreSql).type;
+            const ValueColumn& value = columns[static_cast<std::size_t>(index++)];
+            if (value.kind != kindOfType(type))
+                QFAIL(qPrintable(QString("%1 %2: %3 for %4")
+                                     .arg(QString::fromStdString(path),
+                                          QString::fromStdString(column.name),
+                                          QString::number(static_cast<int>(value.kind)),
+                                          QString::fromStdString(type))));
+            if (value.kind == ValueKind::Decimal && type.find('(') != std::string::npos)
+                QCOMPARE(QString::fromStdString(type),
+                         QString("numeric(%1,%2)").arg(value.precision).arg(value.scale));
+        }
+        QCOMPARE(index, static_cast<qsizetype>(columns.size()));
+    };
+
+    CheckFixture fixture;
+    const std::pair<std::uint8_t, const char*> letters[] = {
+        {DbfBuilder::DBase3Memo, "CNFDLM"},
+        {DbfBuilder::DBase4Memo, "CNFDLMBGP"},
+        {DbfBuilder::Level7Memo, "CNDLMBI+O@"},
+        {DbfBuilder::VisualFoxProVarchar, "CNFDLMBGIYTVQW"},
+    };
+    for (const auto& [version, types] : letters) {
+        DbfBuilder builder;
+        builder.version(version);
+        for (const char* type = types; *type != '\0'; ++type) {
+            const bool fixed = std::strchr("DLIYTB@O+", *type) != nullptr;
+            builder.field(std::string("F") + *type, *type,
+                          fixed ? (*type == 'D' || *type == 'T' || *type == 'B' || *type == 'Y' ||
+                                           *type == '@' || *type == 'O'
+                                       ? 8
+                                       : (*type == 'L' ? 1 : 4))
+                                : 10,
+                          *type == 'N' ? 2 : 0);
+        }
+        const QString name = QString("V%1.DBF").arg(version);
+        fixture.write(name, bytesOf(builder.build()));
+        checkTable(fixture.path(name));
+    }
+    ParadoxBuilder paradox;
+    using P = ParadoxBuilder;
+    for (const auto& [type, length] :
+         QList<std::pair<std::uint8_t, std::uint8_t>>{{P::Alpha, 10},
+                                                      {P::Date, 4},
+                                                      {P::Short, 2},
+                                                      {P::Long, 4},
+                                                      {P::Money, 8},
+                                                      {P::Number, 8},
+                                                      {P::Logical, 1},
+                                                      {P::Memo, 15},
+                                                      {P::Binary, 10},
+                                                      {P::FormattedMemo, 10},
+                                                      {P::Ole, 10},
+                                                      {P::Graphic, 10},
+                                                      {P::Time, 4},
+                                                      {P::Timestamp, 8},
+                                                      {P::AutoIncrement, 4},
+                                                      {P::Bcd, 3},
+                                                      {P::Bytes, 5}})
+        paradox.field(type, length, "F" + std::to_string(type));
+    fixture.write("P.DB", bytesOf(paradox.build()));
+    checkTable(fixture.path("P.DB"));
+#ifdef TABULIX_CORPUS
+    QDirIterator corpus(TABULIX_CORPUS, {"*.dbf", "*.DBF", "*.db", "*.DB"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+    while (corpus.hasNext()) checkTable(QFile::encodeName(corpus.next()).toStdString());
+#endif
+}
 
 void TestRowReader::xbaseValues_data() {
     QTest::addColumn<int>("version");
