@@ -21,6 +21,12 @@ Bytes trimmedText(Bytes value) {
     return value.first(length);
 }
 
+Bytes trimmedNuls(Bytes value) {
+    std::size_t length = value.size();
+    while (length > 0 && value[length - 1] == 0) --length;
+    return value.first(length);
+}
+
 std::size_t plainDecimal(std::string_view value, char* out) {
     std::size_t at = 0;
     while (at < value.size() && (value[at] == ' ' || value[at] == 0)) ++at;

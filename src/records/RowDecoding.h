@@ -22,6 +22,8 @@ inline constexpr std::int64_t MillisecondsPerDay = 86400000;
 
 // The value without its trailing blanks and NULs.
 Bytes trimmedText(Bytes value);
+// The value without its trailing NULs: the padding some writers leave after a memo's text.
+Bytes trimmedNuls(Bytes value);
 
 // Longest decimal text written out: 32 digits of BCD, a point, a sign; numbers with an exponent
 // that need more are lost rather than written in full.

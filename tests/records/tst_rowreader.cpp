@@ -491,9 +491,10 @@ void TestRowReader::memos_data() {
         padded(padded(little(2, 4), 20) + little(1024, 2), 1024) +
         padded(QByteArray("\xFF\xFF\x08\x00", 4) + little(8 + 5, 4) + "hello, then junk", 1024);
     // FoxPro: 64-byte blocks from 512; type (1 text, 0 picture) and length high byte first.
-    const QByteArray fpt = padded(big(10, 4) + QByteArray(2, '\0') + big(64, 2), 512) +
+    const QByteArray fpt = padded(big(11, 4) + QByteArray(2, '\0') + big(64, 2), 512) +
                            padded(big(1, 4) + big(5, 4) + "notes", 64) +
-                           padded(big(1, 4) + big(3, 4) + QByteArray("a\0b", 3), 64);
+                           padded(big(1, 4) + big(3, 4) + QByteArray("a\0b", 3), 64) +
+                           padded(big(1, 4) + big(6, 4) + QByteArray("end\r\n\0", 6), 64);
     QTest::newRow("dBASE III, first memo")
         << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT" << dbt3 << QByteArray("1") << "text:first"
         << "";
@@ -522,6 +523,9 @@ void TestRowReader::memos_data() {
     QTest::newRow("FoxPro text holding NUL")
         << int(DbfBuilder::FoxPro2Memo) << 0 << "T.FPT" << fpt << QByteArray("9") << "null"
         << "nul-in-text:1";
+    QTest::newRow("FoxPro text, NUL padding trimmed")
+        << int(DbfBuilder::FoxPro2Memo) << 0 << "T.FPT" << fpt << QByteArray("10") << "text:end\r\n"
+        << "";
     QTest::newRow("Visual FoxPro binary memo, bytes as stored")
         << int(DbfBuilder::VisualFoxPro) << int(DbfBuilder::BinaryColumn) << "T.FPT" << fpt
         << little(9, 4) << "bytes:610062"

@@ -342,12 +342,6 @@ private:
         }
     }
 
-    static Bytes trimmedNuls(Bytes value) {
-        std::size_t length = value.size();
-        while (length > 0 && value[length - 1] == 0) --length;
-        return value.first(length);
-    }
-
     std::vector<ColumnPlan> m_columns;
     TextConverter m_text;
     NameDecoder m_names;

@@ -510,7 +510,7 @@ private:
             return;
         }
         // Text left as it is points into the memo buffer, which the next memo overwrites.
-        const Bytes text(m_memoBytes);
+        const Bytes text = trimmedNuls(m_memoBytes);
         m_text.putOrLose(batch, at, row, column.facts->name, text, value);
         if (batch.values[at].kind == ValueKind::Text &&
             batch.values[at].text.data() == reinterpret_cast<const char*>(text.data()))
