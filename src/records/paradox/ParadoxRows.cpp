@@ -329,9 +329,8 @@ private:
         if (column.kind == ValueKind::Text) {
             if (trimmedNuls(blob).empty())
                 return;  // blank: null
-            // A memo's text ends at its first NUL in some tables: trailing NULs are padding.
-            m_text.putOrLose(batch, at, row, column.facts->name, trimmedNuls(blob),
-                             value.subspan(leader));
+            // Trailing NULs are padding; an example shows the memo itself.
+            m_text.putOrLose(batch, at, row, column.facts->name, trimmedNuls(blob), blob);
             if (batch.values[at].kind == ValueKind::Text && !blob.empty() &&
                 batch.values[at].text.data() == reinterpret_cast<const char*>(m_blob.data()))
                 batch.setText(at, ValueKind::Text, batch.values[at].text);

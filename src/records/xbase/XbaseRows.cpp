@@ -509,9 +509,10 @@ private:
                                            m_memoBytes.size()));
             return;
         }
-        // Text left as it is points into the memo buffer, which the next memo overwrites.
+        // Text left as it is points into the memo buffer, which the next memo overwrites. An
+        // example shows the memo itself.
         const Bytes text = trimmedNuls(m_memoBytes);
-        m_text.putOrLose(batch, at, row, column.facts->name, text, value);
+        m_text.putOrLose(batch, at, row, column.facts->name, text, text);
         if (batch.values[at].kind == ValueKind::Text &&
             batch.values[at].text.data() == reinterpret_cast<const char*>(text.data()))
             batch.setText(at, ValueKind::Text, batch.values[at].text);
