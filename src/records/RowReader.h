@@ -25,7 +25,9 @@ std::vector<ValueColumn> valueColumns(const TableFacts& facts);
 struct RowReadOptions {
     CheckControl control;         // password, cancel, progress, the folder held open
     bool includeDeleted = false;  // deleted records given too (flagged in the batch), not skipped
-    bool strict = false;          // throw RowValueLost at the first value that is lost
+    // Throw RowValueLost at the first value that is lost, before its batch is handed on.
+    // Damage to the table as a whole (a record count that does not add up) is reported only.
+    bool strict = false;
 };
 
 // Codes for lost values that the check has no word for.

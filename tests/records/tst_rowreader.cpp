@@ -511,6 +511,10 @@ void TestRowReader::memos_data() {
     QTest::newRow("dBASE III, pointer not a number")
         << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT" << dbt3 << QByteArray("1x") << "null"
         << "memo-pointer:1";
+    QTest::newRow("dBASE III, no end mark")
+        << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT"
+        << padded(little(2, 4), 512) + QByteArray(5000, 'x') << QByteArray("1") << "null"
+        << "memo-length:1";
     QTest::newRow("dBASE III, memo file missing")
         << int(DbfBuilder::DBase3Memo) << 0 << "" << QByteArray() << QByteArray("1") << "null"
         << "memo-missing:1";

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,9 @@ constexpr std::uint8_t DeletedFlag = '*';
 constexpr std::uint8_t LiveFlag = ' ';
 // Records a batch holds at most, and bytes of them.
 constexpr std::size_t BatchBytes = std::size_t{256} * 1024;
+// A dBASE III memo states no length; one that runs this far without its end mark is damage,
+// not text to hold in memory.
+constexpr std::size_t MaxUnendedMemo = std::size_t{64} << 20;
 
 enum class Decode {
     Text,
@@ -247,7 +251,11 @@ private:
     Fault readToEndMark(std::uint64_t start, std::vector<std::uint8_t>& out,
                         std::string_view& code) {
         constexpr std::size_t Step = 4096;
-        for (std::uint64_t at = start; at < m_file.size();) {
+        for (std::uint64_t at = start; at < m_file.size() && at < m_noMarkFrom;) {
+            if (out.size() >= MaxUnendedMemo) {
+                code = CheckCode::MemoLength;
+                return "the memo has no end mark within 64 MiB";
+            }
             const std::size_t had = out.size();
             out.resize(had + Step);
             const std::size_t got = m_file.read(at, std::span(out).subspan(had));
@@ -262,6 +270,9 @@ private:
                 break;
             at += got;
         }
+        // A memo that starts here or further on has no end mark either: many memos that run
+        // to the end cost one look, not one each.
+        m_noMarkFrom = std::min(m_noMarkFrom, start);
         code = CheckCode::MemoLength;
         return "the memo has no end mark before the end of the memo file";
     }
@@ -269,6 +280,7 @@ private:
     CheckSource& m_file;
     MemoStyle m_style;
     std::uint64_t m_blockSize = 0;
+    std::uint64_t m_noMarkFrom = std::numeric_limits<std::uint64_t>::max();
 };
 
 MemoStyle memoStyle(const TableFacts& facts) {
