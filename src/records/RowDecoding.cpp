@@ -27,6 +27,30 @@ Bytes trimmedNuls(Bytes value) {
     return value.first(length);
 }
 
+std::string_view decimalAsStored(Bytes value) {
+    std::size_t at = 0;
+    while (at < value.size() && value[at] == ' ') ++at;
+    std::size_t end = value.size();
+    while (end > at && (value[end - 1] == ' ' || value[end - 1] == 0)) --end;
+    const std::size_t start = at;
+    if (at < end && value[at] == '-')
+        ++at;
+    const std::size_t whole = at;
+    while (at < end && value[at] >= '0' && value[at] <= '9') ++at;
+    const std::size_t wholeDigits = at - whole;
+    if (wholeDigits == 0 || (wholeDigits > 1 && value[whole] == '0'))
+        return {};
+    if (at < end && value[at] == '.') {
+        const std::size_t fraction = ++at;
+        while (at < end && value[at] >= '0' && value[at] <= '9') ++at;
+        if (at == fraction)
+            return {};
+    }
+    if (at != end)
+        return {};
+    return {reinterpret_cast<const char*>(value.data()) + start, end - start};
+}
+
 std::size_t plainDecimal(std::string_view value, char* out) {
     std::size_t at = 0;
     while (at < value.size() && (value[at] == ' ' || value[at] == 0)) ++at;

@@ -29,6 +29,11 @@ Bytes trimmedNuls(Bytes value);
 // that need more are lost rather than written in full.
 inline constexpr std::size_t MaxDecimalText = 80;
 
+// The stored number itself where it is already written as ValueKind::Decimal asks (blanks
+// around it aside): an optional '-', digits with no needless leading zero, and optionally a point
+// and digits. Empty where it needs rewriting (plainDecimal) or is blank.
+std::string_view decimalAsStored(Bytes value);
+
 // A number as stored in text (blanks, sign, digits, point, exponent: what xbaseNumberFault
 // passes) written as the plain decimal ValueKind::Decimal asks for. Returns the length written
 // into out (MaxDecimalText bytes), 0 when it needs more room than that. value is not blank.

@@ -320,6 +320,8 @@ void TestRowReader::xbaseValues_data() {
     row("text holding NUL", DBase3, 'C', 3, 0, QByteArray("a\0b", 3), "null", "nul-in-text:1");
     row("number as stored", DBase3, 'N', 8, 2, "   12.50", "dec:12.50");
     row("number with no whole part", DBase3, 'N', 5, 2, "  -.5", "dec:-0.5");
+    row("number with leading zeros", DBase3, 'N', 5, 2, "00012", "dec:12");
+    row("number with a point and no places", DBase3, 'N', 4, 0, " 12.", "dec:12");
     row("number with a plus", DBase3, 'N', 5, 0, "  +17", "dec:17");
     row("wide number, no double", DBase3, 'N', 16, 0, "9007199254740993", "dec:9007199254740993");
     row("number with exponent", DBase3, 'F', 10, 0, "  1.25E+03", "dec:1250");

@@ -453,13 +453,23 @@ private:
             lose(batch, CheckCode::BadNumber, row, column, value, fault);
             return;
         }
-        if (allBytes(trimmedText(value), ' ') || trimmedText(value).empty())
+        FieldValue& field = batch.values[at];
+        // Most numbers are written as they are stored: a view of the record does.
+        if (const std::string_view stored = decimalAsStored(value); !stored.empty()) {
+            field.kind = ValueKind::Decimal;
+            field.text = stored;
+        } else if (trimmedText(value).empty()) {
             return;
-        char* room = batch.textRoom(at, ValueKind::Decimal, MaxDecimalText);
-        const std::size_t length = plainDecimal(
-            std::string_view(reinterpret_cast<const char*>(value.data()), value.size()), room);
-        batch.shortenLast(length);
-        if (length == 0 || !fits(std::string_view(room, length), *column.facts)) {
+        } else {
+            char* room = batch.textRoom(at, ValueKind::Decimal, MaxDecimalText);
+            const std::size_t length = plainDecimal(
+                std::string_view(reinterpret_cast<const char*>(value.data()), value.size()), room);
+            batch.shortenLast(length);
+            field.text = std::string_view(room, length);  // until the arena is pointed into
+            if (length == 0)
+                field.kind = ValueKind::Null;
+        }
+        if (field.kind == ValueKind::Null || !fits(field.text, *column.facts)) {
             batch.values[at].kind = ValueKind::Null;
             lose(batch, RowCode::NumberRange, row, column, value,
                  "the number does not fit the column's digits");
