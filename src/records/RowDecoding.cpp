@@ -16,7 +16,16 @@ std::int64_t daysSinceEpoch(int year, unsigned month, unsigned day) {
 }
 
 Bytes trimmedText(Bytes value) {
+    // Text is padded with many blanks: eight at a time first.
+    constexpr std::uint64_t Blanks = 0x2020202020202020;
     std::size_t length = value.size();
+    while (length >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, value.data() + length - 8, sizeof word);
+        if (word != Blanks && word != 0)
+            break;
+        length -= 8;
+    }
     while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == 0)) --length;
     return value.first(length);
 }

@@ -315,6 +315,8 @@ void TestRowReader::xbaseValues_data() {
         QTest::newRow(name) << version << type << length << decimals << stored << expected << lost;
     };
     row("text trimmed at the end only", DBase3, 'C', 8, 0, "  ab  \0\0", "text:  ab");
+    row("text padded with blanks and NULs", DBase3, 'C', 24, 0,
+        QByteArray("x  yz") + QByteArray(11, ' ') + QByteArray(8, '\0'), "text:x  yz");
     row("text all blank", DBase3, 'C', 4, 0, "    ", "text:");
     row("text from the code page", DBase3, 'C', 2, 0, "\xE9\x80", "text:\u00E9\u20AC");
     row("text holding NUL", DBase3, 'C', 3, 0, QByteArray("a\0b", 3), "null", "nul-in-text:1");
