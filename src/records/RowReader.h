@@ -34,8 +34,7 @@ struct RowReadOptions {
 namespace RowCode {
 inline constexpr std::string_view NulInText = "nul-in-text";     // text holding NUL bytes
 inline constexpr std::string_view BadText = "bad-text";          // not in the code page
-inline constexpr std::string_view NumberRange = "number-range";  // no exact decimal form
-inline constexpr std::string_view BadPassword = "bad-password";  // memo not deciphered
+inline constexpr std::string_view NumberRange = "number-range";  // not exact in its column
 }  // namespace RowCode
 
 struct RowReadResult {
