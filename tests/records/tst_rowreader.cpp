@@ -673,6 +673,8 @@ void TestRowReader::encryptedParadox() {
 #ifdef TABULIX_CORPUS
     // Made with a known password: Id from 100000, Text row0..., Amount (money) from 12.5.
     const QString path = TABULIX_CORPUS "/px/made/pxl_encrypted_v7_secret.db";
+    if (!QFile::exists(path))
+        QSKIP("the encrypted sample table is not in the real tables' folder");
     auto readWith = [&](std::optional<std::string> password, Read& read) {
         TTable opened;
         opened.setPasswordPrompt([](const std::string&, bool) { return std::string("secret"); });
