@@ -19,7 +19,7 @@ function(copy_matching folder pattern prefix)
   endforeach()
 endfunction()
 
-if(FUZZ_TARGET STREQUAL "fuzz_check")
+if(FUZZ_TARGET STREQUAL "fuzz_check" OR FUZZ_TARGET STREQUAL "fuzz_rows")
   # Whole tables, as small as the fuzzer's input limit (fuzz.sh), the built samples first.
   copy_matching("${SEEDS}/fuzz_dbf" "" "sample-")
   copy_matching("${SEEDS}/fuzz_paradox" "" "sample-")
