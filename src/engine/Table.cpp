@@ -170,13 +170,14 @@ int TTable::folderFd() const {
 }
 
 const FolderNames* TTable::folderNames() const {
-    return m_folder ? &m_folder->names : nullptr;
+    return m_folder ? &m_folder->names : m_listedNames;
 }
 
 std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& facts) const {
     DbfOptions options;
     options.encoding = m_encoding;
-    const auto companions = findCompanionFiles(m_tableName, folderNames());
+    FolderListings listings(folderOf(m_tableName), folderNames());
+    const auto companions = listings.companionsOf(m_tableName);
     options.foxPro = companions.contains(".fpt") || companions.contains(".cdx");
     if (const auto cpg = companions.find(".cpg"); cpg != companions.end()) {
         if (const auto text = readSmallFile(cpg->second, MaxCpgBytes, folderFd()))
@@ -186,18 +187,20 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
     addCompanionFacts(m_tableName, companions, facts);
     addXbaseIndexFacts(m_tableName, companions, facts, folderFd());
     if (m_readDatabase) {
-        const LinkedTableReader readLinked = [this](const std::string& path) {
-            return readLinkedTable(path);
+        const LinkedTableReader readLinked = [this, &listings](const std::string& path) {
+            return readLinkedTable(path, listings);
         };
-        addDatabaseFacts(m_tableName, head.bytes, facts, readLinked);
-        linkDbase7References(m_tableName, head.bytes, facts, readLinked);
+        addDatabaseFacts(m_tableName, head.bytes, facts, readLinked, listings);
+        linkDbase7References(m_tableName, head.bytes, facts, readLinked, listings);
     }
     return fields;
 }
 
-std::optional<LinkedTable> TTable::readLinkedTable(const std::string& path) const {
+std::optional<LinkedTable> TTable::readLinkedTable(const std::string& path,
+                                                   FolderListings& listings) const {
     TTable linked;
     linked.m_tableName = path;
+    linked.m_listedNames = &listings.names(folderOf(path));
     linked.m_encoding = m_encoding;
     linked.m_readDatabase = false;  // a relation's parent, read for its tags only
     try {

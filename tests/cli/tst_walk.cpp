@@ -227,30 +227,47 @@ private slots:
     // encrypted tables counted whether reported or not, the reported ones by version. b.Db has
     // a warning: its b.PX is no index.
     void summaryCountsTheRun_data() {
-        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<QStringList>("options");  // --password-file takes the tree's
         QTest::addColumn<QByteArray>("summary");
         QTest::newRow("encrypted table failed")
-            << false
+            << QStringList{}
             << QByteArray(
                    "Tables found: 8\nReported: 6\nFailed: 2\nWith warnings: 1\n"
                    "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
                    "  Paradox 7: 1\n  dBASE III: 5\n");
         QTest::newRow("encrypted table reported")
-            << true
+            << QStringList{"--password-file"}
             << QByteArray(
                    "Tables found: 8\nReported: 7\nFailed: 1\nWith warnings: 1\n"
                    "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
                    "  Paradox 7: 2\n  dBASE III: 5\n");
+        QTest::newRow("encrypted table reported from its header")
+            << QStringList{"--no-password"}
+            << QByteArray(
+                   "Tables found: 8\nReported: 7\nFailed: 1\nWith warnings: 2\n"
+                   "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
+                   "  Paradox 7: 2\n  dBASE III: 5\n");
+        // The same counts whether the check fails for want of the password asked for or not.
+        for (const QString& password : {QString("--no-password"), QString()})
+            QTest::newRow(qPrintable("encrypted table checked, " +
+                                     (password.isEmpty() ? "password asked" : password)))
+                << (QStringList{"--check"} << (password.isEmpty() ? QStringList{} : QStringList{password}))
+                << QByteArray(
+                       "Tables found: 8\nReported: 6\nFailed: 2\nWith warnings: 1\n"
+                       "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
+                       "  Paradox 7: 1\n  dBASE III: 5\nWith problems: 0\n");
     }
     void summaryCountsTheRun() {
-        QFETCH(bool, withPassword);
+        QFETCH(QStringList, options);
         if (!canRunUnprivileged())
             QSKIP(CannotLockAFolder);
         QFETCH(QByteArray, summary);
         const Tree tree;
         QStringList arguments = {"-r", "--json", "--summary", tree.root()};
-        if (withPassword)
-            arguments << "--password-file" << tree.passwordFile();
+        for (const QString& option : options)
+            arguments << option;
+        if (options.contains("--password-file"))
+            arguments << tree.passwordFile();
         const Run run = runReport(arguments, RunSetup().asNobody());
         QCOMPARE(run.exitCode, 1);
         // The summary comes last, after the messages.

@@ -481,6 +481,33 @@ private slots:
             << "database-missing no block size" << false << QString();
     }
 
+    // A walk hands each table its folder's listing: the container and its memo are looked for
+    // in it, not in a fresh listing of the folder for every table of a large folder.
+    void looksForTheContainerInTheListingGiven_data() {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("listed") << QStringList{"orders.dbf", "shop.dbc", "SHOP.DCT"} << true;
+        QTest::newRow("left out of the listing") << QStringList{"orders.dbf"} << false;
+    }
+
+    void looksForTheContainerInTheListingGiven() {
+        QFETCH(QStringList, listed);
+        QFETCH(bool, found);
+        QTemporaryDir folder;
+        writeFile(folder.filePath("orders.dbf"), bytesOf(shopTable("shop.dbc").build()));
+        writeFile(folder.filePath("shop.dbc"), bytesOf(shopContainer().dbc()));
+        writeFile(folder.filePath("SHOP.DCT"), bytesOf(shopContainer().dct()));
+        TableFolder held;
+        for (const QString& name : listed) held.names.add(name.toStdString());
+        held.names.sort();
+        TTable table;
+        table.setFolder(&held);
+        table.setTableName(QFile::encodeName(folder.filePath("orders.dbf")).toStdString());
+        table.setActive(true);
+        QVERIFY(table.Facts().database.has_value());
+        QCOMPARE(table.Facts().database->found, found);
+    }
+
     void warnsOnlyWhereTheContainerFails() {
         QFETCH(QByteArray, backlink);
         QFETCH(QByteArray, dbc);
@@ -775,12 +802,13 @@ private slots:
         writeFile(folder.filePath("Customer.DBF"),
                   bytesOf(DbfBuilder().version(DbfBuilder::Level7).field("ID", 'C', 8).build()));
         facts.indexes = {cdxTag("BYCUST", "custno")};
+        FolderListings listings;
         linkDbase7References(QFile::encodeName(folder.filePath("orders.dbf")).toStdString(), table,
                              facts, [](const std::string& path) -> std::optional<LinkedTable> {
                                  if (!QString::fromStdString(path).endsWith("Customer.DBF"))
                                      return std::nullopt;
                                  return LinkedTable{{"ID"}, {cdxTag("CUSTID", "id")}};
-                             });
+                             }, listings);
         QCOMPARE(facts.references[0].fields, std::vector<std::string>{"CUSTNO"});
         QCOMPARE(facts.references[0].tableFields.value(), std::vector<std::string>{"ID"});
     }
@@ -876,12 +904,13 @@ private slots:
                 bytesOf(DbfBuilder().version(DbfBuilder::Level7).field("ID", 'C', 8).build()));
         facts.indexes = {cdxTag("BYCUST", "custno")};
         QStringList asked;
+        FolderListings listings;
         linkDbase7References(QFile::encodeName(folder.filePath("data/orders.dbf")).toStdString(),
                              table, facts,
                              [&](const std::string& path) -> std::optional<LinkedTable> {
                                  asked << QString::fromStdString(path);
                                  return LinkedTable{{"ID"}, {cdxTag("CUSTID", "id")}};
-                             });
+                             }, listings);
         QCOMPARE(asked.size(), reads);
         for (const QString& path : asked)
             QCOMPARE(QFileInfo(path).absolutePath(),

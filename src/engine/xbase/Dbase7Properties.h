@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ByteReader.h"
+#include "FolderListings.h"
 #include "xbase/LinkedTable.h"
 #include "TableFacts.h"
 
@@ -19,4 +20,5 @@ void addDbase7Properties(const ByteReader& reader, std::uint64_t terminator, Tab
 // addDbase7Properties found, from the local tag's key and from the parent table's tag (the
 // parent looked for beside tablePath, any case). header: the table's header bytes.
 void linkDbase7References(const std::string& tablePath, std::span<const std::uint8_t> header,
-                          TableFacts& facts, const LinkedTableReader& readLinked);
+                          TableFacts& facts, const LinkedTableReader& readLinked,
+                          FolderListings& listings);

@@ -281,18 +281,19 @@ private:
     bool m_memoMissing = false;
 };
 
-// What follows the records the header states: the end mark, and nothing after it.
+// What follows the records the header states: the end mark, and nothing after it. Layouts
+// only normally end so and no reader needs the mark: a missing one is a note.
 void checkTail(WindowReader& reader, std::uint64_t offset, std::uint64_t size,
-               std::uint64_t recordLength, ProblemList& problems) {
+               std::uint64_t recordLength, ProblemList& problems, ProblemList& notes) {
     if (offset >= size) {
-        problems.addMany(CheckCode::EndMarkMissing, 1,
+        notes.addMany(CheckCode::EndMarkMissing, 1,
                          "the file ends without the end mark (0x1A) after the last record");
         return;
     }
     const Bytes first = reader.bytes(offset, 1);
     if (!first.empty() && first[0] == EndMark) {
         if (size - offset > 1)
-            problems.addMany(CheckCode::BytesAfterEnd, 1,
+            notes.addMany(CheckCode::BytesAfterEnd, 1,
                              std::to_string(size - offset - 1) +
                                  " bytes follow the end mark (0x1A)");
         return;
@@ -303,7 +304,7 @@ void checkTail(WindowReader& reader, std::uint64_t offset, std::uint64_t size,
                          "the file holds " + std::to_string(more / recordLength) +
                              " more whole records than the header states");
     else
-        problems.addMany(CheckCode::EndMarkMissing, 1,
+        notes.addMany(CheckCode::EndMarkMissing, 1,
                          "the last record is followed by " + std::to_string(more) +
                              " bytes that are not the end mark (0x1A)");
 }
@@ -323,6 +324,7 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
     CheckResult result;
     result.recordsStated = facts.recordCount;
     ProblemList problems;
+    ProblemList notes;
     XbaseChecker checker(facts, memo, control, problems);
     WindowReader reader(table, control);
 
@@ -368,10 +370,11 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
                              "the file ends " + std::to_string(rest) +
                                  " bytes into a record");
     } else {
-        checkTail(reader, end, size, recordLength, problems);
+        checkTail(reader, end, size, recordLength, problems, notes);
     }
     if (control.progress)
         control.progress(size, size);
     result.problems = problems.take();
+    result.notes = notes.take();
     return result;
 }
