@@ -181,7 +181,7 @@ bool ReportRun::startSecondThread() {
 ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
     TableResult result;
     if (pending.path.empty()) {
-        result.fault = "no table given: the name is empty";
+        result.fault = "No table is named: the name is empty";
         return result;
     }
     TTable table;

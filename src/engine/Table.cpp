@@ -30,7 +30,7 @@ TableFormat formatOf(const std::string& path) {
         return TableFormat::Xbase;
     if (extension == ".db")
         return TableFormat::Paradox;
-    throw EngineError("unknown table type: the file name must end in .dbf or .db");
+    throw EngineError("This is not a table file: a table's name ends in .dbf or .db");
 }
 
 // Kinds whose values live in a memo file beside the table.
@@ -119,7 +119,7 @@ void addDeliveredNames(const std::vector<TFieldDef>& fields, TableFacts& facts) 
 
 void TTable::setTableName(const std::string& tableName) {
     if (m_active)
-        throw EngineError("cannot change the table name of an open table", m_tableName);
+        throw EngineError("The table's name cannot change while the table is open", m_tableName);
     m_tableName = tableName;
 }
 
@@ -144,7 +144,7 @@ void TTable::setActive(bool active) {
 
 std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
     if (m_tableName.empty())
-        throw EngineError("no table name given");
+        throw EngineError("No table is named");
     const TableFormat format = formatOf(m_tableName);
     const TableFileHead head =
         readTableHead(m_tableName, MaxHeaderBytes, FirstReadBytes,
@@ -156,7 +156,7 @@ std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
     } catch (const EngineError&) {
         // Say what the file really is when it is something well known, not a damaged table.
         if (const auto foreign = describeForeignFile(head.bytes))
-            throw EngineError("this is " + *foreign + ", not a table");
+            throw EngineError("This is " + *foreign + ", not a table");
         throw;
     }
     renameDuplicateFields(fields);
@@ -230,7 +230,7 @@ std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head, TableFacts
         const std::optional<std::string> password =
             m_passwordPrompt ? m_passwordPrompt(m_tableName, retry) : std::nullopt;
         if (!password)
-            throw EngineError("the table is protected by a password and none was given");
+            throw EngineError("The table is protected by a password, and none was given");
         const auto encoded = encodeFromUtf8(*password, facts.codePage);
         if (encoded && !encoded->empty() &&
             paradoxPasswordChecksum(*encoded) == header.passwordChecksum)

@@ -30,22 +30,43 @@ private:
     int m_fd;
 };
 
+// Why a file could not be opened: a table's in a sentence of its own, a companion's as the end
+// of its warning ("the database container ... cannot be read: the file does not exist").
 std::string openFault(int error) {
     switch (error) {
         case ENOENT:
-            return "the table file does not exist";
+            return "The table file does not exist";
         case EACCES:
         case EPERM:
-            return "permission denied: the table file cannot be read";
+            return "The table file cannot be read: permission is denied";
         case ELOOP:
-            return "the table's path has too many levels of symbolic links";
+            return "The table's path has too many levels of symbolic links";
         case ENAMETOOLONG:
-            return "the table's path is too long";
+            return "The table's path is too long";
         case EMFILE:
         case ENFILE:
-            return "too many open files";
+            return "Too many files are open to open the table";
         default:
-            return std::string("the table file cannot be opened: ") + std::strerror(error);
+            return std::string("The table file cannot be opened: ") + std::strerror(error);
+    }
+}
+
+std::string companionOpenFault(int error) {
+    switch (error) {
+        case ENOENT:
+            return "the file does not exist";
+        case EACCES:
+        case EPERM:
+            return "permission to read the file is denied";
+        case ELOOP:
+            return "the file's path has too many levels of symbolic links";
+        case ENAMETOOLONG:
+            return "the file's path is too long";
+        case EMFILE:
+        case ENFILE:
+            return "too many files are open";
+        default:
+            return std::string("the file cannot be opened: ") + std::strerror(error);
     }
 }
 
@@ -86,7 +107,7 @@ void readInto(int fd, TableFileHead& head, std::size_t filled) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw EngineError(std::string("the table file cannot be read: ") +
+            throw EngineError(std::string("The table file cannot be read: ") +
                               std::strerror(errno));
         if (got == 0)
             break;
@@ -114,11 +135,11 @@ TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::
     if (::fstat(file.get(), &status) != 0)
         throw EngineError(openFault(errno));
     if (S_ISDIR(status.st_mode))
-        throw EngineError("this is a folder, not a table file");
+        throw EngineError("This is a folder, not a table file");
     if (!S_ISREG(status.st_mode))
-        throw EngineError("this is not a regular file (a device, pipe or socket)");
+        throw EngineError("This is not a regular file but a device, pipe or socket");
     if (heldWithWriteLock(file.get()))
-        throw EngineError("the table is in use by another program");
+        throw EngineError("The table is in use by another program");
 
     TableFileHead head;
     head.fileSize = static_cast<std::uint64_t>(status.st_size);
@@ -137,7 +158,7 @@ CompanionFile::CompanionFile(const std::string& path, std::uint64_t budget, int 
     : m_budget(budget) {
     m_fd = openReadOnly(path, folderFd);
     if (m_fd < 0)
-        throw EngineError(openFault(errno));
+        throw EngineError(companionOpenFault(errno));
     struct stat status {};
     if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(m_fd);

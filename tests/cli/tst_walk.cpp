@@ -194,15 +194,15 @@ private slots:
         options.replaceInStrings("PW", tree.passwordFile());
         const bool json = options.contains("--json");
         QList<std::pair<QByteArray, QByteArray>> folderFailures = {
-            {"/locked", "cannot read the folder: Permission denied"}};
+            {"/locked", "The folder cannot be read: Permission denied"}};
         if (options.contains("--follow"))
             folderFailures.append(std::pair<QByteArray, QByteArray>{
-                "/loop", "symbolic link loop: it leads back to a folder above it"});
+                "/loop", "This symbolic link leads back to a folder above it: a loop"});
         QByteArray err;
         QByteArray jsonErrors;
         for (const auto& [folder, fault] : folderFailures) {
             const QByteArray path = tree.root().toUtf8() + folder;
-            err += "tabulix-report: " + fault + ".\n" + path + "\n";
+            err += "tabulix-report: " + path + ": " + fault + ".\n";
             if (json)
                 jsonErrors += errorJson(path.toStdString(), (fault + ".").toStdString()) + "\n";
         }
@@ -251,7 +251,8 @@ private slots:
         for (const QString& password : {QString("--no-password"), QString()})
             QTest::newRow(qPrintable("encrypted table checked, " +
                                      (password.isEmpty() ? "password asked" : password)))
-                << (QStringList{"--check"} << (password.isEmpty() ? QStringList{} : QStringList{password}))
+                << (QStringList{"--check"}
+                    << (password.isEmpty() ? QStringList{} : QStringList{password}))
                 << QByteArray(
                        "Tables found: 8\nReported: 6\nFailed: 2\nWith warnings: 1\n"
                        "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
@@ -264,8 +265,7 @@ private slots:
         QFETCH(QByteArray, summary);
         const Tree tree;
         QStringList arguments = {"-r", "--json", "--summary", tree.root()};
-        for (const QString& option : options)
-            arguments << option;
+        for (const QString& option : options) arguments << option;
         if (options.contains("--password-file"))
             arguments << tree.passwordFile();
         const Run run = runReport(arguments, RunSetup().asNobody());
@@ -291,8 +291,9 @@ private slots:
                                 "/t100/inner.dbf are :";
             if (i == 64) {
                 DbfBuilder().field("D", 'C', 3).headerLength(4000).writeTo(root + "/" + name);
-                expected << "tabulix-report: header length 4000 runs past the end of the file "
-                            "(66 bytes)";
+                expected << "tabulix-report: " + QByteArray::fromStdString(root + "/" + name) +
+                                ": The table's header says it is 4,000 bytes long, but the file "
+                                "holds only 66 bytes.";
                 continue;
             }
             DbfBuilder().field("F", 'N', i % 20 + 1).writeTo(root + "/" + name);
@@ -360,8 +361,8 @@ private slots:
             {"-r", tree.root() + "/x.dbf/", tree.root() + "/none", tree.root() + "/b.Db"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, tree.single({"/x.dbf/inner.dbf", "/b.Db"}).out);
-        QCOMPARE(run.err, "tabulix-report: cannot read the folder: No such file or directory.\n" +
-                              tree.root().toUtf8() + "/none\n");
+        QCOMPARE(run.err, "tabulix-report: " + tree.root().toUtf8() +
+                              "/none: The folder cannot be read: No such file or directory.\n");
     }
 };
 

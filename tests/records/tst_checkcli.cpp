@@ -144,9 +144,10 @@ void TestCheckCli::missingEndMarkIsANote() {
     const Run plain = runReport({"--check", unended});
     QCOMPARE(plain.exitCode, 0);
     QCOMPARE(QString::fromUtf8(plain.out),
-             unended + ": sound: 1 record read\n"
-                       "  note: end-mark-missing (1)\n"
-                       "    the file ends without the end mark (0x1A) after the last record\n");
+             unended +
+                 ": sound: 1 record read\n"
+                 "  note: end-mark-missing (1)\n"
+                 "    the file ends without the end mark (0x1A) after the last record\n");
     const Run json = runReport({"--check", "--json", unended});
     QCOMPARE(json.exitCode, 0);
     const QJsonObject check = QJsonDocument::fromJson(json.out).object()["check"].toObject();
@@ -180,7 +181,7 @@ void TestCheckCli::refusedWithOtherForms() {
     for (const QString& form : {QString("--sql=sqlite"), QString("--facts")}) {
         const Run run = runReport({"--check", form, m_sound});
         QCOMPARE(run.exitCode, 2);
-        QVERIFY(run.err.contains("--check goes with the plain form or --json"));
+        QVERIFY(run.err.contains("The option --check goes with the plain form or --json"));
     }
 }
 

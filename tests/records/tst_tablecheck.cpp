@@ -353,8 +353,8 @@ public:
     void put(std::uint64_t offset, const QByteArray& bytes) { m_parts[offset] = bytes; }
     std::uint64_t size() const override { return m_size; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        const std::size_t got =
-            static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), m_size - std::min(offset, m_size)));
+        const std::size_t got = static_cast<std::size_t>(
+            std::min<std::uint64_t>(out.size(), m_size - std::min(offset, m_size)));
         std::fill_n(out.begin(), got, std::uint8_t{0});
         for (const auto& [at, bytes] : m_parts)
             for (qsizetype i = 0; i < bytes.size(); ++i)
@@ -1141,8 +1141,8 @@ void TestTableCheck::farMemosAreReadOnce_data() {
         << QList<QByteArray>(20, farBlock) << quint64(far * 512 + MiB) << "memo-shared:19"
         << quint64(2 * MiB);
     QTest::newRow("a record pointing into a far memo another took")
-        << QList<QByteArray>{farBlock, QByteArray::number(far + 100)}
-        << quint64(far * 512 + MiB) << "memo-shared:1" << quint64(2 * MiB);
+        << QList<QByteArray>{farBlock, QByteArray::number(far + 100)} << quint64(far * 512 + MiB)
+        << "memo-shared:1" << quint64(2 * MiB);
     QTest::newRow("a memo whose end mark lies 100 MiB on")
         << QList<QByteArray>(20, "1") << quint64(512 + 100 * MiB) << "memo-length:1,memo-shared:19"
         << quint64(17 * MiB);

@@ -339,7 +339,7 @@ private:
     void readRelations() {
         const auto& relations = m_container.children(m_table->id, "relation");
         if (relations.size() > MaxRelations)
-            m_facts.warn(WarningCode::DatabaseMismatch,
+            m_facts.warn(WarningCode::ReferencesLeftOut,
                          "the database container lists " + std::to_string(relations.size()) +
                              " relations for this table; those past the first " +
                              std::to_string(MaxRelations) + " are left out");
@@ -529,7 +529,7 @@ void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t
         readDatabaseContainer(container, memo, fileNameOf(tablePath), read, readTable);
         facts = std::move(read);
     } catch (const EngineError& error) {
-        facts.warn(WarningCode::DatabaseMissing,
+        facts.warn(WarningCode::DatabaseUnreadable,
                    "the database container \"" + shown + "\" cannot be read: " + error.fault());
     }
 }

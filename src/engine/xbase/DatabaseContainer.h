@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "xbase/LinkedTable.h"
 #include "FolderListings.h"
 #include "TableFacts.h"
+#include "xbase/LinkedTable.h"
 
 // Reads of one file at any offset, cut where it ends; may throw EngineError (a budget overrun).
 struct ContainerFile {

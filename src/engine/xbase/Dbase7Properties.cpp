@@ -251,7 +251,7 @@ void linkDbase7References(const std::string& tablePath, std::span<const std::uin
         return;
     const std::vector<std::string> names = visibleColumnNames(facts);
     if (rules.size() > MaxLinkedRules)
-        facts.warn(WarningCode::DatabaseMismatch,
+        facts.warn(WarningCode::ReferencesLeftOut,
                    "the table holds " + std::to_string(rules.size()) +
                        " integrity rules; the key columns of those past the first " +
                        std::to_string(MaxLinkedRules) + " are left out");

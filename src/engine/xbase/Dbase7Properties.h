@@ -8,8 +8,8 @@
 
 #include "ByteReader.h"
 #include "FolderListings.h"
-#include "xbase/LinkedTable.h"
 #include "TableFacts.h"
+#include "xbase/LinkedTable.h"
 
 // From the dBASE level 7 header path: terminator is the offset of the descriptors' 0x0D in
 // the header that reader reads. Fills the columns' rules and facts.references (their columns

@@ -100,28 +100,29 @@ public:
         m_firstBlock = reader.u16(FirstBlockOffset);
         m_lastBlock = reader.u16(LastBlockOffset);
         if (!reader.ok())
-            throw EngineError("the table's header is cut short");
+            throw EngineError("The table's header is cut short");
         if (facts.encrypted) {
             // 4.x and later keep a marker where 3.x keep the checksum, and it further on.
             std::uint32_t checksum = reader.u32(ChecksumOffset);
             if (checksum == NewChecksumMarker)
                 checksum = reader.u32(NewChecksumOffset);
             if (!reader.ok())
-                throw EngineError("the table's header is cut short");
+                throw EngineError("The table's header is cut short");
             if (!control.password)
                 throw EngineError(
-                    "the table is encrypted: its records cannot be checked without the "
+                    "The table is encrypted: its records cannot be checked without the "
                     "password");
             if (paradoxPasswordChecksum(*control.password) != checksum)
-                throw EngineError("the password given is not the table's");
+                throw EngineError("The password given is not the table's");
             m_checksum = checksum;
         }
         m_memo.emplace(memo, m_checksum, problems);
         m_blockSize = facts.paradox ? facts.paradox->blockSize : 0;
         if (m_blockSize <= BlockHeaderBytes || m_blockSize > WindowBytes)
-            throw EngineError("the block size " + text(m_blockSize) + " leaves no room for records");
+            throw EngineError("The header gives the table blocks of " + groupedNumber(m_blockSize) +
+                              " bytes, which leave no room for records");
         if (facts.recordLength == 0)
-            throw EngineError("the record size is 0: no record can be read");
+            throw EngineError("The header gives records a size of 0 bytes: no record can be read");
     }
 
     void run(CheckResult& result) {

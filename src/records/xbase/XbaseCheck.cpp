@@ -287,15 +287,14 @@ void checkTail(WindowReader& reader, std::uint64_t offset, std::uint64_t size,
                std::uint64_t recordLength, ProblemList& problems, ProblemList& notes) {
     if (offset >= size) {
         notes.addMany(CheckCode::EndMarkMissing, 1,
-                         "the file ends without the end mark (0x1A) after the last record");
+                      "the file ends without the end mark (0x1A) after the last record");
         return;
     }
     const Bytes first = reader.bytes(offset, 1);
     if (!first.empty() && first[0] == EndMark) {
         if (size - offset > 1)
             notes.addMany(CheckCode::BytesAfterEnd, 1,
-                             std::to_string(size - offset - 1) +
-                                 " bytes follow the end mark (0x1A)");
+                          std::to_string(size - offset - 1) + " bytes follow the end mark (0x1A)");
         return;
     }
     const std::uint64_t more = size - offset;
@@ -305,8 +304,8 @@ void checkTail(WindowReader& reader, std::uint64_t offset, std::uint64_t size,
                              " more whole records than the header states");
     else
         notes.addMany(CheckCode::EndMarkMissing, 1,
-                         "the last record is followed by " + std::to_string(more) +
-                             " bytes that are not the end mark (0x1A)");
+                      "the last record is followed by " + std::to_string(more) +
+                          " bytes that are not the end mark (0x1A)");
 }
 
 }  // namespace
@@ -315,8 +314,8 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
                        const CheckControl& control) {
     const std::uint64_t recordLength = facts.recordLength;
     if (recordLength == 0 || recordLength > WindowBytes)
-        throw EngineError("the record length " + std::to_string(recordLength) +
-                          " leaves no record to read");
+        throw EngineError("The header gives records a length of " + groupedNumber(recordLength) +
+                          " bytes: no record can be read");
     const std::uint64_t size = table.size();
     const std::uint64_t start = std::min(facts.headerLength, size);
     const std::uint64_t held = (size - start) / recordLength;
