@@ -30,43 +30,30 @@ private:
     int m_fd;
 };
 
+enum class FileRole { Table, Companion };
+
 // Why a file could not be opened: a table's in a sentence of its own, a companion's as the end
 // of its warning ("the database container ... cannot be read: the file does not exist").
-std::string openFault(int error) {
+std::string openFault(int error, FileRole role) {
+    const bool table = role == FileRole::Table;
     switch (error) {
         case ENOENT:
-            return "The table file does not exist";
+            return table ? "The table file does not exist" : "the file does not exist";
         case EACCES:
         case EPERM:
-            return "The table file cannot be read: permission is denied";
+            return table ? "The table file cannot be read: permission is denied"
+                         : "permission to read the file is denied";
         case ELOOP:
-            return "The table's path has too many levels of symbolic links";
+            return std::string(table ? "The table's" : "the file's") +
+                   " path has too many levels of symbolic links";
         case ENAMETOOLONG:
-            return "The table's path is too long";
+            return table ? "The table's path is too long" : "the file's path is too long";
         case EMFILE:
         case ENFILE:
-            return "Too many files are open to open the table";
+            return table ? "Too many files are open to open the table" : "too many files are open";
         default:
-            return std::string("The table file cannot be opened: ") + std::strerror(error);
-    }
-}
-
-std::string companionOpenFault(int error) {
-    switch (error) {
-        case ENOENT:
-            return "the file does not exist";
-        case EACCES:
-        case EPERM:
-            return "permission to read the file is denied";
-        case ELOOP:
-            return "the file's path has too many levels of symbolic links";
-        case ENAMETOOLONG:
-            return "the file's path is too long";
-        case EMFILE:
-        case ENFILE:
-            return "too many files are open";
-        default:
-            return std::string("the file cannot be opened: ") + std::strerror(error);
+            return std::string(table ? "The table file" : "the file") +
+                   " cannot be opened: " + std::strerror(error);
     }
 }
 
@@ -129,11 +116,11 @@ TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::
                             HeaderLength headerLength, int folderFd) {
     const FileDescriptor file(openReadOnly(path, folderFd));
     if (file.get() < 0)
-        throw EngineError(openFault(errno));
+        throw EngineError(openFault(errno, FileRole::Table));
 
     struct stat status {};
     if (::fstat(file.get(), &status) != 0)
-        throw EngineError(openFault(errno));
+        throw EngineError(openFault(errno, FileRole::Table));
     if (S_ISDIR(status.st_mode))
         throw EngineError("This is a folder, not a table file");
     if (!S_ISREG(status.st_mode))
@@ -158,7 +145,7 @@ CompanionFile::CompanionFile(const std::string& path, std::uint64_t budget, int 
     : m_budget(budget) {
     m_fd = openReadOnly(path, folderFd);
     if (m_fd < 0)
-        throw EngineError(companionOpenFault(errno));
+        throw EngineError(openFault(errno, FileRole::Companion));
     struct stat status {};
     if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(m_fd);
