@@ -82,7 +82,7 @@ private slots:
         QTest::newRow("not a table") << QByteArray("tables/notes.txt") << "start" << QString()
                                      << false << "This is not a table file";
         QTest::newRow("empty") << QByteArray("") << "start" << QString() << false
-                               << "no table name given";
+                               << "No table is named";
     }
     void commandLinePathOpensAsBrowsingWould() {
         QFETCH(QByteArray, path);
