@@ -31,7 +31,8 @@ constexpr std::uint64_t MaxTrackedBlocks = std::uint64_t{1} << 25;
 constexpr std::size_t ScanBytes = std::size_t{64} * 1024;
 // A dBASE III memo is looked through this far at most: far beyond the text a memo holds, and a
 // bound on the work that one pointer into a huge memo file can cause.
-constexpr std::uint64_t MaxDBase3MemoBytes = std::uint64_t{16} * 1024 * 1024;
+constexpr std::uint64_t MiB = std::uint64_t{1024} * 1024;
+constexpr std::uint64_t MaxDBase3MemoBytes = 16 * MiB;
 constexpr std::uint8_t EndMark = 0x1A;
 
 }  // namespace
@@ -101,7 +102,7 @@ void XbaseMemo::check(std::uint64_t block, std::uint64_t record, std::string_vie
             m_used.claim(block, MaxDBase3MemoBytes / m_blockSize);
             m_problems.add(CheckCode::MemoLength, record, column, pointer,
                            "the memo has no end mark within its first " +
-                               std::to_string(MaxDBase3MemoBytes / (1024 * 1024)) + " MiB");
+                               std::to_string(MaxDBase3MemoBytes / MiB) + " MiB");
             return;
         }
     } else {
