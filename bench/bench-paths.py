@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Costs that grow with the size of a folder or of a header, where a quadratic path would show.
 
-usage: bench-paths.py BUILD_FOLDER [--runs N] [--tables N] [--columns N] [--report PROGRAM]
+usage: bench-paths.py BUILD_FOLDER [--runs N] [--tables N] [--columns N] [--linked-tables N]
+                      [--corpus FOLDER] [--report PROGRAM]
 
 1. One folder of 5,000 tables (20 columns each): `tabulix-report -r FOLDER` against
    `tabulix-report FOLDER/*.dbf`, every table named on its own as a shell expands the pattern.
    Both read each folder once; the named form must stay within 2x of the walk.
 2. A Paradox header of 6,000 columns all named "a" (some 60 KB), renamed a, a_1, ... a_5999:
    the plain report and --json.
+3. One folder of 4,000 Visual FoxPro tables whose backlinks name the database container beside
+   them (a real one from the sample corpus, when it is there), against the same tables with the
+   backlinks cleared: `tabulix-report -r` must stay within 2x, the container and its memo being
+   looked for in the walk's listing of the folder, not in a fresh one per table.
 Medians of N runs each. BUILD_FOLDER is a build tree (build/dev) with tabulix-report and
 bench_make_tables built; --report measures another tabulix-report (an older build, say)."""
 import argparse
@@ -87,6 +92,36 @@ def repeated_names(report, columns, runs):
         shutil.rmtree(folder)
 
 
+def container_linked(report, corpus, tables, runs):
+    source = os.path.join(corpus, 'companions', 'go-dbase', 'database')
+    if not os.path.isdir(source):
+        print('container-linked tables: no sample corpus at %s, left out' % corpus)
+        return
+    with open(os.path.join(source, 'expense details.dbf'), 'rb') as table:
+        linked = table.read()
+    header_length = struct.unpack_from('<H', linked, 8)[0]
+    backlink = slice(header_length - 263, header_length)  # Visual FoxPro keeps it last
+    free = bytearray(linked)
+    free[backlink] = bytes(263)
+    figures = {}
+    for kind, data in (('free', bytes(free)), ('linked', linked)):
+        folder = tempfile.mkdtemp(prefix='tabulix-bench-paths-')
+        try:
+            for name in ('EXPENSES.DBC', 'EXPENSES.DCT', 'EXPENSES.DCX'):
+                shutil.copyfile(os.path.join(source, name), os.path.join(folder, name))
+            for i in range(tables):
+                with open(os.path.join(folder, 't%05d.dbf' % i), 'wb') as out:
+                    out.write(data)
+            figures[kind] = median([report, '-r', folder], runs)
+        finally:
+            shutil.rmtree(folder)
+    print('%d Visual FoxPro tables in one folder with their container (median of %d runs)'
+          % (tables, runs))
+    print('  backlinks cleared               %8.3f s' % figures['free'])
+    print('  backlinks to the container      %8.3f s   %.2fx (goal: at most 2x)'
+          % (figures['linked'], figures['linked'] / figures['free']))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('build')
@@ -94,6 +129,9 @@ def main():
     parser.add_argument('--tables', type=int, default=5000)
     parser.add_argument('--columns', type=int, default=6000)
     parser.add_argument('--report')
+    parser.add_argument('--linked-tables', type=int, default=4000)
+    parser.add_argument('--corpus', default=os.path.join(os.path.dirname(os.path.abspath(
+        __file__)), '..', '..', 'shared', 'corpus'))
     args = parser.parse_args()
     report = args.report or os.path.join(args.build, 'src', 'cli', 'tabulix-report')
     maker = os.path.join(args.build, 'bench', 'bench_make_tables')
@@ -102,6 +140,7 @@ def main():
         subprocess.run([maker, samples], check=True)
         named_against_walk(report, os.path.join(samples, 't20.dbf'), args.tables, args.runs)
         repeated_names(report, args.columns, args.runs)
+        container_linked(report, args.corpus, args.linked_tables, args.runs)
     finally:
         shutil.rmtree(samples)
 

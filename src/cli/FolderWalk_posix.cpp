@@ -24,7 +24,7 @@ struct FolderId {
 };
 
 std::string cannotRead(int error) {
-    return std::string("cannot read the folder: ") + std::strerror(error);
+    return std::string("The folder cannot be read: ") + std::strerror(error);
 }
 
 // What the walk does with an entry of a folder.
@@ -77,7 +77,8 @@ public:
         const FolderId id{status.st_dev, status.st_ino};
         if (std::find(m_ancestors.begin(), m_ancestors.end(), id) != m_ancestors.end()) {
             ::close(fd);
-            m_visitor.folderFailed(path, "symbolic link loop: it leads back to a folder above it");
+            m_visitor.folderFailed(path,
+                                   "This symbolic link leads back to a folder above it: a loop");
             return;
         }
         m_visitor.enterFolder(path);

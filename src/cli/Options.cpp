@@ -34,6 +34,8 @@ const char* const UsageText =
     "Exit status: 0 when every table was reported (with --check: and is sound), 1 when any\n"
     "failed (or has a problem), 2 for a usage error.\n";
 
+const char* const UsageHint = "Try 'tabulix-report --help' for more information.\n";
+
 namespace {
 
 // "--name=value" or "--name value"; false when the option is not this one.
@@ -48,7 +50,7 @@ bool takeValue(const std::vector<std::string>& arguments, std::size_t& i, std::s
     if (argument != name)
         return false;
     if (i + 1 >= arguments.size())
-        error = "option " + std::string(name) + " needs " + std::string(what);
+        error = "Option " + std::string(name) + " needs " + std::string(what);
     else
         value = arguments[++i];
     return true;
@@ -72,7 +74,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     // One output form per run; naming the same one twice is no conflict.
     auto chooseForm = [&](OutputForm form, SqlDialect dialect) {
         if (formChosen && (form != options.form || dialect != options.dialect))
-            parsed.usageError = "--json, --sql and --facts exclude each other";
+            parsed.usageError = "The options --json, --sql and --facts exclude each other";
         formChosen = true;
         options.form = form;
         options.dialect = dialect;
@@ -117,27 +119,29 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                 chooseForm(OutputForm::Sql, *dialect);
             else
                 parsed.usageError =
-                    "unknown SQL dialect " + readableText(*sql) + ": postgresql or sqlite";
+                    "Unknown SQL dialect " + readableText(*sql) + ": postgresql or sqlite";
         } else {
             // Only the name: what follows '=' may be a secret typed in the wrong place.
             parsed.usageError =
-                "unknown option " + readableText(argument.substr(0, argument.find('=')));
+                "Unknown option " + readableText(argument.substr(0, argument.find('=')));
         }
     }
     if (parsed.usageError.empty() && options.operands.empty())
-        parsed.usageError = options.recursive ? "no folder given" : "no table given";
+        parsed.usageError = options.recursive ? "No folder is named" : "No table is named";
+    if (parsed.usageError.empty() && options.follow && !options.recursive)
+        parsed.usageError = "The option --follow works only with --recursive";
     if (parsed.usageError.empty() && options.check && options.form != OutputForm::Report &&
         options.form != OutputForm::Json)
-        parsed.usageError = "--check goes with the plain form or --json";
+        parsed.usageError = "The option --check goes with the plain form or --json";
     if (parsed.usageError.empty() && options.passwordFile && options.passwordFile->empty())
-        parsed.usageError = "option --password-file needs a file name";
+        parsed.usageError = "Option --password-file needs a file name";
     if (parsed.usageError.empty() && options.passwordFile && options.noPassword)
-        parsed.usageError = "--no-password and --password-file exclude each other";
+        parsed.usageError = "The options --no-password and --password-file exclude each other";
     if (parsed.usageError.empty() && encoding) {
         if (isKnownEncoding(*encoding))
             options.encoding = *encoding;
         else
-            parsed.usageError = "unknown encoding " + readableText(*encoding);
+            parsed.usageError = "Unknown encoding " + readableText(*encoding);
     }
     if (!parsed.usageError.empty())
         parsed.action = ParsedOptions::Action::UsageError;

@@ -33,3 +33,5 @@ struct ParsedOptions {
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 
 extern const char* const UsageText;
+// One line after a usage error's reason: where the whole help is.
+extern const char* const UsageHint;

@@ -38,7 +38,7 @@ PasswordSource PasswordSource::fromFile(const std::string& file) {
     const bool standardInput = file == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw EngineError(std::string("cannot read the password file: ") + std::strerror(errno),
+        throw EngineError(std::string("The password file cannot be read: ") + std::strerror(errno),
                           file);
     PasswordSource source;
     const std::optional<std::string> line = firstLine(fd);
@@ -46,7 +46,7 @@ PasswordSource PasswordSource::fromFile(const std::string& file) {
     if (!standardInput)
         ::close(fd);
     if (!line)
-        throw EngineError(std::string("cannot read the password from ") +
+        throw EngineError(std::string("The password cannot be read from ") +
                               (standardInput ? "standard input: " : "the file: ") +
                               std::strerror(readError),
                           standardInput ? std::string() : file);
@@ -63,14 +63,14 @@ TTable::PasswordPrompt PasswordSource::prompt() const {
         const std::string* password = &*m_password;
         return [password](const std::string&, bool retry) -> std::optional<std::string> {
             if (retry)
-                throw EngineError("the password from --password-file is wrong");
+                throw EngineError("The password from --password-file is wrong");
             return *password;
         };
     }
     return [](const std::string& tablePath, bool retry) -> std::optional<std::string> {
         if (!retry && !hasTerminal())
             throw EngineError(
-                "the table is protected by a password: give it with --password-file, or run "
+                "The table is protected by a password: give it with --password-file, or run "
                 "the program at a terminal");
         return askPasswordOnTerminal(tablePath, retry);
     };

@@ -181,7 +181,7 @@ bool ReportRun::startSecondThread() {
 ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
     TableResult result;
     if (pending.path.empty()) {
-        result.fault = "no table given: the name is empty";
+        result.fault = "No table is named: the name is empty";
         return result;
     }
     TTable table;
@@ -215,6 +215,9 @@ ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
         }
     } catch (const EngineError& error) {
         result.fault = error.fault();
+        // A check refused for want of a password counts the table as encrypted, as the
+        // password asked for does.
+        result.encrypted = result.passwordAsked || table.Facts().encrypted;
         return result;
     } catch (...) {
         result.error = std::current_exception();
@@ -230,7 +233,7 @@ void ReportRun::writeResult(const std::string& path, const TableResult& result) 
     if (result.error)
         std::rethrow_exception(result.error);
     if (result.fault) {
-        m_summary.failed(result.passwordAsked);
+        m_summary.failed(result.encrypted);
         writeFailure(path, *result.fault);
         return;
     }

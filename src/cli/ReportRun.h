@@ -44,6 +44,7 @@ private:
         std::optional<std::string> fault;  // the table failed
         std::exception_ptr error;          // ends the run (no memory left, say) when its turn comes
         bool passwordAsked = false;
+        bool encrypted = false;  // by its header or the password asked for, read or not
         bool unsound = false;  // --check found a problem
         CountedTable counted;
         std::optional<TableFacts> facts;  // SQL: named and written in the order of the tables

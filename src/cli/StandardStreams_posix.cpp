@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,7 +23,7 @@ int writeAll(int fd, std::string_view text) {
 }
 
 OutputFailed::OutputFailed(int error)
-    : std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(error)) {}
+    : std::runtime_error(std::string("Cannot write to standard output: ") + std::strerror(error)) {}
 
 StandardStreams::StandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -72,11 +73,14 @@ void StandardStreams::writePending() {
 }
 
 void StandardStreams::writeMessage(std::string_view fault, std::string_view path) {
-    // The full stop ends the sentence, never the path, where it would read as part of a name.
-    std::string message = withFullStop(readableLines(fault));
+    // One line per failure, the file first, so that a grep over a walk's messages keeps the
+    // file; the full stop ends the sentence, never the path, where it would read as a name's.
+    std::string line = "tabulix-report: ";
     if (!path.empty())
-        message += "\n" + readableText(path);
-    writeError("tabulix-report: " + message + "\n");
+        line += readableText(path) + ": ";
+    std::string sentence(fault);
+    std::ranges::replace(sentence, '\n', ' ');
+    writeError(line + withFullStop(readableText(sentence)) + "\n");
 }
 
 void StandardStreams::writeError(std::string_view text) {

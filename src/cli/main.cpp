@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
                 return ExitOk;
             case ParsedOptions::Action::UsageError:
                 streams.writeMessage(parsed.usageError);
-                streams.writeError(UsageText);
+                streams.writeError(UsageHint);
                 return ExitUsage;
             case ParsedOptions::Action::Run:
                 break;

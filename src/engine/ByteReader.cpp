@@ -56,5 +56,5 @@ std::uint64_t ByteReader::find(std::uint8_t value, std::uint64_t offset, std::ui
 
 void requireReadsInside(const ByteReader& reader, std::string_view what) {
     if (!reader.ok())
-        throw EngineError("the header ends before its " + std::string(what));
+        throw EngineError("The table's header ends in the middle of its " + std::string(what));
 }

@@ -30,7 +30,7 @@ TableFormat formatOf(const std::string& path) {
         return TableFormat::Xbase;
     if (extension == ".db")
         return TableFormat::Paradox;
-    throw EngineError("unknown table type: the file name must end in .dbf or .db");
+    throw EngineError("This is not a table file: a table's name ends in .dbf or .db");
 }
 
 // Kinds whose values live in a memo file beside the table.
@@ -119,7 +119,7 @@ void addDeliveredNames(const std::vector<TFieldDef>& fields, TableFacts& facts) 
 
 void TTable::setTableName(const std::string& tableName) {
     if (m_active)
-        throw EngineError("cannot change the table name of an open table", m_tableName);
+        throw EngineError("The table's name cannot change while the table is open", m_tableName);
     m_tableName = tableName;
 }
 
@@ -144,7 +144,7 @@ void TTable::setActive(bool active) {
 
 std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
     if (m_tableName.empty())
-        throw EngineError("no table name given");
+        throw EngineError("No table is named");
     const TableFormat format = formatOf(m_tableName);
     const TableFileHead head =
         readTableHead(m_tableName, MaxHeaderBytes, FirstReadBytes,
@@ -156,7 +156,7 @@ std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
     } catch (const EngineError&) {
         // Say what the file really is when it is something well known, not a damaged table.
         if (const auto foreign = describeForeignFile(head.bytes))
-            throw EngineError("this is " + *foreign + ", not a table");
+            throw EngineError("This is " + *foreign + ", not a table");
         throw;
     }
     renameDuplicateFields(fields);
@@ -170,13 +170,14 @@ int TTable::folderFd() const {
 }
 
 const FolderNames* TTable::folderNames() const {
-    return m_folder ? &m_folder->names : nullptr;
+    return m_folder ? &m_folder->names : m_listedNames;
 }
 
 std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& facts) const {
     DbfOptions options;
     options.encoding = m_encoding;
-    const auto companions = findCompanionFiles(m_tableName, folderNames());
+    FolderListings listings(folderOf(m_tableName), folderNames());
+    const auto companions = listings.companionsOf(m_tableName);
     options.foxPro = companions.contains(".fpt") || companions.contains(".cdx");
     if (const auto cpg = companions.find(".cpg"); cpg != companions.end()) {
         if (const auto text = readSmallFile(cpg->second, MaxCpgBytes, folderFd()))
@@ -186,18 +187,20 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
     addCompanionFacts(m_tableName, companions, facts);
     addXbaseIndexFacts(m_tableName, companions, facts, folderFd());
     if (m_readDatabase) {
-        const LinkedTableReader readLinked = [this](const std::string& path) {
-            return readLinkedTable(path);
+        const LinkedTableReader readLinked = [this, &listings](const std::string& path) {
+            return readLinkedTable(path, listings);
         };
-        addDatabaseFacts(m_tableName, head.bytes, facts, readLinked);
-        linkDbase7References(m_tableName, head.bytes, facts, readLinked);
+        addDatabaseFacts(m_tableName, head.bytes, facts, readLinked, listings);
+        linkDbase7References(m_tableName, head.bytes, facts, readLinked, listings);
     }
     return fields;
 }
 
-std::optional<LinkedTable> TTable::readLinkedTable(const std::string& path) const {
+std::optional<LinkedTable> TTable::readLinkedTable(const std::string& path,
+                                                   FolderListings& listings) const {
     TTable linked;
     linked.m_tableName = path;
+    linked.m_listedNames = &listings.names(folderOf(path));
     linked.m_encoding = m_encoding;
     linked.m_readDatabase = false;  // a relation's parent, read for its tags only
     try {
@@ -227,7 +230,7 @@ std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head, TableFacts
         const std::optional<std::string> password =
             m_passwordPrompt ? m_passwordPrompt(m_tableName, retry) : std::nullopt;
         if (!password)
-            throw EngineError("the table is protected by a password and none was given");
+            throw EngineError("The table is protected by a password, and none was given");
         const auto encoded = encodeFromUtf8(*password, facts.codePage);
         if (encoded && !encoded->empty() &&
             paradoxPasswordChecksum(*encoded) == header.passwordChecksum)

@@ -12,6 +12,7 @@
 
 class FolderNames;
 struct TableFolder;
+class FolderListings;
 struct TableFileHead;
 
 class TTable final : public TableStructure {
@@ -55,7 +56,8 @@ private:
     std::vector<TFieldDef> readFieldDefs(TableFacts& facts) const;
     std::vector<TFieldDef> readDbf(const TableFileHead& head, TableFacts& facts) const;
     std::vector<TFieldDef> readParadox(const TableFileHead& head, TableFacts& facts) const;
-    std::optional<LinkedTable> readLinkedTable(const std::string& path) const;
+    std::optional<LinkedTable> readLinkedTable(const std::string& path,
+                                               FolderListings& listings) const;
 
     std::string m_tableName;
     bool m_active = false;
@@ -66,4 +68,6 @@ private:
     bool m_passwordChecked = true;
     const TableFolder* m_folder = nullptr;
     bool m_readDatabase = true;  // false for a relation's parent: its container is not read
+    // A relation's parent: its folder as the table that names it listed it.
+    const FolderNames* m_listedNames = nullptr;
 };

@@ -51,7 +51,9 @@ inline constexpr std::string_view IndexUnreadable = "index-unreadable";
 inline constexpr std::string_view IndexForeign = "index-foreign";
 inline constexpr std::string_view ValStale = "val-stale";
 inline constexpr std::string_view DatabaseMissing = "database-missing";
+inline constexpr std::string_view DatabaseUnreadable = "database-unreadable";
 inline constexpr std::string_view DatabaseMismatch = "database-mismatch";
+inline constexpr std::string_view ReferencesLeftOut = "references-left-out";
 }  // namespace WarningCode
 
 // Something the header gets wrong that the engine reads past. Never an error.

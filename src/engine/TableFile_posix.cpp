@@ -30,22 +30,30 @@ private:
     int m_fd;
 };
 
-std::string openFault(int error) {
+enum class FileRole { Table, Companion };
+
+// Why a file could not be opened: a table's in a sentence of its own, a companion's as the end
+// of its warning ("the database container ... cannot be read: the file does not exist").
+std::string openFault(int error, FileRole role) {
+    const bool table = role == FileRole::Table;
     switch (error) {
         case ENOENT:
-            return "the table file does not exist";
+            return table ? "The table file does not exist" : "the file does not exist";
         case EACCES:
         case EPERM:
-            return "permission denied: the table file cannot be read";
+            return table ? "The table file cannot be read: permission is denied"
+                         : "permission to read the file is denied";
         case ELOOP:
-            return "the table's path has too many levels of symbolic links";
+            return std::string(table ? "The table's" : "the file's") +
+                   " path has too many levels of symbolic links";
         case ENAMETOOLONG:
-            return "the table's path is too long";
+            return table ? "The table's path is too long" : "the file's path is too long";
         case EMFILE:
         case ENFILE:
-            return "too many open files";
+            return table ? "Too many files are open to open the table" : "too many files are open";
         default:
-            return std::string("the table file cannot be opened: ") + std::strerror(error);
+            return std::string(table ? "The table file" : "the file") +
+                   " cannot be opened: " + std::strerror(error);
     }
 }
 
@@ -86,7 +94,7 @@ void readInto(int fd, TableFileHead& head, std::size_t filled) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw EngineError(std::string("the table file cannot be read: ") +
+            throw EngineError(std::string("The table file cannot be read: ") +
                               std::strerror(errno));
         if (got == 0)
             break;
@@ -108,17 +116,17 @@ TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::
                             HeaderLength headerLength, int folderFd) {
     const FileDescriptor file(openReadOnly(path, folderFd));
     if (file.get() < 0)
-        throw EngineError(openFault(errno));
+        throw EngineError(openFault(errno, FileRole::Table));
 
     struct stat status {};
     if (::fstat(file.get(), &status) != 0)
-        throw EngineError(openFault(errno));
+        throw EngineError(openFault(errno, FileRole::Table));
     if (S_ISDIR(status.st_mode))
-        throw EngineError("this is a folder, not a table file");
+        throw EngineError("This is a folder, not a table file");
     if (!S_ISREG(status.st_mode))
-        throw EngineError("this is not a regular file (a device, pipe or socket)");
+        throw EngineError("This is not a regular file but a device, pipe or socket");
     if (heldWithWriteLock(file.get()))
-        throw EngineError("the table is in use by another program");
+        throw EngineError("The table is in use by another program");
 
     TableFileHead head;
     head.fileSize = static_cast<std::uint64_t>(status.st_size);
@@ -137,7 +145,7 @@ CompanionFile::CompanionFile(const std::string& path, std::uint64_t budget, int 
     : m_budget(budget) {
     m_fd = openReadOnly(path, folderFd);
     if (m_fd < 0)
-        throw EngineError(openFault(errno));
+        throw EngineError(openFault(errno, FileRole::Companion));
     struct stat status {};
     if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(m_fd);

@@ -47,6 +47,16 @@ void appendProblem(std::string& out, const CheckProblem& problem) {
     out += "]}";
 }
 
+void appendProblems(std::string& out, const std::vector<CheckProblem>& problems) {
+    out += '[';
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        if (i != 0)
+            out += ',';
+        appendProblem(out, problems[i]);
+    }
+    out += ']';
+}
+
 }  // namespace
 
 std::string checkJson(const CheckResult& result) {
@@ -60,13 +70,13 @@ std::string checkJson(const CheckResult& result) {
     appendKey(out, "deleted");
     out += std::to_string(result.deleted) + ',';
     appendKey(out, "problems");
-    out += '[';
-    for (std::size_t i = 0; i < result.problems.size(); ++i) {
-        if (i != 0)
-            out += ',';
-        appendProblem(out, result.problems[i]);
+    appendProblems(out, result.problems);
+    if (!result.notes.empty()) {
+        out += ',';
+        appendKey(out, "notes");
+        appendProblems(out, result.notes);
     }
-    return out + "]}";
+    return out + "}";
 }
 
 std::string withCheckJson(std::string factsLine, const CheckResult& result) {

@@ -31,14 +31,21 @@ std::string exampleLine(const CheckExample& example) {
 }  // namespace
 
 std::string checkText(const CheckResult& result) {
-    if (result.sound())
-        return "sound: " + recordsLine(result) + "\n";
-    std::uint64_t total = 0;
-    for (const CheckProblem& problem : result.problems) total += problem.count;
-    std::string text = counted(total, "problem", "problems") + ": " + recordsLine(result) + "\n";
-    for (const CheckProblem& problem : result.problems) {
-        text += "  " + problem.code + " (" + std::to_string(problem.count) + ")\n";
-        for (const CheckExample& example : problem.examples) text += exampleLine(example);
+    std::string text;
+    if (result.sound()) {
+        text = "sound: " + recordsLine(result) + "\n";
+    } else {
+        std::uint64_t total = 0;
+        for (const CheckProblem& problem : result.problems) total += problem.count;
+        text = counted(total, "problem", "problems") + ": " + recordsLine(result) + "\n";
+        for (const CheckProblem& problem : result.problems) {
+            text += "  " + problem.code + " (" + std::to_string(problem.count) + ")\n";
+            for (const CheckExample& example : problem.examples) text += exampleLine(example);
+        }
+    }
+    for (const CheckProblem& note : result.notes) {
+        text += "  note: " + note.code + " (" + std::to_string(note.count) + ")\n";
+        for (const CheckExample& example : note.examples) text += exampleLine(example);
     }
     return text;
 }

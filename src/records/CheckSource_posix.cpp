@@ -41,8 +41,7 @@ public:
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                throw EngineError(std::string("the file cannot be read: ") +
-                                  std::strerror(errno));
+                throw EngineError(std::string("The file cannot be read: ") + std::strerror(errno));
             if (got == 0)
                 break;
             filled += static_cast<std::size_t>(got);
@@ -66,11 +65,11 @@ std::unique_ptr<CheckSource> openFileSource(const std::string& path, int folderF
                                   : ::open(path.c_str(), Flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        throw EngineError(std::string("the file cannot be opened: ") + std::strerror(errno));
+        throw EngineError(std::string("The file cannot be opened: ") + std::strerror(errno));
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        throw EngineError("this is not a regular file");
+        throw EngineError("This is not a regular file");
     }
     // The records are read once, front to back.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

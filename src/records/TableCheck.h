@@ -33,6 +33,9 @@ struct CheckProblem {
 struct CheckResult {
     std::uint64_t recordsRead = 0, recordsStated = 0, deleted = 0;
     std::vector<CheckProblem> problems;
+    // What the layout normally holds but no reader needs (the end mark): worth knowing, and
+    // the table stays sound.
+    std::vector<CheckProblem> notes;
     bool sound() const { return problems.empty(); }
 };
 
@@ -56,8 +59,6 @@ public:
 namespace CheckCode {
 inline constexpr std::string_view RecordCount = "record-count";
 inline constexpr std::string_view PartialRecord = "partial-record";
-inline constexpr std::string_view EndMarkMissing = "end-mark-missing";
-inline constexpr std::string_view BytesAfterEnd = "bytes-after-end";
 inline constexpr std::string_view DeletionFlag = "deletion-flag";
 inline constexpr std::string_view BadNumber = "bad-number";
 inline constexpr std::string_view BadDate = "bad-date";
@@ -80,6 +81,9 @@ inline constexpr std::string_view BlockRecords = "block-records";
 inline constexpr std::string_view BlockCount = "block-count";
 inline constexpr std::string_view BlockUnreached = "block-unreached";
 inline constexpr std::string_view PartialBlock = "partial-block";
+// Notes, not problems: the end mark (0x1A) after the last record.
+inline constexpr std::string_view EndMarkMissing = "end-mark-missing";
+inline constexpr std::string_view BytesAfterEnd = "bytes-after-end";
 // Companion files out of step with the table.
 inline constexpr std::string_view ValStale = "val-stale";
 inline constexpr std::string_view IndexStale = "index-stale";

@@ -40,25 +40,29 @@ class CliTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A usage error: its reason, and one line pointing to the help, not the whole help.
     void usageErrorsExitWithTwo_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("nothing") << QStringList{} << "no table given";
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << "unknown option --bogus.";
-        QTest::newRow("only separator") << QStringList{"--"} << "no table given";
-        QTest::newRow("recursive, no folder") << QStringList{"-r"} << "no folder given";
-        QTest::newRow("password file, no name")
-            << QStringList{"x.db", "--password-file"} << "option --password-file needs a file name";
-        QTest::newRow("password file, empty name")
-            << QStringList{"--password-file=", "x.db"} << "option --password-file needs a file";
+        QTest::newRow("nothing") << QStringList{} << "No table is named.";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option --bogus.";
+        QTest::newRow("only separator") << QStringList{"--"} << "No table is named.";
+        QTest::newRow("recursive, no folder") << QStringList{"-r"} << "No folder is named.";
+        QTest::newRow("password file, no name") << QStringList{"x.db", "--password-file"}
+                                                << "Option --password-file needs a file name.";
+        QTest::newRow("password file, empty name") << QStringList{"--password-file=", "x.db"}
+                                                   << "Option --password-file needs a file name.";
         QTest::newRow("escape in an option")
-            << QStringList{"--\x1B[2J"} << "unknown option --\uFFFD[2J.";
+            << QStringList{"--\x1B[2J"} << "Unknown option --\uFFFD[2J.";
         QTest::newRow("no password and a password file")
             << QStringList{"--no-password", "--password-file", "pw.txt", "x.db"}
-            << "--no-password and --password-file exclude each other";
+            << "The options --no-password and --password-file exclude each other.";
         // A password typed as an option is not repeated.
         QTest::newRow("value of an unknown option")
-            << QStringList{"--password=hunter2", "x.db"} << "unknown option --password.";
+            << QStringList{"--password=hunter2", "x.db"} << "Unknown option --password.";
+        QTest::newRow("following links without walking")
+            << QStringList{"--follow", "x.dbf"}
+            << "The option --follow works only with --recursive.";
     }
     void usageErrorsExitWithTwo() {
         QFETCH(QStringList, arguments);
@@ -66,10 +70,9 @@ private slots:
         const Run run = runReport(arguments);
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.out.isEmpty());
-        QVERIFY2(run.err.startsWith("tabulix-report: " + message.toUtf8()), run.err);
-        QVERIFY(run.err.contains("Usage: tabulix-report"));
-        QVERIFY(!run.err.contains("hunter2"));
-        QVERIFY(!run.err.contains('\x1B'));
+        QCOMPARE(
+            QString::fromUtf8(run.err),
+            "tabulix-report: " + message + "\nTry 'tabulix-report --help' for more information.\n");
     }
 
     void helpAndVersionGoToStandardOutput() {
@@ -97,8 +100,8 @@ private slots:
             runReport({"second.dbf", "missing.dbf", "first.dbf"}, RunSetup().in(folder.path()));
         QCOMPARE(mixed.exitCode, 1);
         QCOMPARE(mixed.out, second + first);
-        const QByteArray message = "tabulix-report: the table file does not exist.\n" +
-                                   folder.filePath("missing.dbf").toUtf8() + "\n";
+        const QByteArray message = "tabulix-report: " + folder.filePath("missing.dbf").toUtf8() +
+                                   ": The table file does not exist.\n";
         QCOMPARE(mixed.err, message);
 
         // Output waits to be written in larger pieces, but never past a message: in one file
@@ -114,8 +117,9 @@ private slots:
         const Run run = runReport({"--", "-odd name.dbf"}, RunSetup().in(folder.path()));
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
-        QCOMPARE(QString::fromUtf8(run.err), "tabulix-report: the table file does not exist.\n" +
-                                                 folder.path() + "/-odd name.dbf\n");
+        QCOMPARE(QString::fromUtf8(run.err),
+                 "tabulix-report: " + folder.path() +
+                     "/-odd name.dbf: The table file does not exist.\n");
     }
 
     // Escape sequences and line breaks in a name never reach the terminal as they are.
@@ -124,9 +128,10 @@ private slots:
         const Run run =
             runReport({"bad\x1B]0;owned\x07\nname\xC2\x9B.dbf"}, RunSetup().in(folder.path()));
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(QString::fromUtf8(run.err), "tabulix-report: the table file does not exist.\n" +
-                                                 folder.path() +
-                                                 "/bad\uFFFD]0;owned\uFFFD\uFFFDname\uFFFD.dbf\n");
+        QCOMPARE(
+            QString::fromUtf8(run.err),
+            "tabulix-report: " + folder.path() +
+                "/bad\uFFFD]0;owned\uFFFD\uFFFDname\uFFFD.dbf: The table file does not exist.\n");
     }
 
     void emptyNameIsAFailure() {
@@ -135,7 +140,7 @@ private slots:
         const Run run = runReport({"", "t.dbf"}, RunSetup().in(folder.path()));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, report);
-        QCOMPARE(run.err, "tabulix-report: no table given: the name is empty.\n");
+        QCOMPARE(run.err, "tabulix-report: No table is named: the name is empty.\n");
     }
 
     void failedWriteIsAFailure_data() {
@@ -156,7 +161,7 @@ private slots:
                 arguments,
                 RunSetup().in(folder.path()).outputTo(outputFile).withOutputClosed(closeOutput));
             QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.err, "tabulix-report: cannot write to standard output: " + reason + ".\n");
+            QCOMPARE(run.err, "tabulix-report: Cannot write to standard output: " + reason + ".\n");
         }
     }
 
@@ -167,7 +172,7 @@ private slots:
         QTest::newRow("no password, no terminal")
             << QStringList{} << QByteArray()
             << QByteArray(
-                   "the table is protected by a password: give it with --password-file, "
+                   "The table is protected by a password: give it with --password-file, "
                    "or run the program at a terminal");
         QTest::newRow("from a file")
             << QStringList{"--password-file", "right.txt"} << QByteArray() << QByteArray();
@@ -177,9 +182,9 @@ private slots:
             << QStringList{"--password-file", "-"} << QByteArray(Password) + "\nrest\n"
             << QByteArray();
         QTest::newRow("wrong") << QStringList{"--password-file", "wrong.txt"} << QByteArray()
-                               << QByteArray("the password from --password-file is wrong");
+                               << QByteArray("The password from --password-file is wrong");
         QTest::newRow("empty file") << QStringList{"--password-file", "empty.txt"} << QByteArray()
-                                    << QByteArray("the password from --password-file is wrong");
+                                    << QByteArray("The password from --password-file is wrong");
         QTest::newRow("not checked") << QStringList{"--no-password"} << QByteArray()
                                      << QByteArray();
     }
@@ -211,7 +216,7 @@ private slots:
             QVERIFY(run.out.endsWith(plain));
         } else {
             QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.err, "tabulix-report: " + message + ".\n" + table.toUtf8() + "\n");
+            QCOMPARE(run.err, "tabulix-report: " + table.toUtf8() + ": " + message + ".\n");
             QCOMPARE(run.out, plain);
         }
     }
@@ -228,9 +233,9 @@ private slots:
         QTest::newRow("over the table's mark")
             << QStringList{"--encoding", "cp866", "--", "marked.dbf"} << 0 << "Имя";
         QTest::newRow("unknown name")
-            << QStringList{"--encoding", "no-such-page"} << 2 << "unknown encoding no-such-page";
+            << QStringList{"--encoding", "no-such-page"} << 2 << "Unknown encoding no-such-page";
         QTest::newRow("no name") << QStringList{"t.dbf", "--encoding"} << 2
-                                 << "option --encoding needs a code page name";
+                                 << "Option --encoding needs a code page name";
     }
     void encodingOption() {
         QFETCH(QStringList, options);
@@ -271,8 +276,8 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
         QCOMPARE(run.err,
-                 "tabulix-report: cannot read the password file: No such file or "
-                 "directory.\nnone.txt\n");
+                 "tabulix-report: none.txt: The password file cannot be read: No such file or "
+                 "directory.\n");
     }
 };
 

@@ -49,11 +49,11 @@ private slots:
         QVERIFY(lines[2].isEmpty());
         const QJsonObject failure = QJsonDocument::fromJson(lines[0]).object();
         QCOMPARE(failure["path"].toString(), m_missing);
-        QVERIFY(failure["error"].toString().startsWith("the table file does not exist"));
+        QVERIFY(failure["error"].toString().startsWith("The table file does not exist"));
         // The path has a key of its own: the message does not repeat it.
         QVERIFY(!failure["error"].toString().contains('\n'));
         QVERIFY(failure["error"].toString().endsWith('.'));
-        QVERIFY(run.err.contains("the table file does not exist"));
+        QVERIFY(run.err.contains("The table file does not exist"));
         const QJsonObject table = QJsonDocument::fromJson(lines[1]).object();
         QCOMPARE(table["path"].toString(), m_table);
         QCOMPARE(table["recordCount"].toInt(-1), 0);
@@ -96,7 +96,7 @@ private slots:
         QTest::newRow("two dialects")
             << QStringList{"--sql=sqlite", "--sql", "postgresql"} << "exclude";
         QTest::newRow("unknown dialect")
-            << QStringList{"--sql=oracle"} << "unknown SQL dialect oracle: postgresql or sqlite";
+            << QStringList{"--sql=oracle"} << "Unknown SQL dialect oracle: postgresql or sqlite";
         QTest::newRow("dialect missing") << QStringList{"--sql"} << "--sql needs a dialect";
     }
     void refusesOptionsThatDoNotGoTogether() {

@@ -245,10 +245,11 @@ private slots:
         const int status = job.nextStatus();
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 1);
-        const QByteArray screen = job.readUntil("missing.");
+        const QByteArray screen = job.readUntil("directory.");
         // Drawn at once, then at most a few times a second; cleared before the message.
         QVERIFY2(screen.startsWith("\r\x1B[K0 tables seen, in " + tree.path().toUtf8()), screen);
-        QVERIFY2(screen.contains("\r\x1B[Ktabulix-report: cannot read the folder"), screen);
+        QVERIFY2(screen.contains("\r\x1B[Ktabulix-report: "), screen);
+        QVERIFY2(screen.contains("/missing: The folder cannot be read"), screen);
         QFile file(output);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray out = file.readAll();

@@ -194,15 +194,15 @@ private slots:
         options.replaceInStrings("PW", tree.passwordFile());
         const bool json = options.contains("--json");
         QList<std::pair<QByteArray, QByteArray>> folderFailures = {
-            {"/locked", "cannot read the folder: Permission denied"}};
+            {"/locked", "The folder cannot be read: Permission denied"}};
         if (options.contains("--follow"))
             folderFailures.append(std::pair<QByteArray, QByteArray>{
-                "/loop", "symbolic link loop: it leads back to a folder above it"});
+                "/loop", "This symbolic link leads back to a folder above it: a loop"});
         QByteArray err;
         QByteArray jsonErrors;
         for (const auto& [folder, fault] : folderFailures) {
             const QByteArray path = tree.root().toUtf8() + folder;
-            err += "tabulix-report: " + fault + ".\n" + path + "\n";
+            err += "tabulix-report: " + path + ": " + fault + ".\n";
             if (json)
                 jsonErrors += errorJson(path.toStdString(), (fault + ".").toStdString()) + "\n";
         }
@@ -227,30 +227,47 @@ private slots:
     // encrypted tables counted whether reported or not, the reported ones by version. b.Db has
     // a warning: its b.PX is no index.
     void summaryCountsTheRun_data() {
-        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<QStringList>("options");  // --password-file takes the tree's
         QTest::addColumn<QByteArray>("summary");
         QTest::newRow("encrypted table failed")
-            << false
+            << QStringList{}
             << QByteArray(
                    "Tables found: 8\nReported: 6\nFailed: 2\nWith warnings: 1\n"
                    "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
                    "  Paradox 7: 1\n  dBASE III: 5\n");
         QTest::newRow("encrypted table reported")
-            << true
+            << QStringList{"--password-file"}
             << QByteArray(
                    "Tables found: 8\nReported: 7\nFailed: 1\nWith warnings: 1\n"
                    "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
                    "  Paradox 7: 2\n  dBASE III: 5\n");
+        QTest::newRow("encrypted table reported from its header")
+            << QStringList{"--no-password"}
+            << QByteArray(
+                   "Tables found: 8\nReported: 7\nFailed: 1\nWith warnings: 2\n"
+                   "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
+                   "  Paradox 7: 2\n  dBASE III: 5\n");
+        // The same counts whether the check fails for want of the password asked for or not.
+        for (const QString& password : {QString("--no-password"), QString()})
+            QTest::newRow(qPrintable("encrypted table checked, " +
+                                     (password.isEmpty() ? "password asked" : password)))
+                << (QStringList{"--check"}
+                    << (password.isEmpty() ? QStringList{} : QStringList{password}))
+                << QByteArray(
+                       "Tables found: 8\nReported: 6\nFailed: 2\nWith warnings: 1\n"
+                       "Encrypted: 1\nFolders not read: 1\nReported by format and version:\n"
+                       "  Paradox 7: 1\n  dBASE III: 5\nWith problems: 0\n");
     }
     void summaryCountsTheRun() {
-        QFETCH(bool, withPassword);
+        QFETCH(QStringList, options);
         if (!canRunUnprivileged())
             QSKIP(CannotLockAFolder);
         QFETCH(QByteArray, summary);
         const Tree tree;
         QStringList arguments = {"-r", "--json", "--summary", tree.root()};
-        if (withPassword)
-            arguments << "--password-file" << tree.passwordFile();
+        for (const QString& option : options) arguments << option;
+        if (options.contains("--password-file"))
+            arguments << tree.passwordFile();
         const Run run = runReport(arguments, RunSetup().asNobody());
         QCOMPARE(run.exitCode, 1);
         // The summary comes last, after the messages.
@@ -274,8 +291,9 @@ private slots:
                                 "/t100/inner.dbf are :";
             if (i == 64) {
                 DbfBuilder().field("D", 'C', 3).headerLength(4000).writeTo(root + "/" + name);
-                expected << "tabulix-report: header length 4000 runs past the end of the file "
-                            "(66 bytes)";
+                expected << "tabulix-report: " + QByteArray::fromStdString(root + "/" + name) +
+                                ": The table's header says it is 4,000 bytes long, but the file "
+                                "holds only 66 bytes.";
                 continue;
             }
             DbfBuilder().field("F", 'N', i % 20 + 1).writeTo(root + "/" + name);
@@ -343,8 +361,8 @@ private slots:
             {"-r", tree.root() + "/x.dbf/", tree.root() + "/none", tree.root() + "/b.Db"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, tree.single({"/x.dbf/inner.dbf", "/b.Db"}).out);
-        QCOMPARE(run.err, "tabulix-report: cannot read the folder: No such file or directory.\n" +
-                              tree.root().toUtf8() + "/none\n");
+        QCOMPARE(run.err, "tabulix-report: " + tree.root().toUtf8() +
+                              "/none: The folder cannot be read: No such file or directory.\n");
     }
 };
 

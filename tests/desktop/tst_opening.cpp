@@ -80,9 +80,9 @@ private slots:
         QTest::newRow("missing") << QByteArray("tables/missing.dbf") << "start" << QString()
                                  << false << "missing.dbf";
         QTest::newRow("not a table") << QByteArray("tables/notes.txt") << "start" << QString()
-                                     << false << "unknown table type";
+                                     << false << "This is not a table file";
         QTest::newRow("empty") << QByteArray("") << "start" << QString() << false
-                               << "no table name given";
+                               << "No table is named";
     }
     void commandLinePathOpensAsBrowsingWould() {
         QFETCH(QByteArray, path);

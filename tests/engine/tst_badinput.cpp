@@ -33,27 +33,29 @@ private slots:
             "long enough to fill a whole fixed header of either format.\n";
 
         QTest::newRow("SQLite as .dbf")
-            << "orders.dbf" << sqlite << "this is a SQLite database, not a table";
+            << "orders.dbf" << sqlite << "This is a SQLite database, not a table";
         QTest::newRow("SQLite as .db")
-            << "orders.db" << sqlite << "this is a SQLite database, not a table";
-        QTest::newRow("ZIP as .dbf") << "orders.dbf" << zip << "this is a ZIP archive, not a table";
-        QTest::newRow("ZIP as .db") << "orders.db" << zip << "this is a ZIP archive, not a table";
+            << "orders.db" << sqlite << "This is a SQLite database, not a table";
+        QTest::newRow("ZIP as .dbf") << "orders.dbf" << zip << "This is a ZIP archive, not a table";
+        QTest::newRow("ZIP as .db") << "orders.db" << zip << "This is a ZIP archive, not a table";
         QTest::newRow("PDF") << "orders.dbf" << padded("%PDF-1.7\n", 200)
-                             << "this is a PDF document, not a table";
+                             << "This is a PDF document, not a table";
         QTest::newRow("gzip") << "orders.db" << padded("\x1F\x8B\x08\x00", 200)
-                              << "this is a gzip archive, not a table";
+                              << "This is a gzip archive, not a table";
         QTest::newRow("program") << "orders.dbf"
                                  << padded(
                                         "\x7F"
                                         "ELF\x02\x01\x01",
                                         200)
-                                 << "this is a program, not a table";
+                                 << "This is a program, not a table";
         QTest::newRow("Office document")
             << "orders.db" << padded("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 4096)
-            << "this is a Microsoft Office or Access document, not a table";
+            << "This is a Microsoft Office or Access document, not a table";
         // Nothing to recognise: the reader's own fault stands.
-        QTest::newRow("text as .dbf") << "orders.dbf" << prose << "unknown dBASE version byte 0x44";
-        QTest::newRow("text as .db") << "orders.db" << prose << "unknown file version";
+        QTest::newRow("text as .dbf") << "orders.dbf" << prose << "Unknown dBASE version byte 0x44";
+        QTest::newRow("text as .db")
+            << "orders.db" << prose
+            << "The header names a Paradox file version that does not exist (";
     }
     void namesWhatTheFileIs() {
         QFETCH(QString, name);

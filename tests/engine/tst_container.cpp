@@ -452,7 +452,8 @@ private slots:
             << QByteArray("gone.dbc") << dbc << dct << "database-missing where its backlink says"
             << false << QString();
         QTest::newRow("no memo") << QByteArray("shop.dbc") << dbc << QByteArray()
-                                 << "database-missing memo file" << false << QString();
+                                 << "database-unreadable memo file (.dct) is missing" << false
+                                 << QString();
 
         ContainerBuilder other;
         other.add({1, 1, "Database", "Database", {}, {}})
@@ -471,14 +472,46 @@ private slots:
         plain.tableFlags(0x03);
         QTest::newRow("a table, not a container")
             << QByteArray("shop.dbc") << bytesOf(plain.dbc()) << dct
-            << "database-missing not a Visual FoxPro database container" << false << QString();
+            << "database-unreadable not a Visual FoxPro database container" << false << QString();
         // A public data publisher names its compressed tables .dbc.
         QTest::newRow("compressed data")
             << QByteArray("shop.dbc") << QByteArray("\x1f\x8b\x08\x00compressed", 14) << dct
-            << "database-missing cannot be read" << false << QString();
+            << "database-unreadable cannot be read" << false << QString();
         QTest::newRow("memo without block size")
             << QByteArray("shop.dbc") << dbc << QByteArray(512, '\0')
-            << "database-missing no block size" << false << QString();
+            << "database-unreadable no block size" << false << QString();
+        // The container's own wording, not the table's, when it cannot be opened.
+        QTest::newRow("a link that loops")
+            << QByteArray("shop.dbc") << QByteArray("->shop.dbc") << dct
+            << "database-unreadable the file's path has too many levels of symbolic links" << false
+            << QString();
+    }
+
+    // A walk hands each table its folder's listing: the container and its memo are looked for
+    // in it, not in a fresh listing of the folder for every table of a large folder.
+    void looksForTheContainerInTheListingGiven_data() {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("listed") << QStringList{"orders.dbf", "shop.dbc", "SHOP.DCT"} << true;
+        QTest::newRow("left out of the listing") << QStringList{"orders.dbf"} << false;
+    }
+
+    void looksForTheContainerInTheListingGiven() {
+        QFETCH(QStringList, listed);
+        QFETCH(bool, found);
+        QTemporaryDir folder;
+        writeFile(folder.filePath("orders.dbf"), bytesOf(shopTable("shop.dbc").build()));
+        writeFile(folder.filePath("shop.dbc"), bytesOf(shopContainer().dbc()));
+        writeFile(folder.filePath("SHOP.DCT"), bytesOf(shopContainer().dct()));
+        TableFolder held;
+        for (const QString& name : listed) held.names.add(name.toStdString());
+        held.names.sort();
+        TTable table;
+        table.setFolder(&held);
+        table.setTableName(QFile::encodeName(folder.filePath("orders.dbf")).toStdString());
+        table.setActive(true);
+        QVERIFY(table.Facts().database.has_value());
+        QCOMPARE(table.Facts().database->found, found);
     }
 
     void warnsOnlyWhereTheContainerFails() {
@@ -492,7 +525,10 @@ private slots:
         QTemporaryDir folder;
         writeFile(folder.filePath("orders.dbf"),
                   bytesOf(shopTable(backlink.toStdString()).build()));
-        writeFile(folder.filePath("shop.dbc"), dbc);
+        if (dbc.startsWith("->"))
+            QVERIFY(QFile::link(QString::fromLatin1(dbc.mid(2)), folder.filePath("shop.dbc")));
+        else
+            writeFile(folder.filePath("shop.dbc"), dbc);
         if (!dct.isEmpty())
             writeFile(folder.filePath("shop.dct"), dct);
         const TableFacts facts = openTable(folder.filePath("orders.dbf"));
@@ -645,7 +681,7 @@ private slots:
         QVERIFY(QFile::resize(folder.filePath("shop.dbc"), qint64{Count} * 165 + 1024));
         writeFile(folder.filePath("shop.dct"), bytesOf(shopContainer().dct()));
         const TableFacts facts = openTable(folder.filePath("orders.dbf"));
-        QCOMPARE(codesOf(facts), QStringList{"database-missing"});
+        QCOMPARE(codesOf(facts), QStringList{"database-unreadable"});
         QVERIFY(text(facts.warnings[0].message).contains("more than a sane container"));
         QVERIFY(!facts.database->found);
     }
@@ -775,12 +811,15 @@ private slots:
         writeFile(folder.filePath("Customer.DBF"),
                   bytesOf(DbfBuilder().version(DbfBuilder::Level7).field("ID", 'C', 8).build()));
         facts.indexes = {cdxTag("BYCUST", "custno")};
-        linkDbase7References(QFile::encodeName(folder.filePath("orders.dbf")).toStdString(), table,
-                             facts, [](const std::string& path) -> std::optional<LinkedTable> {
-                                 if (!QString::fromStdString(path).endsWith("Customer.DBF"))
-                                     return std::nullopt;
-                                 return LinkedTable{{"ID"}, {cdxTag("CUSTID", "id")}};
-                             });
+        FolderListings listings;
+        linkDbase7References(
+            QFile::encodeName(folder.filePath("orders.dbf")).toStdString(), table, facts,
+            [](const std::string& path) -> std::optional<LinkedTable> {
+                if (!QString::fromStdString(path).endsWith("Customer.DBF"))
+                    return std::nullopt;
+                return LinkedTable{{"ID"}, {cdxTag("CUSTID", "id")}};
+            },
+            listings);
         QCOMPARE(facts.references[0].fields, std::vector<std::string>{"CUSTNO"});
         QCOMPARE(facts.references[0].tableFields.value(), std::vector<std::string>{"ID"});
     }
@@ -827,7 +866,7 @@ private slots:
             QVERIFY2(facts.warnings.empty(), qPrintable(codesOf(facts).join(',')));
             return;
         }
-        QCOMPARE(codesOf(facts), QStringList{"database-mismatch"});
+        QCOMPARE(codesOf(facts), QStringList{"references-left-out"});
         QVERIFY2(text(facts.warnings[0].message).contains(warning),
                  facts.warnings[0].message.c_str());
     }
@@ -876,12 +915,14 @@ private slots:
                 bytesOf(DbfBuilder().version(DbfBuilder::Level7).field("ID", 'C', 8).build()));
         facts.indexes = {cdxTag("BYCUST", "custno")};
         QStringList asked;
-        linkDbase7References(QFile::encodeName(folder.filePath("data/orders.dbf")).toStdString(),
-                             table, facts,
-                             [&](const std::string& path) -> std::optional<LinkedTable> {
-                                 asked << QString::fromStdString(path);
-                                 return LinkedTable{{"ID"}, {cdxTag("CUSTID", "id")}};
-                             });
+        FolderListings listings;
+        linkDbase7References(
+            QFile::encodeName(folder.filePath("data/orders.dbf")).toStdString(), table, facts,
+            [&](const std::string& path) -> std::optional<LinkedTable> {
+                asked << QString::fromStdString(path);
+                return LinkedTable{{"ID"}, {cdxTag("CUSTID", "id")}};
+            },
+            listings);
         QCOMPARE(asked.size(), reads);
         for (const QString& path : asked)
             QCOMPARE(QFileInfo(path).absolutePath(),
@@ -895,7 +936,7 @@ private slots:
             ++withParent;
         }
         QCOMPARE(withParent, linked);
-        QCOMPARE(codesOf(facts), warned ? QStringList{"database-mismatch"} : QStringList{});
+        QCOMPARE(codesOf(facts), warned ? QStringList{"references-left-out"} : QStringList{});
     }
 
     // A real dBASE level 7 table with three required columns.

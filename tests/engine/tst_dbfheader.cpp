@@ -329,69 +329,76 @@ private slots:
         using B = DbfBuilder;
         const QByteArray valid = bytesOf(B().field("A", 'C', 1).field("B", 'C', 1));
         QTest::newRow("too short")
-            << valid.left(12) << qint64{-1} << "file too short for a dBASE header (12 bytes)";
-        QTest::newRow("empty") << QByteArray() << qint64{-1}
-                               << "file too short for a dBASE header (0 bytes)";
+            << valid.left(12) << qint64{-1}
+            << "The file holds only 12 bytes, too few for a dBASE table's header of 32 bytes";
+        QTest::newRow("empty")
+            << QByteArray() << qint64{-1}
+            << "The file holds only 0 bytes, too few for a dBASE table's header of 32 bytes";
         QTest::newRow("file shorter than the bytes")
-            << valid << qint64{20} << "file too short for a dBASE header (20 bytes)";
+            << valid << qint64{20}
+            << "The file holds only 20 bytes, too few for a dBASE table's header of 32 bytes";
         for (const std::uint8_t version : {0x00, 0x05, 0x07, 0x8E, 0xE5, 0xFF}) {
             QByteArray file = valid;
             file[0] = static_cast<char>(version);
             const QString hex = "0x" + QString("%1").arg(version, 2, 16, QChar('0')).toUpper();
             QTest::newRow(qPrintable("version " + hex))
-                << file << qint64{-1} << "unknown dBASE version byte " + hex;
+                << file << qint64{-1} << "Unknown dBASE version byte " + hex;
         }
         QTest::newRow("dBASE II cut")
             << bytesOf(B().version(B::DBase2).field("A", 'C', 1)).left(300) << qint64{-1}
-            << "file too short for a dBASE II header (300 bytes";
+            << "The file holds only 300 bytes, too few for a dBASE II table's header";
         QTest::newRow("header length below main header")
             << bytesOf(B().headerLength(20)) << qint64{-1}
-            << "header length 20 is shorter than the 32-byte main header";
+            << "The table's header says it is 20 bytes long, but its fixed part alone takes 32 "
+               "bytes";
         QTest::newRow("level 7 header length below main header")
             << bytesOf(B().version(B::Level7).headerLength(40)) << qint64{-1}
-            << "header length 40 is shorter than the 68-byte main header";
+            << "The table's header says it is 40 bytes long, but its fixed part alone takes 68 "
+               "bytes";
         QTest::newRow("header length past the file")
             << bytesOf(B().field("A", 'C', 10).headerLength(9000)) << qint64{4000}
-            << "header length 9000 runs past the end of the file (4000 bytes)";
+            << "The table's header says it is 9,000 bytes long, but the file holds only 4,000 "
+               "bytes";
         QTest::newRow("header length past the bytes read")
             << bytesOf(B().field("A", 'C', 10)).left(40) << qint64{100000}
-            << "header length 65 runs past the 40 bytes read";
+            << "The table's header says it is 65 bytes long, but only 40 bytes of it could be read";
         QTest::newRow("descriptor cut by header length")
             << bytesOf(B().field("A", 'C', 1)
                            .field("B", 'C', 1)
                            .terminator(false)
                            .headerLength(32 + 32 + 20))
             << qint64{-1}
-            << "field descriptor 2 at offset 64 runs past the header, whose descriptors end at "
-               "offset 84";
+            << "The description of field 2 (from byte 64) runs past the end of the header's "
+               "field descriptions (byte 84)";
         QTest::newRow("level 7 descriptor cut")
             << bytesOf(B().version(B::Level7)
                            .field("A", 'C', 1)
                            .terminator(false)
                            .headerLength(68 + 40))
-            << qint64{-1} << "field descriptor 1 at offset 68 runs past the header";
+            << qint64{-1}
+            << "The description of field 1 (from byte 68) runs past the end of the header's field "
+               "descriptions";
         QTest::newRow("empty name")
             << bytesOf(B().field("A", 'C', 1).field("B", 'C', 1).field("", 'C', 1)) << qint64{-1}
-            << "field 3 has an empty name (descriptor at offset 96)";
+            << "Field 3 has no name (its description starts at byte 96)";
         QTest::newRow("blank name")
-            << bytesOf(B().field("   ", 'C', 1)) << qint64{-1} << "field 1 has an empty name";
+            << bytesOf(B().field("   ", 'C', 1)) << qint64{-1} << "Field 1 has no name";
         QTest::newRow("NUL then junk") << bytesOf(B().field(raw("\0JUNK").toStdString(), 'C', 1))
-                                       << qint64{-1} << "field 1 has an empty name";
+                                       << qint64{-1} << "Field 1 has no name";
         QTest::newRow("empty name level 7")
             << bytesOf(B().version(B::Level7).field("A", 'C', 1).field("", 'N', 5)) << qint64{-1}
-            << "field 2 has an empty name (descriptor at offset 116)";
+            << "Field 2 has no name (its description starts at byte 116)";
         QTest::newRow("empty name dBASE II")
             << bytesOf(B().version(B::DBase2).field("A", 'C', 1).field("", 'N', 5)) << qint64{-1}
-            << "field 2 has an empty name (descriptor at offset 24)";
+            << "Field 2 has no name (its description starts at byte 24)";
         QTest::newRow("hidden column with an empty name")
             << bytesOf(B().version(B::VisualFoxPro).field("A", 'C', 1).field("", '0', 1, 0, 5))
-            << qint64{-1} << "field 2 has an empty name";
+            << qint64{-1} << "Field 2 has no name";
         // Descriptors shifted by 16 bytes: the first slot holds the tail of a name-less one.
         QByteArray shifted = bytesOf(B().field("NAME", 'C', 83).field("ID", 'N', 10));
         shifted.insert(32, QByteArray(16, '\0'));
         shifted.chop(16);
-        QTest::newRow("shifted descriptors")
-            << shifted << qint64{-1} << "field 1 has an empty name";
+        QTest::newRow("shifted descriptors") << shifted << qint64{-1} << "Field 1 has no name";
     }
     void refusesDamagedHeader() {
         QFETCH(QByteArray, file);

@@ -181,73 +181,88 @@ private slots:
         };
 
         QTest::newRow("m17 empty")
-            << QByteArray() << "file too short for a Paradox header (0 bytes)";
+            << QByteArray()
+            << "The file holds only 0 bytes, too few for a Paradox table's header of 88 bytes";
         QTest::newRow("m01 64 bytes")
-            << cut(sound, 0x40) << "file too short for a Paradox header (64 bytes)";
-        QTest::newRow("87 bytes") << cut(sound, 87) << "too short for a Paradox header (87 bytes)";
+            << cut(sound, 0x40)
+            << "The file holds only 64 bytes, too few for a Paradox table's header of 88 bytes";
+        QTest::newRow("87 bytes")
+            << cut(sound, 87)
+            << "The file holds only 87 bytes, too few for a Paradox table's header of 88 bytes";
         QTest::newRow("m09 version 2")
-            << toQByteArray(threeFields().version(0x02).build()) << "unknown file version 0x02";
+            << toQByteArray(threeFields().version(0x02).build())
+            << "The header names a Paradox file version that does not exist (0x02)";
         QTest::newRow("m10 version 0x0D")
-            << toQByteArray(threeFields().version(0x0D).build()) << "unknown file version 0x0D";
+            << toQByteArray(threeFields().version(0x0D).build())
+            << "The header names a Paradox file version that does not exist (0x0D)";
         Bytes sqlite(4096, 0);
         const std::string magic = "SQLite format 3";
         std::copy(magic.begin(), magic.end(), sqlite.begin());
         sqlite[16] = 0x10;
-        QTest::newRow("m16 other format") << toQByteArray(sqlite) << "unknown file version 0x00";
+        QTest::newRow("m16 other format")
+            << toQByteArray(sqlite)
+            << "The header names a Paradox file version that does not exist (0x00)";
         Bytes memo(4096, 0);
         const Bytes memoStart = {0x00, 0x01, 0x00, 0x01, 0x00, 0x82, 0x73, 0x02, 0x00, 0x29};
         std::copy(memoStart.begin(), memoStart.end(), memo.begin());
-        QTest::newRow("memo file") << toQByteArray(memo) << "this is a Paradox memo file";
+        QTest::newRow("memo file") << toQByteArray(memo) << "This is a Paradox memo file";
         QTest::newRow("m11 file type 9")
-            << toQByteArray(threeFields().fileType(9).build()) << "unknown file type 9";
-        QTest::newRow("primary index") << toQByteArray(threeFields().fileType(1).build())
-                                       << "this is a Paradox index file, not a table";
-        QTest::newRow("secondary index") << toQByteArray(threeFields().fileType(3).build())
-                                         << "this is a Paradox index file, not a table";
-        QTest::newRow("index tree") << toQByteArray(threeFields().fileType(8).build())
-                                    << "this is a Paradox index file, not a table";
+            << toQByteArray(threeFields().fileType(9).build())
+            << "The header names a Paradox file type that does not exist (9)";
+        QTest::newRow("primary index")
+            << toQByteArray(threeFields().fileType(1).build()) << "This is a Paradox index file";
+        QTest::newRow("secondary index")
+            << toQByteArray(threeFields().fileType(3).build()) << "This is a Paradox index file";
+        QTest::newRow("index tree")
+            << toQByteArray(threeFields().fileType(8).build()) << "This is a Paradox index file";
         QTest::newRow("m02 cut inside header")
-            << cut(sound, 256) << "header length 2048 runs past the end of the file (256 bytes)";
+            << cut(sound, 256)
+            << "The table's header says it is 2,048 bytes long, but the file holds only 256 bytes";
         Bytes longHeader = threeFields().headerSize(0xF000).build();
         QTest::newRow("m07 header length past file")
             << cut(longHeader, 4096)
-            << "header length 61440 runs past the end of the file (4096 bytes)";
+            << "The table's header says it is 61,440 bytes long, but the file holds only 4,096 "
+               "bytes";
         QTest::newRow("m08 header length 32")
             << toQByteArray(threeFields().headerSize(0x20).build())
-            << "header length 32 is smaller than the fixed header (88)";
+            << "The table's header says it is 32 bytes long, but its fixed part alone takes 88 "
+               "bytes";
         QTest::newRow("7 without room for the extension")
             << toQByteArray(threeFields().headerSize(0x70).build())
-            << "header length 112 is smaller than the fixed header of a version 4";
+            << "The table's header says it is 112 bytes long, but its fixed part alone takes 120 "
+               "bytes";
         QTest::newRow("m03 no fields")
-            << toQByteArray(threeFields().fieldCount(0).build()) << "impossible field count 0";
+            << toQByteArray(threeFields().fieldCount(0).build())
+            << "The header says the table has 0 fields, but a table has at least one";
         QTest::newRow("m04 negative count")
-            << toQByteArray(threeFields().fieldCount(-1).build()) << "impossible field count -1";
-        QTest::newRow("m05 32767 fields")
-            << toQByteArray(threeFields().fieldCount(32767).build())
-            << "the 32767 field descriptors run past the header (2048 bytes)";
+            << toQByteArray(threeFields().fieldCount(-1).build())
+            << "The header says the table has -1 fields, but a table has at least one";
+        QTest::newRow("m05 32767 fields") << toQByteArray(threeFields().fieldCount(32767).build())
+                                          << "The descriptions of the table's 32,767 fields run "
+                                             "past the end of its header (2,048 bytes)";
         QTest::newRow("3.0 descriptors past compact header")
             << toQByteArray(threeFields().version(0x03).headerSize(0x5A).build())
-            << "the 3 field descriptors run past the header (90 bytes)";
+            << "The descriptions of the table's 3 fields run past the end of its header (90 bytes)";
 
         PB unterminated = threeFields();
         Bytes names = unterminated.build();
         std::fill(names.begin() + static_cast<std::ptrdiff_t>(unterminated.namesOffset()),
                   names.end(), std::uint8_t{'x'});
         QTest::newRow("m06 names unterminated")
-            << toQByteArray(names) << "name of field 1 runs past the header";
+            << toQByteArray(names) << "The name of field 1 runs past the end of the header";
         PB third = threeFields();
         Bytes lastName = third.build();
         const std::size_t afterTwoNames = third.namesOffset() + 3 + 4;
         std::fill(lastName.begin() + static_cast<std::ptrdiff_t>(afterTwoNames), lastName.end(),
                   std::uint8_t{'x'});
         QTest::newRow("third name unterminated")
-            << toQByteArray(lastName) << "name of field 3 runs past the header";
+            << toQByteArray(lastName) << "The name of field 3 runs past the end of the header";
         PB noNames = threeFields();
         QTest::newRow("header ends before the names")
             << toQByteArray(PB(noNames)
                                 .headerSize(static_cast<std::uint16_t>(noNames.namesOffset()))
                                 .build())
-            << "name of field 1 runs past the header";
+            << "The name of field 1 runs past the end of the header";
     }
     void refusesBrokenHeaders() {
         QFETCH(QByteArray, bytes);

@@ -179,9 +179,9 @@ private slots:
         QTest::newRow("link loop") << "loop.dbf"
                                    << "symbolic links";
         QTest::newRow("other extension") << "orders.txt"
-                                         << "must end in .dbf or .db";
+                                         << "This is not a table file: a table's name ends in .dbf";
         QTest::newRow("no extension") << "orders"
-                                      << "must end in .dbf or .db";
+                                      << "This is not a table file: a table's name ends in .dbf";
     }
     void fileFaultsFailWithAClearMessage() {
         QFETCH(QString, name);
@@ -238,7 +238,7 @@ private slots:
             table.setActive(true);
             QFAIL("opened a table another program holds a write lock on");
         } catch (const EngineError& error) {
-            QCOMPARE(error.fault(), std::string("the table is in use by another program"));
+            QCOMPARE(error.fault(), std::string("The table is in use by another program"));
         }
         QVERIFY(!table.Active());
     }
@@ -276,7 +276,8 @@ private slots:
             QFAIL("a damaged table opened");
         } catch (const EngineError& error) {
             QCOMPARE(error.tablePath(), shown + "/B.DBF");
-            QVERIFY(std::string(error.what()).find("header length 9000") != std::string::npos);
+            QVERIFY(std::string(error.what()).find("says it is 9,000 bytes long") !=
+                    std::string::npos);
         }
         ::close(fd);
     }

@@ -235,6 +235,21 @@ void XbaseIndexesTest::damaged_data() {
     QTest::newRow("entries of no bytes")
         << "people.cdx" << damagedCdx([&](Bytes& b) { b[leaf + 0x17] = 0; })
         << "packs 24+4+4 bits into entries of 0 bytes" << QStringList{};
+    // Widths that would shift a 64-bit entry by 64 or more.
+    const auto widths = [&](std::uint8_t record, std::uint8_t duplicate, std::uint8_t trailing) {
+        return damagedCdx([&](Bytes& b) {
+            b[leaf + 0x14] = record;
+            b[leaf + 0x15] = duplicate;
+            b[leaf + 0x16] = trailing;
+            b[leaf + 0x17] = 8;
+        });
+    };
+    QTest::newRow("a record number of 64 bits")
+        << "people.cdx" << widths(64, 0, 0) << "packs 64+0+0 bits into entries of 8 bytes"
+        << QStringList{};
+    QTest::newRow("a duplicate count of 32 bits after 32 of record number")
+        << "people.cdx" << widths(32, 32, 0) << "packs 32+32+0 bits into entries of 8 bytes"
+        << QStringList{};
     QTest::newRow("a key sharing more than the key before it")
         << "people.cdx" << damagedCdx([&](Bytes& b) { b[leaf + 0x18 + 3] = 0x05; })
         << "holds a damaged key (entry 1)" << QStringList{};

@@ -1,5 +1,6 @@
 // Writes a table (and its memo file) into a fresh folder, opens it as the companion does and
-// checks it; the problems come back as "code:count" in the order found.
+// checks it; the problems come back as "code:count" in the order found, then the notes as
+// "note code:count".
 #pragma once
 
 #include <QFile>
@@ -13,6 +14,8 @@ inline QString problemSummary(const CheckResult& result) {
     QStringList parts;
     for (const CheckProblem& problem : result.problems)
         parts << QString::fromStdString(problem.code) + ":" + QString::number(problem.count);
+    for (const CheckProblem& note : result.notes)
+        parts << "note " + QString::fromStdString(note.code) + ":" + QString::number(note.count);
     return parts.join(',');
 }
 

@@ -2,6 +2,7 @@
 // status, and the options it does not go with.
 #include <QtTest>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -83,6 +84,7 @@ private slots:
     void initTestCase();
     void plainForm();
     void jsonForm();
+    void missingEndMarkIsANote();
     void exitStatus_data();
     void exitStatus();
     void refusedWithOtherForms();
@@ -101,6 +103,11 @@ void TestCheckCli::initTestCase() {
     sound.field("NAME", 'C', 10).addRecord("Alice");
     sound.writeTo(QFile::encodeName(m_sound).toStdString());
     table().writeTo(QFile::encodeName(m_damaged).toStdString());
+    std::vector<std::uint8_t> unended = sound.build();
+    unended.pop_back();  // the end mark
+    QFile file(m_folder.filePath("unended.dbf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(unended.data()), static_cast<qint64>(unended.size()));
 }
 
 void TestCheckCli::plainForm() {
@@ -130,6 +137,26 @@ void TestCheckCli::jsonForm() {
              QString("BORN"));
 }
 
+// Layouts only normally end with the mark, and no reader needs it: its absence is told, and the
+// table stays sound.
+void TestCheckCli::missingEndMarkIsANote() {
+    const QString unended = m_folder.filePath("unended.dbf");
+    const Run plain = runReport({"--check", unended});
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(plain.out),
+             unended +
+                 ": sound: 1 record read\n"
+                 "  note: end-mark-missing (1)\n"
+                 "    the file ends without the end mark (0x1A) after the last record\n");
+    const Run json = runReport({"--check", "--json", unended});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject check = QJsonDocument::fromJson(json.out).object()["check"].toObject();
+    QCOMPARE(check["sound"].toBool(), true);
+    QCOMPARE(check["problems"].toArray().size(), 0);
+    QCOMPARE(check["notes"].toArray().at(0).toObject()["code"].toString(),
+             QString("end-mark-missing"));
+}
+
 void TestCheckCli::exitStatus_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -138,6 +165,7 @@ void TestCheckCli::exitStatus_data() {
     QTest::newRow("a table with a problem")
         << QStringList{"--check", "sound.dbf", "damaged\x1B[31m.dbf"} << 1;
     QTest::newRow("a table that cannot be read") << QStringList{"--check", "none.dbf"} << 1;
+    QTest::newRow("a table without its end mark") << QStringList{"--check", "unended.dbf"} << 0;
     QTest::newRow("without --check a damaged table is reported")
         << QStringList{"damaged\x1B[31m.dbf"} << 0;
     QTest::newRow("folders") << QStringList{"--check", "-r", "."} << 1;
@@ -153,7 +181,7 @@ void TestCheckCli::refusedWithOtherForms() {
     for (const QString& form : {QString("--sql=sqlite"), QString("--facts")}) {
         const Run run = runReport({"--check", form, m_sound});
         QCOMPARE(run.exitCode, 2);
-        QVERIFY(run.err.contains("--check goes with the plain form or --json"));
+        QVERIFY(run.err.contains("The option --check goes with the plain form or --json"));
     }
 }
 

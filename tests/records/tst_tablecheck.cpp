@@ -4,7 +4,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <new>
 
 #include "CheckFixture.h"
 #include "CheckJson.h"
@@ -16,6 +19,27 @@
 #include "paradox/ParadoxPassword.h"
 #include "ValueChecks.h"
 #include "WindowReader.h"
+
+// The largest single allocation since the last reset: a check's memory must not follow the
+// size its input claims.
+namespace {
+std::atomic<std::size_t> largestAllocation{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -322,6 +346,31 @@ private:
     MemorySource m_bytes;
 };
 
+// A file of size bytes that holds zeros except where bytes were put; counts what is read.
+class SparseSource final : public CheckSource {
+public:
+    explicit SparseSource(std::uint64_t size) : m_size(size) {}
+    void put(std::uint64_t offset, const QByteArray& bytes) { m_parts[offset] = bytes; }
+    std::uint64_t size() const override { return m_size; }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const std::size_t got = static_cast<std::size_t>(
+            std::min<std::uint64_t>(out.size(), m_size - std::min(offset, m_size)));
+        std::fill_n(out.begin(), got, std::uint8_t{0});
+        for (const auto& [at, bytes] : m_parts)
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                if (at + i >= offset && at + i < offset + got)
+                    out[at + i - offset] = static_cast<std::uint8_t>(bytes[i]);
+        bytesRead += got;
+        return got;
+    }
+
+    std::uint64_t bytesRead = 0;
+
+private:
+    std::uint64_t m_size;
+    std::map<std::uint64_t, QByteArray> m_parts;
+};
+
 // The facts of a table the engine opens from disk, for checks over sources in memory.
 TableFacts factsOf(CheckFixture& fixture, const QString& name, const QByteArray& table,
                    const QString& memoName, const QByteArray& memo) {
@@ -385,6 +434,9 @@ private slots:
     void readsStayNearFileSize_data();
     void readsStayNearFileSize();
     void cancelStopsLongMemoLook();
+    void farMemosAreReadOnce_data();
+    void farMemosAreReadOnce();
+    void hugeParadoxFileKeepsMemoryFlat();
     void textAndJson();
 };
 
@@ -587,10 +639,10 @@ void TestTableCheck::xbaseTables_data() {
         << bytesOf(plainTable().recordCount(1).build()) << QString() << QByteArray()
         << "record-count:1";
     QTest::newRow("no end mark") << plain.chopped(1) << QString() << QByteArray()
-                                 << "end-mark-missing:1";
+                                 << "note end-mark-missing:1";
     QTest::newRow("bytes after the end mark")
         << bytesOf(plainTable().trailer({0, 0, 0}).build()) << QString() << QByteArray()
-        << "bytes-after-end:1";
+        << "note bytes-after-end:1";
     QTest::newRow("deletion flag") << withValue(0, 0, "X") << QString() << QByteArray()
                                    << "deletion-flag:1";
     QTest::newRow("number") << withValue(1, 11, "  12x.50") << QString() << QByteArray()
@@ -703,7 +755,7 @@ void TestTableCheck::xbaseTables() {
         fixture.write(memoName, memo);
     const CheckResult result = fixture.check("T.DBF");
     QCOMPARE(problemSummary(result), problems);
-    QCOMPARE(result.sound(), problems.isEmpty());
+    QCOMPARE(result.sound(), !problems.contains(QRegularExpression("(^|,)(?!note )[a-z]")));
 }
 
 void TestTableCheck::paradoxTables_data() {
@@ -861,7 +913,9 @@ void TestTableCheck::everyPrefix() {
     for (qsizetype size = 0; size < table.size(); size += step) {
         fixture.write(name, table.left(size));
         try {
-            QVERIFY2(!fixture.check(name).sound(), qPrintable(QString::number(size)));
+            // Cut just after the last record, a table is sound, but the end mark is missed.
+            const CheckResult result = fixture.check(name);
+            QVERIFY2(!result.sound() || !result.notes.empty(), qPrintable(QString::number(size)));
         } catch (const EngineError&) {
         }
     }
@@ -1070,6 +1124,64 @@ void TestTableCheck::cancelStopsLongMemoLook() {
     QVERIFY_THROWS_EXCEPTION(CheckCancelled,
                              checkTableSources(facts, tableSource, &memoSource, control));
     QVERIFY2(memoSource.bytesRead < 128 * 1024, qPrintable(QString::number(memoSource.bytesRead)));
+}
+
+// dBASE III memos state no length: each is looked through for its end mark. Past the blocks
+// kept as bits, a memo must still be read once, not once per record that points into it, and
+// no memo may be read without bound.
+void TestTableCheck::farMemosAreReadOnce_data() {
+    QTest::addColumn<QList<QByteArray>>("pointers");
+    QTest::addColumn<quint64>("endMark");  // where the memo file's only end mark lies
+    QTest::addColumn<QString>("problems");
+    QTest::addColumn<quint64>("mostRead");
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    constexpr std::uint64_t far = (std::uint64_t{16} << 30) / 512 + 1000;  // past 16 GiB
+    const QByteArray farBlock = QByteArray::number(far);
+    QTest::newRow("twenty records pointing at one memo past 16 GiB")
+        << QList<QByteArray>(20, farBlock) << quint64(far * 512 + MiB) << "memo-shared:19"
+        << quint64(2 * MiB);
+    QTest::newRow("a record pointing into a far memo another took")
+        << QList<QByteArray>{farBlock, QByteArray::number(far + 100)} << quint64(far * 512 + MiB)
+        << "memo-shared:1" << quint64(2 * MiB);
+    QTest::newRow("a memo whose end mark lies 100 MiB on")
+        << QList<QByteArray>(20, "1") << quint64(512 + 100 * MiB) << "memo-length:1,memo-shared:19"
+        << quint64(17 * MiB);
+    QTest::newRow("far memos whose end mark lies 100 MiB on")
+        << QList<QByteArray>(20, farBlock) << quint64(far * 512 + 100 * MiB)
+        << "memo-length:1,memo-shared:19" << quint64(17 * MiB);
+}
+
+void TestTableCheck::farMemosAreReadOnce() {
+    QFETCH(QList<QByteArray>, pointers);
+    QFETCH(quint64, endMark);
+    QFETCH(QString, problems);
+    QFETCH(quint64, mostRead);
+    CheckFixture fixture;
+    const QByteArray table = memoTable(DbfBuilder::DBase3Memo, pointers);
+    const TableFacts facts = factsOf(fixture, "T.DBF", table, "T.DBT", dbt3({}));
+    CountingSource tableSource(table);
+    SparseSource memo(std::uint64_t{24} << 30);
+    memo.put(0, padded(little32(2), 512));
+    memo.put(endMark, "\x1A");
+    const CheckResult result = checkTableSources(facts, tableSource, &memo, {});
+    QCOMPARE(problemSummary(result), problems);
+    QVERIFY2(memo.bytesRead <= mostRead, qPrintable(QString::number(memo.bytesRead)));
+}
+
+// Block numbers are 16-bit, so the chain's map of blocks read never needs more than 65,536
+// entries, however large a (sparse) file says the table is.
+void TestTableCheck::hugeParadoxFileKeepsMemoryFlat() {
+    CheckFixture fixture;
+    fixture.write("HUGE.DB", paradoxTable());
+    QFile file(QString::fromStdString(fixture.path("HUGE.DB")));
+    if (!file.resize(qint64{1} << 40))
+        QSKIP("this file system holds no sparse file of 1 TiB");
+    largestAllocation = 0;
+    const CheckResult result = checkPath(fixture.path("HUGE.DB"));
+    const std::size_t largest = largestAllocation;
+    QVERIFY2(problemSummary(result).startsWith("block-count:1,block-unreached:"),
+             qPrintable(problemSummary(result)));
+    QVERIFY2(largest <= std::size_t{2} << 20, qPrintable(QString::number(largest)));
 }
 
 void TestTableCheck::textAndJson() {

@@ -253,50 +253,48 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
     // Only what was read of the file counts, whatever its size on disk.
     fileSize = std::min<std::uint64_t>(fileSize, head.size());
     if (fileSize < FixedHeaderSize)
-        throw EngineError("file too short for a Paradox header (" + std::to_string(fileSize) +
-                          " bytes)");
+        throw EngineError("The file holds only " + groupedNumber(fileSize) +
+                          " bytes, too few for a Paradox table's header of " +
+                          std::to_string(FixedHeaderSize) + " bytes");
     ByteReader fixed(head.first(FixedHeaderSize));
 
     const std::uint8_t version = fixed.u8(VersionOffset);
     if (version < FirstVersion || version > Version7) {
         if (looksLikeMemoFile(fixed))
-            throw EngineError("this is a Paradox memo file (.mb), not a table");
-        throw EngineError("unknown file version " + hexByte(version));
+            throw EngineError("This is a Paradox memo file (.mb), not a table");
+        throw EngineError("The header names a Paradox file version that does not exist (" +
+                          hexByte(version) + ")");
     }
 
     const std::uint8_t fileType = fixed.u8(FileTypeOffset);
     if (fileType > LastFileType)
-        throw EngineError("unknown file type " + std::to_string(fileType));
-    if (fileType != KeyedTable && fileType != PlainTable)
-        throw EngineError("this is a Paradox index file, not a table (file type " +
+        throw EngineError("The header names a Paradox file type that does not exist (" +
                           std::to_string(fileType) + ")");
+    if (fileType != KeyedTable && fileType != PlainTable)
+        throw EngineError("This is a Paradox index file (file type " + std::to_string(fileType) +
+                          "), not a table");
 
     const std::uint64_t headerSize = fixed.u16(HeaderSizeOffset);
     requireReadsInside(fixed, "fixed part");
     if (headerSize > fileSize)
-        throw EngineError("header length " + std::to_string(headerSize) +
-                          " runs past the end of the file (" + std::to_string(fileSize) +
-                          " bytes)");
+        throw EngineError(headerPastEndFault(headerSize, fileSize));
     if (headerSize < FixedHeaderSize)
-        throw EngineError("header length " + std::to_string(headerSize) +
-                          " is smaller than the fixed header (" + std::to_string(FixedHeaderSize) +
-                          ")");
+        throw EngineError(headerShorterThanFixedFault(headerSize, FixedHeaderSize));
     const bool extended = version >= FirstExtendedVersion;
     if (extended && headerSize < ExtendedHeaderSize)
-        throw EngineError("header length " + std::to_string(headerSize) +
-                          " is smaller than the fixed header of a version 4 or later table (" +
-                          std::to_string(ExtendedHeaderSize) + ")");
+        throw EngineError(headerShorterThanFixedFault(headerSize, ExtendedHeaderSize));
     ByteReader reader(head.first(headerSize));
 
     const std::int16_t fieldCount = reader.i16(FieldCountOffset);
     if (fieldCount < 1)
-        throw EngineError("impossible field count " + std::to_string(fieldCount));
+        throw EngineError("The header says the table has " + std::to_string(fieldCount) +
+                          " fields, but a table has at least one");
     const auto count = static_cast<std::uint64_t>(fieldCount);
 
     const std::uint64_t descriptors = extended ? ExtendedHeaderSize : FixedHeaderSize;
     if (!reader.contains(descriptors, count * FieldInfoSize))
-        throw EngineError("the " + std::to_string(count) +
-                          " field descriptors run past the header (" + std::to_string(headerSize) +
+        throw EngineError("The descriptions of the table's " + groupedNumber(count) +
+                          " fields run past the end of its header (" + groupedNumber(headerSize) +
                           " bytes)");
 
     ParadoxHeader header;
@@ -317,7 +315,8 @@ ParadoxHeader readParadoxHeader(std::span<const std::uint8_t> head, std::uint64_
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t end = reader.find(0, name, headerSize);
         if (name >= headerSize || end == headerSize)
-            throw EngineError("name of field " + std::to_string(i + 1) + " runs past the header");
+            throw EngineError("The name of field " + std::to_string(i + 1) +
+                              " runs past the end of the header");
         names.push_back(reader.cStringView(name, end - name));
         name = end + 1;
     }

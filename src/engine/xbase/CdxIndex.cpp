@@ -54,6 +54,10 @@ constexpr std::uint64_t LeafEntriesOffset = 0x18;
 constexpr std::uint16_t LeafNode = 0x02;
 constexpr std::uint32_t NoNode = 0xFFFFFFFF;
 constexpr std::uint64_t MaxEntryBytes = 8;  // an entry is read as one 64-bit number
+// Record numbers are 32-bit; a duplicate or trailing count never exceeds a key's 240 bytes.
+// Together they stay below 64 bits, so no shift of an entry runs past its width.
+constexpr unsigned MaxRecordBits = 32;
+constexpr unsigned MaxCountBits = 8;
 
 struct DirectoryEntry {
     std::string name;
@@ -125,7 +129,8 @@ private:
         const unsigned trailingBits = reader.u8(TrailingBitsOffset);
         const std::uint64_t entryBytes = reader.u8(EntryBytesOffset);
         const std::string where = nodeName(offset, false);
-        if (entryBytes == 0 || entryBytes > MaxEntryBytes ||
+        if (entryBytes == 0 || entryBytes > MaxEntryBytes || recordBits > MaxRecordBits ||
+            duplicateBits > MaxCountBits || trailingBits > MaxCountBits ||
             recordBits + duplicateBits + trailingBits > entryBytes * 8)
             throw EngineError(where + " packs " + std::to_string(recordBits) + "+" +
                               std::to_string(duplicateBits) + "+" + std::to_string(trailingBits) +

@@ -339,7 +339,7 @@ private:
     void readRelations() {
         const auto& relations = m_container.children(m_table->id, "relation");
         if (relations.size() > MaxRelations)
-            m_facts.warn(WarningCode::DatabaseMismatch,
+            m_facts.warn(WarningCode::ReferencesLeftOut,
                          "the database container lists " + std::to_string(relations.size()) +
                              " relations for this table; those past the first " +
                              std::to_string(MaxRelations) + " are left out");
@@ -407,7 +407,8 @@ private:
 // A stored path resolved from folder, each part matched without ASCII case; backslashes
 // separate parts. An absolute path names another machine's folders: its file is looked for in
 // folder by name alone.
-std::optional<std::string> resolveStoredPath(const std::string& folder, std::string_view stored) {
+std::optional<std::string> resolveStoredPath(const std::string& folder, std::string_view stored,
+                                             FolderListings& listings) {
     std::string path(stored);
     std::ranges::replace(path, '\\', '/');
     const bool absolute =
@@ -428,7 +429,7 @@ std::optional<std::string> resolveStoredPath(const std::string& folder, std::str
             current = pathInFolder(current, part);
             continue;
         }
-        const auto matches = findCompanionFiles(pathInFolder(current, part));
+        const auto matches = listings.companionsOf(pathInFolder(current, part));
         const auto match = matches.find(lowerAscii(splitExtension(part).second));
         if (match == matches.end())
             return std::nullopt;
@@ -481,13 +482,14 @@ void readDatabaseContainer(const ContainerFile& container, const ContainerFile& 
 }
 
 void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t> header,
-                      TableFacts& facts, const LinkedTableReader& readLinked) {
+                      TableFacts& facts, const LinkedTableReader& readLinked,
+                      FolderListings& listings) {
     if (!facts.xbase || !facts.xbase->backlink || facts.xbase->backlink->empty())
         return;
     facts.database = DatabaseFacts{*facts.xbase->backlink, false, std::nullopt, std::nullopt};
     const std::string& shown = *facts.xbase->backlink;
     const std::string stored = storedBacklink(header, facts);
-    const auto containerPath = resolveStoredPath(folderOf(tablePath), stored);
+    const auto containerPath = resolveStoredPath(folderOf(tablePath), stored, listings);
     if (!containerPath) {
         facts.warn(WarningCode::DatabaseMissing,
                    "the table belongs to the database container \"" + shown +
@@ -497,7 +499,7 @@ void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t
     try {
         CompanionFile containerFile(*containerPath,
                                     FirstReadBytes + MaxHeaderBytes + MaxContainerBytes);
-        const auto memos = findCompanionFiles(*containerPath);
+        const auto memos = listings.companionsOf(*containerPath);
         const auto memoPath = memos.find(".dct");
         if (memoPath == memos.end())
             throw EngineError("its memo file (.dct) is missing");
@@ -514,7 +516,7 @@ void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t
         std::map<std::string, std::optional<LinkedTable>> linkedTables;
         const ContainerTableReader readTable =
             [&](std::string_view storedPath) -> std::optional<LinkedTable> {
-            const auto path = resolveStoredPath(containerFolder, storedPath);
+            const auto path = resolveStoredPath(containerFolder, storedPath, listings);
             if (!path)
                 return std::nullopt;
             auto linked = linkedTables.find(*path);
@@ -527,7 +529,7 @@ void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t
         readDatabaseContainer(container, memo, fileNameOf(tablePath), read, readTable);
         facts = std::move(read);
     } catch (const EngineError& error) {
-        facts.warn(WarningCode::DatabaseMissing,
+        facts.warn(WarningCode::DatabaseUnreadable,
                    "the database container \"" + shown + "\" cannot be read: " + error.fault());
     }
 }

@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "xbase/LinkedTable.h"
+#include "FolderListings.h"
 #include "TableFacts.h"
+#include "xbase/LinkedTable.h"
 
 // Reads of one file at any offset, cut where it ends; may throw EngineError (a budget overrun).
 struct ContainerFile {
@@ -28,8 +29,10 @@ using ContainerTableReader = std::function<std::optional<LinkedTable>(std::strin
 // stored, any case) and fills facts.database, the columns' rules, the key marks on
 // facts.indexes (filled by the index readers before) and facts.references. Every fault is a
 // warning. header: the table's header bytes as read.
+// listings: the folders looked into, each listed once.
 void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t> header,
-                      TableFacts& facts, const LinkedTableReader& readLinked);
+                      TableFacts& facts, const LinkedTableReader& readLinked,
+                      FolderListings& listings);
 
 // The reading itself, over the container and its memo, for the table whose file name is
 // tableFileName (bytes as on disk). Throws EngineError when the container cannot be read; the

@@ -166,11 +166,12 @@ std::vector<RiRule> riRules(const ByteReader& structure, const NameDecoder& deco
 }
 
 std::optional<LinkedTable> parentBeside(const std::string& tablePath, const std::string& parentName,
-                                        const LinkedTableReader& readLinked) {
+                                        const LinkedTableReader& readLinked,
+                                        FolderListings& listings) {
     const auto [stem, extension] = splitExtension(parentName);
     if (stem.empty() || stem == "." || stem == "..")
         return std::nullopt;
-    const auto found = findCompanionFiles(
+    const auto found = listings.companionsOf(
         pathInFolder(folderOf(tablePath), extension.empty() ? parentName : stem));
     const auto parent = found.find(".dbf");
     if (parent == found.end())
@@ -235,7 +236,8 @@ void addDbase7Properties(const ByteReader& reader, std::uint64_t terminator, Tab
 }
 
 void linkDbase7References(const std::string& tablePath, std::span<const std::uint8_t> header,
-                          TableFacts& facts, const LinkedTableReader& readLinked) {
+                          TableFacts& facts, const LinkedTableReader& readLinked,
+                          FolderListings& listings) {
     if ((facts.versionCode & 0x07) != 0x04 || facts.references.empty())
         return;
     const ByteReader reader(header);
@@ -249,7 +251,7 @@ void linkDbase7References(const std::string& tablePath, std::span<const std::uin
         return;
     const std::vector<std::string> names = visibleColumnNames(facts);
     if (rules.size() > MaxLinkedRules)
-        facts.warn(WarningCode::DatabaseMismatch,
+        facts.warn(WarningCode::ReferencesLeftOut,
                    "the table holds " + std::to_string(rules.size()) +
                        " integrity rules; the key columns of those past the first " +
                        std::to_string(MaxLinkedRules) + " are left out");
@@ -267,7 +269,7 @@ void linkDbase7References(const std::string& tablePath, std::span<const std::uin
         if (parent == parents.end())
             parent = parents
                          .emplace(lowerAscii(parentName),
-                                  parentBeside(tablePath, parentName, readLinked))
+                                  parentBeside(tablePath, parentName, readLinked, listings))
                          .first;
         if (parent->second)
             reference.tableFields =

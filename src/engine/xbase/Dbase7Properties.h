@@ -7,8 +7,9 @@
 #include <string>
 
 #include "ByteReader.h"
-#include "xbase/LinkedTable.h"
+#include "FolderListings.h"
 #include "TableFacts.h"
+#include "xbase/LinkedTable.h"
 
 // From the dBASE level 7 header path: terminator is the offset of the descriptors' 0x0D in
 // the header that reader reads. Fills the columns' rules and facts.references (their columns
@@ -19,4 +20,5 @@ void addDbase7Properties(const ByteReader& reader, std::uint64_t terminator, Tab
 // addDbase7Properties found, from the local tag's key and from the parent table's tag (the
 // parent looked for beside tablePath, any case). header: the table's header bytes.
 void linkDbase7References(const std::string& tablePath, std::span<const std::uint8_t> header,
-                          TableFacts& facts, const LinkedTableReader& readLinked);
+                          TableFacts& facts, const LinkedTableReader& readLinked,
+                          FolderListings& listings);

@@ -144,7 +144,7 @@ DbfLayout layoutOf(std::uint8_t version) {
         case 0x32:
             return DbfLayout::VisualFoxPro;
         default:
-            throw EngineError("unknown dBASE version byte " + hexByte(version));
+            throw EngineError("Unknown dBASE version byte " + hexByte(version));
     }
 }
 
@@ -167,18 +167,15 @@ std::uint64_t descriptorAreaEnd(ByteReader& reader, std::uint64_t fileSize, DbfL
     const std::uint64_t mainHeader =
         layout == DbfLayout::Level7 ? Level7MainHeaderSize : MainHeaderSize;
     if (headerLength < mainHeader) {
-        throw EngineError("header length " + std::to_string(headerLength) +
-                          " is shorter than the " + std::to_string(mainHeader) +
-                          "-byte main header");
+        throw EngineError(headerShorterThanFixedFault(headerLength, mainHeader));
     }
     if (headerLength > fileSize) {
-        throw EngineError("header length " + std::to_string(headerLength) +
-                          " runs past the end of the file (" + std::to_string(fileSize) +
-                          " bytes)");
+        throw EngineError(headerPastEndFault(headerLength, fileSize));
     }
     if (headerLength > reader.size()) {
-        throw EngineError("header length " + std::to_string(headerLength) + " runs past the " +
-                          std::to_string(reader.size()) + " bytes read");
+        throw EngineError("The table's header says it is " + groupedNumber(headerLength) +
+                          " bytes long, but only " + groupedNumber(reader.size()) +
+                          " bytes of it could be read");
     }
 
     for (std::uint64_t slot = descriptor.first; slot < headerLength; slot += descriptor.size) {
@@ -218,10 +215,10 @@ std::vector<RawField> readDescriptors(ByteReader& reader, std::uint64_t areaEnd,
     // A slot too short for a descriptor is padding, unless it holds a name and a type letter:
     // then a descriptor was cut off by the header length.
     if (offset < areaEnd && areaEnd - offset > descriptor.typeOffset && reader.u8(offset) != 0) {
-        throw EngineError("field descriptor " + std::to_string(fields.size() + 1) + " at offset " +
-                          std::to_string(offset) +
-                          " runs past the header, whose descriptors end at offset " +
-                          std::to_string(areaEnd));
+        throw EngineError("The description of field " + std::to_string(fields.size() + 1) +
+                          " (from byte " + groupedNumber(offset) +
+                          ") runs past the end of the header's field descriptions (byte " +
+                          groupedNumber(areaEnd) + ")");
     }
     return fields;
 }
@@ -544,14 +541,16 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
     ByteReader reader(head.first(std::min<std::uint64_t>(head.size(), MaxHeaderBytes)));
     const std::uint64_t available = std::min(reader.size(), fileSize);
     if (available < MainHeaderSize) {
-        throw EngineError("file too short for a dBASE header (" + std::to_string(available) +
-                          " bytes)");
+        throw EngineError("The file holds only " + groupedNumber(available) +
+                          " bytes, too few for a dBASE table's header of " +
+                          std::to_string(MainHeaderSize) + " bytes");
     }
     const std::uint8_t version = reader.u8(VersionOffset);
     const DbfLayout layout = layoutOf(version);
     if (layout == DbfLayout::DBase2 && available < DBase2HeaderSize) {
-        throw EngineError("file too short for a dBASE II header (" + std::to_string(available) +
-                          " bytes, the header takes " + std::to_string(DBase2HeaderSize) + ")");
+        throw EngineError("The file holds only " + groupedNumber(available) +
+                          " bytes, too few for a dBASE II table's header of " +
+                          std::to_string(DBase2HeaderSize) + " bytes");
     }
     const DescriptorLayout& descriptor = layout == DbfLayout::DBase2   ? DBase2Descriptor
                                          : layout == DbfLayout::Level7 ? Level7Descriptor
@@ -565,9 +564,9 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
     for (RawField& field : rawFields) {
         trimTrailingBlanks(field.name);
         if (field.name.empty()) {
-            throw EngineError("field " + std::to_string(field.number) +
-                              " has an empty name (descriptor at offset " +
-                              std::to_string(field.offset) + ")");
+            throw EngineError("Field " + std::to_string(field.number) +
+                              " has no name (its description starts at byte " +
+                              groupedNumber(field.offset) + "): the header is damaged");
         }
         names.push_back(field.name);
     }

@@ -29,6 +29,8 @@ constexpr std::uint64_t NextOffset = 0;
 constexpr std::uint64_t PreviousOffset = 2;
 constexpr std::uint64_t LastRecordOffset = 4;
 constexpr std::uint64_t BlockHeaderBytes = 6;
+// Block numbers are 16-bit: however large the file, the chain can reach no more blocks.
+constexpr std::uint64_t MaxBlockNumber = 0xFFFF;
 constexpr std::uint8_t BcdType = 0x17;
 constexpr std::size_t BcdWidth = 17;
 
@@ -98,28 +100,29 @@ public:
         m_firstBlock = reader.u16(FirstBlockOffset);
         m_lastBlock = reader.u16(LastBlockOffset);
         if (!reader.ok())
-            throw EngineError("the table's header is cut short");
+            throw EngineError("The table's header is cut short");
         if (facts.encrypted) {
             // 4.x and later keep a marker where 3.x keep the checksum, and it further on.
             std::uint32_t checksum = reader.u32(ChecksumOffset);
             if (checksum == NewChecksumMarker)
                 checksum = reader.u32(NewChecksumOffset);
             if (!reader.ok())
-                throw EngineError("the table's header is cut short");
+                throw EngineError("The table's header is cut short");
             if (!control.password)
                 throw EngineError(
-                    "the table is encrypted: its records cannot be checked without the "
+                    "The table is encrypted: its records cannot be checked without the "
                     "password");
             if (paradoxPasswordChecksum(*control.password) != checksum)
-                throw EngineError("the password given is not the table's");
+                throw EngineError("The password given is not the table's");
             m_checksum = checksum;
         }
         m_memo.emplace(memo, m_checksum, problems);
         m_blockSize = facts.paradox ? facts.paradox->blockSize : 0;
         if (m_blockSize <= BlockHeaderBytes || m_blockSize > WindowBytes)
-            throw EngineError("the block size " + text(m_blockSize) + " leaves no room for records");
+            throw EngineError("The header gives the table blocks of " + groupedNumber(m_blockSize) +
+                              " bytes, which leave no room for records");
         if (facts.recordLength == 0)
-            throw EngineError("the record size is 0: no record can be read");
+            throw EngineError("The header gives records a size of 0 bytes: no record can be read");
     }
 
     void run(CheckResult& result) {
@@ -135,7 +138,7 @@ public:
                                "the header states " + text(m_facts.paradox->blocksUsed) +
                                    " data blocks, the file holds " + text(blocks));
 
-        BlockBitmap visited(blocks + 1, blocks + 1);
+        BlockBitmap visited(blocks + 1, MaxBlockNumber + 1);
         std::uint64_t reached = 0;
         std::uint64_t previous = 0;
         std::uint64_t number = m_firstBlock;

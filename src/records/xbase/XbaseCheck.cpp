@@ -281,20 +281,20 @@ private:
     bool m_memoMissing = false;
 };
 
-// What follows the records the header states: the end mark, and nothing after it.
+// What follows the records the header states: the end mark, and nothing after it. Layouts
+// only normally end so and no reader needs the mark: a missing one is a note.
 void checkTail(WindowReader& reader, std::uint64_t offset, std::uint64_t size,
-               std::uint64_t recordLength, ProblemList& problems) {
+               std::uint64_t recordLength, ProblemList& problems, ProblemList& notes) {
     if (offset >= size) {
-        problems.addMany(CheckCode::EndMarkMissing, 1,
-                         "the file ends without the end mark (0x1A) after the last record");
+        notes.addMany(CheckCode::EndMarkMissing, 1,
+                      "the file ends without the end mark (0x1A) after the last record");
         return;
     }
     const Bytes first = reader.bytes(offset, 1);
     if (!first.empty() && first[0] == EndMark) {
         if (size - offset > 1)
-            problems.addMany(CheckCode::BytesAfterEnd, 1,
-                             std::to_string(size - offset - 1) +
-                                 " bytes follow the end mark (0x1A)");
+            notes.addMany(CheckCode::BytesAfterEnd, 1,
+                          std::to_string(size - offset - 1) + " bytes follow the end mark (0x1A)");
         return;
     }
     const std::uint64_t more = size - offset;
@@ -303,9 +303,9 @@ void checkTail(WindowReader& reader, std::uint64_t offset, std::uint64_t size,
                          "the file holds " + std::to_string(more / recordLength) +
                              " more whole records than the header states");
     else
-        problems.addMany(CheckCode::EndMarkMissing, 1,
-                         "the last record is followed by " + std::to_string(more) +
-                             " bytes that are not the end mark (0x1A)");
+        notes.addMany(CheckCode::EndMarkMissing, 1,
+                      "the last record is followed by " + std::to_string(more) +
+                          " bytes that are not the end mark (0x1A)");
 }
 
 }  // namespace
@@ -314,8 +314,8 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
                        const CheckControl& control) {
     const std::uint64_t recordLength = facts.recordLength;
     if (recordLength == 0 || recordLength > WindowBytes)
-        throw EngineError("the record length " + std::to_string(recordLength) +
-                          " leaves no record to read");
+        throw EngineError("The header gives records a length of " + groupedNumber(recordLength) +
+                          " bytes: no record can be read");
     const std::uint64_t size = table.size();
     const std::uint64_t start = std::min(facts.headerLength, size);
     const std::uint64_t held = (size - start) / recordLength;
@@ -323,6 +323,7 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
     CheckResult result;
     result.recordsStated = facts.recordCount;
     ProblemList problems;
+    ProblemList notes;
     XbaseChecker checker(facts, memo, control, problems);
     WindowReader reader(table, control);
 
@@ -368,10 +369,11 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
                              "the file ends " + std::to_string(rest) +
                                  " bytes into a record");
     } else {
-        checkTail(reader, end, size, recordLength, problems);
+        checkTail(reader, end, size, recordLength, problems, notes);
     }
     if (control.progress)
         control.progress(size, size);
     result.problems = problems.take();
+    result.notes = notes.take();
     return result;
 }

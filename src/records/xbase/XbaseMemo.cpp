@@ -24,10 +24,15 @@ constexpr std::uint64_t FoxBlockSizeOffset = 6;
 constexpr std::uint64_t BlockHeaderBytes = 8;
 constexpr std::array<std::uint8_t, 4> DBase4BlockMark = {0xFF, 0xFF, 0x08, 0x00};
 constexpr std::uint32_t LastFoxBlockType = 2;
-// Blocks tracked for sharing: 4 MiB of bits, 16 GiB of a memo file in 512-byte blocks.
+// Blocks tracked as bits for sharing: 4 MiB of them, 16 GiB of a memo file in 512-byte blocks;
+// memos further on are tracked as ranges.
 constexpr std::uint64_t MaxTrackedBlocks = std::uint64_t{1} << 25;
 // A dBASE III memo is looked through for its end mark this much at a time.
 constexpr std::size_t ScanBytes = std::size_t{64} * 1024;
+// A dBASE III memo is looked through this far at most: far beyond the text a memo holds, and a
+// bound on the work that one pointer into a huge memo file can cause.
+constexpr std::uint64_t MiB = std::uint64_t{1024} * 1024;
+constexpr std::uint64_t MaxDBase3MemoBytes = 16 * MiB;
 constexpr std::uint8_t EndMark = 0x1A;
 
 }  // namespace
@@ -92,6 +97,14 @@ void XbaseMemo::check(std::uint64_t block, std::uint64_t record, std::string_vie
                            "the memo has no end mark before the end of the memo file");
             return;
         }
+        if (end == Unended) {
+            // Claimed as far as it was read, so that no other memo reads that far again.
+            m_used.claim(block, MaxDBase3MemoBytes / m_blockSize);
+            m_problems.add(CheckCode::MemoLength, record, column, pointer,
+                           "the memo has no end mark within its first " +
+                               std::to_string(MaxDBase3MemoBytes / MiB) + " MiB");
+            return;
+        }
     } else {
         std::array<std::uint8_t, BlockHeaderBytes> head{};
         if (m_file.read(start, head) < head.size()) {
@@ -139,6 +152,8 @@ std::uint64_t XbaseMemo::endOfText(std::uint64_t start, bool& shared) {
     m_scan.resize(ScanBytes);
     std::uint64_t at = start;
     while (at < m_file.size() && at < m_noMarkFrom) {
+        if (at - start >= MaxDBase3MemoBytes)
+            return Unended;
         if (m_cancel != nullptr && m_cancel->load(std::memory_order_relaxed))
             throw CheckCancelled();
         const std::uint64_t block = at / m_blockSize;

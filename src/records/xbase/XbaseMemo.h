@@ -31,8 +31,10 @@ public:
 
 private:
     // Where a dBASE III memo ends: just past its first end mark, or 0 when it has none before
-    // the end of the file or a block another memo took.
+    // the end of the file or a block another memo took, or Unended when none lies within the
+    // bytes a memo is looked through.
     std::uint64_t endOfText(std::uint64_t start, bool& shared);
+    static constexpr std::uint64_t Unended = std::numeric_limits<std::uint64_t>::max();
 
     CheckSource& m_file;
     MemoStyle m_style;
