@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "EngineError.h"
 #include "FolderListing.h"
 #include "Guarded.h"
 #include "PathToOpen.h"
@@ -69,7 +70,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_status(new SpokenStatus(thi
     connect(SpeedButton3, &QToolButton::clicked, this, guarded([this] { SpeedButton3Click(); }));
 
     Table1.setPasswordPrompt([this](const std::string& tablePath, bool retry) {
-        return m_passwordDialog.ask(tablePath, retry);
+        return askPassword(tablePath, retry);
     });
     createTableActions();
     nameTheDriveBox();
@@ -171,7 +172,7 @@ void TForm1::CheckClick() {
     TTable table;
     std::optional<std::string> password;
     table.setPasswordPrompt([this, &password](const std::string& tablePath, bool retry) {
-        password = m_passwordDialog.ask(tablePath, retry);
+        password = askPassword(tablePath, retry);
         return password;
     });
     table.setTableName(FileList1->FileName());
@@ -184,6 +185,14 @@ void TForm1::CheckClick() {
                                                                    password}));
                      },
                      tr("Records of %1 checked").arg(shownTableName(FileList1->FileName())));
+}
+
+std::optional<std::string> TForm1::askPassword(const std::string& tablePath, bool retry) {
+    std::optional<std::string> password = m_passwords.ask(tablePath, retry);
+    // The table names itself on the message's last line.
+    if (!password && retry)
+        throw EngineError("The password is wrong");
+    return password;
 }
 
 bool TForm1::readSelectedTable() {
@@ -295,7 +304,7 @@ void TForm1::openPath(const std::string& path) {
             // A table of its own, so that Table1 keeps naming the selected file.
             TTable table;
             table.setPasswordPrompt([this](const std::string& tablePath, bool retry) {
-                return m_passwordDialog.ask(tablePath, retry);
+                return askPassword(tablePath, retry);
             });
             table.setTableName(target.path);
             table.setActive(true);

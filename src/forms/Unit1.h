@@ -14,6 +14,7 @@
 #include "Guarded.h"
 #include "PasswordDialog.h"
 #include "PathDrops.h"
+#include "SessionPasswords.h"
 #include "Table.h"
 #include "ui_Unit1.h"
 
@@ -73,9 +74,15 @@ private:
     bool readSelectedTable();
     // The text shown from its top, and the news said to a screen reader.
     void showReportFromTop(const QString& announcement);
+    // Every table's password prompt: a password that opened the table this session, else the
+    // dialog. Cancelling after a wrong password fails the open as a wrong password.
+    std::optional<std::string> askPassword(const std::string& tablePath, bool retry);
 
     TForm2* m_aboutWindow = nullptr;
     PasswordDialog m_passwordDialog{this};
+    SessionPasswords m_passwords{[this](const std::string& tablePath, bool retry) {
+        return m_passwordDialog.ask(tablePath, retry);
+    }};
     PathDrops m_drops{this,
                       [this](const std::string& path) { runGuarded([&] { openPath(path); }); }};
     std::optional<std::string> m_pathWhenShown;
