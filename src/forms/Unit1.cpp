@@ -141,14 +141,20 @@ void TForm1::FileList1Change() {
 void TForm1::Button1Click() {
     if (FileList1->FileName().empty())
         return;
-    writeStructureReport(FileList1->FileName(), Table1, RichEdit1->Lines());
+    {
+        TRichEditLines::Batch batch(RichEdit1->Lines());
+        writeStructureReport(FileList1->FileName(), Table1, RichEdit1->Lines());
+    }
     showReportFromTop(structureAnnouncement(FileList1->FileName(), Table1.Facts()));
 }
 
 void TForm1::FactsClick() {
     if (FileList1->FileName().empty())
         return;
-    writeReportWithFacts(FileList1->FileName(), Table1, RichEdit1->Lines());
+    {
+        TRichEditLines::Batch batch(RichEdit1->Lines());
+        writeReportWithFacts(FileList1->FileName(), Table1, RichEdit1->Lines());
+    }
     showReportFromTop(tr("Facts and warnings of %1").arg(shownTableName(FileList1->FileName())));
 }
 
@@ -265,8 +271,11 @@ void TForm1::showTableMenu(QMenu& menu, QWidget* over, const QPoint& position) {
 void TForm1::showInBackground(const QString& label, BackgroundWork::Work work,
                               const QString& done) {
     m_background.start(label, std::move(work), [this, done](const std::string& text) {
-        RichEdit1->Lines().Clear();
-        addLines(text, RichEdit1->Lines());
+        {
+            TRichEditLines::Batch batch(RichEdit1->Lines());
+            RichEdit1->Lines().Clear();
+            addLines(text, RichEdit1->Lines());
+        }
         showReportFromTop(done);
     });
 }
@@ -308,7 +317,10 @@ void TForm1::openPath(const std::string& path) {
             });
             table.setTableName(target.path);
             table.setActive(true);
-            writeStructureReport(target.path, table, RichEdit1->Lines());
+            {
+                TRichEditLines::Batch batch(RichEdit1->Lines());
+                writeStructureReport(target.path, table, RichEdit1->Lines());
+            }
             showReportFromTop(structureAnnouncement(target.path, table.Facts()));
             break;
         }
