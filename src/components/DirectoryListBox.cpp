@@ -17,6 +17,7 @@
 #include "FocusFrame.h"
 #include "Guarded.h"
 #include "ListBoxDelegate.h"
+#include "ParentFolderKey.h"
 
 namespace {
 
@@ -127,8 +128,15 @@ void TDirectoryListBox::setItemHeight(int height) {
 
 void TDirectoryListBox::setFileList(TFileListBox* fileList) {
     m_fileList = fileList;
-    if (m_fileList != nullptr)
-        m_fileList->setNativeDirectory(m_directory);
+    if (m_fileList == nullptr)
+        return;
+    m_fileList->setNativeDirectory(m_directory);
+    connect(m_fileList, &TFileListBox::parentWanted, this,
+            [this] { runGuarded([this] { openParent(); }); });
+}
+
+void TDirectoryListBox::openParent() {
+    setNativeDirectory(m_directory + "/..");
 }
 
 void TDirectoryListBox::setNativeDirectory(const QByteArray& directory) {
@@ -150,6 +158,10 @@ bool TDirectoryListBox::event(QEvent* event) {
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+    if (asksForParentFolder(*event)) {
+        runGuarded([this] { openParent(); });
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         currentIndex().isValid()) {
         runGuarded([this] { openEntry(currentIndex()); });

@@ -36,6 +36,8 @@ public:
     }
     // The same for a folder given by its bytes, which need not be UTF-8.
     void setNativeDirectory(const QByteArray& directory);
+    // The folder above the current one; the root has none and stays.
+    void openParent();
 
 signals:
     void directoryChanged(const QString& directory);

@@ -7,10 +7,12 @@
 
 #include <utility>
 
+#include "ContextMenuKey.h"
 #include "FileMask.h"
 #include "FocusFrame.h"
 #include "FolderListing.h"
 #include "ListBoxDelegate.h"
+#include "ParentFolderKey.h"
 
 // The listed files, read only: the shown name for display, made when a row is drawn or read;
 // the name's bytes as UserRole.
@@ -103,6 +105,24 @@ bool TFileListBox::event(QEvent* event) {
 }
 
 void TFileListBox::keyPressEvent(QKeyEvent* event) {
+    if (asksForContextMenu(*event)) {
+        // At the current row, given as the mouse gives it: in the viewport's coordinates.
+        const QModelIndex current = currentIndex();
+        openContextMenu(*this, current.isValid() ? visualRect(current).center() : QPoint());
+        return;
+    }
+    if (asksForParentFolder(*event)) {
+        emit parentWanted();
+        return;
+    }
+    // Tabbing in marks the first row current without selecting it: the first Down takes that
+    // row rather than moving past it, so a folder of one table can be reached at all.
+    const bool down = event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier;
+    if (down && m_selectedName.empty() && count() > 0) {
+        const QModelIndex current = currentIndex();
+        setCurrentRow(current.isValid() ? current.row() : 0);
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // Tabbing in marks a current row without selecting it: Enter takes that row.
         const QModelIndex current = currentIndex();

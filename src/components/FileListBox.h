@@ -52,6 +52,8 @@ signals:
     void changed();
     // Enter or a double click on the selected file: its table is wanted.
     void chosen();
+    // Backspace or Alt+Up: the folder above is wanted.
+    void parentWanted();
 
 protected:
     bool event(QEvent* event) override;
