@@ -177,10 +177,7 @@ private slots:
     void shortcutsWorkFromEveryControl() {
         QFETCH(QString, control);
         StartedProgram program;
-        auto* files = program.find<TFileListBox>("FileList1");
-        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
-        auto* widget = program.find<QWidget>(qPrintable(control));
-        widget->setFocus();
+        QWidget* widget = focusWithOrdersSelected(program, control);
         ErrorRecorder errors;
         QTest::keyClick(widget, Qt::Key_G, Qt::ControlModifier);
         QTRY_VERIFY(
@@ -300,18 +297,13 @@ private slots:
     // Shift+F10 opens the same context menu as the Menu key, in the file list and the text area.
     void shiftF10OpensTheContextMenu_data() {
         QTest::addColumn<QString>("control");
-        QTest::addColumn<QString>("entry");
-        QTest::newRow("file list") << "FileList1" << "Copy as JSON";
-        QTest::newRow("text area") << "RichEdit1" << "Copy as JSON";
+        QTest::newRow("file list") << "FileList1";
+        QTest::newRow("text area") << "RichEdit1";
     }
     void shiftF10OpensTheContextMenu() {
         QFETCH(QString, control);
-        QFETCH(QString, entry);
         StartedProgram program;
-        auto* files = program.find<TFileListBox>("FileList1");
-        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
-        auto* widget = program.find<QWidget>(qPrintable(control));
-        widget->setFocus();
+        QWidget* widget = focusWithOrdersSelected(program, control);
         QStringList entries;
         QTimer::singleShot(0, [&] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -320,7 +312,7 @@ private slots:
             }
         });
         QTest::keyClick(widget, Qt::Key_F10, Qt::ShiftModifier);
-        QVERIFY2(entries.contains(entry), qPrintable(entries.join(", ")));
+        QVERIFY2(entries.contains("Copy as JSON"), qPrintable(entries.join(", ")));
     }
 
     // Backspace and Alt+Up open the folder above from either list; at the root nothing moves.
@@ -492,6 +484,15 @@ private slots:
     }
 
 private:
+    // ORDERS.DBF selected and the control given the keyboard.
+    static QWidget* focusWithOrdersSelected(StartedProgram& program, const QString& control) {
+        auto* files = program.find<TFileListBox>("FileList1");
+        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
+        auto* widget = program.find<QWidget>(qPrintable(control));
+        widget->setFocus();
+        return widget;
+    }
+
     // The text area holds exactly what "Get Structure" writes for the selected table.
     static void checkItIsTheButtonsReport(StartedProgram& program) {
         auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");
