@@ -135,6 +135,20 @@ void TFileListBox::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
+void TFileListBox::refresh() {
+    const std::string selected = m_selectedName;
+    const QModelIndex current = currentIndex();
+    const std::string currentName =
+        current.isValid() ? current.data(Qt::UserRole).toByteArray().toStdString() : selected;
+    refill();
+    const int currentRow = m_model->names().rowOf(currentName);
+    if (!selected.empty() && currentRow >= 0 && currentName == selected) {
+        setCurrentRow(currentRow);
+    } else if (currentRow >= 0) {
+        selectionModel()->setCurrentIndex(m_model->index(currentRow), QItemSelectionModel::NoUpdate);
+    }
+}
+
 bool TFileListBox::selectFile(const std::string& name) {
     int row = m_model->names().rowOf(name);
     if (row < 0) {

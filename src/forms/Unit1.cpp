@@ -73,6 +73,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_status(new SpokenStatus(thi
         return askPassword(tablePath, retry);
     });
     createTableActions();
+    // F5 lists the folder again, as file managers do; it is also watched for changes.
+    auto* refresh = new QAction(tr("Refresh"), this);
+    refresh->setShortcut(QKeySequence::Refresh);
+    connect(refresh, &QAction::triggered, this,
+            guarded([this] { DirectoryListBox1->refresh(); }));
+    addAction(refresh);
     nameTheDriveBox();
     runGuarded([this] { FormCreate(); });
     m_drops.watch(this);
