@@ -13,8 +13,8 @@ TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(false);
 }
 
-void TRichEdit::Print(const QString& title) {
-    TPrinter::instance().print(*document(), title);
+QString TRichEdit::Print(const QString& title) {
+    return TPrinter::instance().print(*document(), title);
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent* event) {

@@ -19,6 +19,7 @@
 #include "Guarded.h"
 #include "PathToOpen.h"
 #include "PixelFont.h"
+#include "ReadableText.h"
 #include "SpokenStatus.h"
 #include "StructureReport.h"
 #include "TableTexts.h"
@@ -42,6 +43,16 @@ QString structureAnnouncement(std::string_view path, const TableFacts& facts) {
     return QObject::tr("Structure of %1: %2 %3")
         .arg(shownTableName(path), QString::number(columns),
              columns == 1 ? QObject::tr("field") : QObject::tr("fields"));
+}
+
+// The verdict that a check's text gives after the table's path: "4 problems", "sound".
+QString checkVerdict(const std::string& text, std::string_view path) {
+    const std::string prefix = readableText(path) + ": ";
+    if (!text.starts_with(prefix))
+        return {};
+    const std::size_t end = text.find_first_of(":\n", prefix.size());
+    return QString::fromStdString(
+        text.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size()));
 }
 
 }  // namespace
@@ -71,6 +82,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_status(new SpokenStatus(thi
 
     Table1.setPasswordPrompt([this](const std::string& tablePath, bool retry) {
         return askPassword(tablePath, retry);
+    });
+    connect(&m_background, &BackgroundWork::cancelled, this, [this] {
+        if (!m_cancelledNews.isEmpty())
+            m_status->announce(m_cancelledNews);
     });
     createTableActions();
     // F5 lists the folder again, as file managers do; it is also watched for changes.
@@ -166,14 +181,20 @@ void TForm1::FactsClick() {
 
 void TForm1::CopyJsonClick() {
     if (readSelectedTable())
-        QGuiApplication::clipboard()->setText(
-            QString::fromStdString(jsonLine(FileList1->FileName(), Table1.Facts())));
+        copyToClipboard(jsonLine(FileList1->FileName(), Table1.Facts()), tr("JSON"));
 }
 
 void TForm1::CopySqlClick(SqlDialect dialect) {
     if (readSelectedTable())
-        QGuiApplication::clipboard()->setText(
-            QString::fromStdString(sqlStatement(Table1.Facts(), dialect)));
+        copyToClipboard(sqlStatement(Table1.Facts(), dialect),
+                        dialect == SqlDialect::PostgreSql ? tr("CREATE TABLE for PostgreSQL")
+                                                          : tr("CREATE TABLE for SQLite"));
+}
+
+void TForm1::copyToClipboard(const std::string& text, const QString& what) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    m_status->announce(
+        tr("%1 of %2 copied").arg(what, shownTableName(FileList1->FileName())));
 }
 
 void TForm1::CheckClick() {
@@ -190,13 +211,16 @@ void TForm1::CheckClick() {
     table.setTableName(FileList1->FileName());
     table.setActive(true);
     table.setActive(false);
-    showInBackground(tr("Checking the records"),
-                     [path = FileList1->FileName(), facts = table.Facts(),
-                      password = std::move(password)](const WorkControl& work) {
-                         return checkLine(path, checkTable(facts, {work.progress, work.cancel,
-                                                                   password}));
-                     },
-                     tr("Records of %1 checked").arg(shownTableName(FileList1->FileName())));
+    showInBackground(
+        tr("Checking the records"),
+        [path = FileList1->FileName(), facts = table.Facts(),
+         password = std::move(password)](const WorkControl& work) {
+            return checkLine(path, checkTable(facts, {work.progress, work.cancel, password}));
+        },
+        [path = FileList1->FileName()](const std::string& text) {
+            return tr("%1: %2").arg(shownTableName(path), checkVerdict(text, path));
+        },
+        tr("Check cancelled; the report is unchanged"));
 }
 
 std::optional<std::string> TForm1::askPassword(const std::string& tablePath, bool retry) {
@@ -270,24 +294,31 @@ QAction* TForm1::addTableAction(const QString& text, const QKeySequence& key,
 }
 
 void TForm1::showTableMenu(QMenu& menu, QWidget* over, const QPoint& position) {
+    // Entries that are merely greyed out say nothing to a screen reader: the first one says why.
+    if (Table1.TableName().empty())
+        menu.addAction(tr("No table is selected: select one in the list of tables"))
+            ->setEnabled(false);
     menu.addActions(m_tableActions);
     menu.exec(over->mapToGlobal(position));
 }
 
-void TForm1::showInBackground(const QString& label, BackgroundWork::Work work,
-                              const QString& done) {
+void TForm1::showInBackground(const QString& label, BackgroundWork::Work work, DoneNews done,
+                              const QString& cancelled) {
+    if (!m_background.running())
+        m_cancelledNews = cancelled;
     m_background.start(label, std::move(work), [this, done](const std::string& text) {
         {
             TRichEditLines::Batch batch(RichEdit1->Lines());
             RichEdit1->Lines().Clear();
             addLines(text, RichEdit1->Lines());
         }
-        showReportFromTop(done);
+        showReportFromTop(done ? done(text) : QString());
     });
 }
 
 void TForm1::SpeedButton2Click() {
-    RichEdit1->Print(QStringLiteral("structure"));
+    const QString printer = RichEdit1->Print(QStringLiteral("structure"));
+    m_status->announce(tr("Sent to printer %1").arg(printer));
 }
 
 void TForm1::SpeedButton4Click() {

@@ -40,11 +40,13 @@ public:
     // The same once the window is up, for the command line.
     void openPathWhenShown(const std::string& path) { m_pathWhenShown = path; }
 
+    // What a screen reader hears once background work is done, made from the work's text.
+    using DoneNews = std::function<QString(const std::string& text)>;
     // Runs work that can take long off this window's thread, with progress and Cancel; its
     // text then replaces the text area's, as a report does. A cancelled or failed run leaves
-    // the text area as it was. A screen reader then hears done, when it is given.
+    // the text area as it was. A screen reader then hears done, or cancelled, when given.
     void showInBackground(const QString& label, BackgroundWork::Work work,
-                          const QString& done = {});
+                          DoneNews done = {}, const QString& cancelled = {});
     BackgroundWork& background() { return m_background; }
 
 protected:
@@ -70,6 +72,8 @@ private:
     QAction* addTableAction(const QString& text, const QKeySequence& key,
                             std::function<void()> handler);
     void showTableMenu(QMenu& menu, QWidget* over, const QPoint& position);
+    // Copies text to the clipboard and says so: what of which table.
+    void copyToClipboard(const std::string& text, const QString& what);
     // The selected table opened and closed again, so that Table1.Facts() describes it.
     bool readSelectedTable();
     // The text shown from its top, and the news said to a screen reader.
@@ -79,6 +83,7 @@ private:
     std::optional<std::string> askPassword(const std::string& tablePath, bool retry);
 
     TForm2* m_aboutWindow = nullptr;
+    QString m_cancelledNews;  // of the background work that runs
     PasswordDialog m_passwordDialog{this};
     SessionPasswords m_passwords{[this](const std::string& tablePath, bool retry) {
         return m_passwordDialog.ask(tablePath, retry);

@@ -68,14 +68,20 @@ for name, texts in typed.items():
         if exposed(text):
             failures.append("%s of the field expose the password: %r" % (name, text))
 
-# The characters typed are the password all the same: Enter opens the table.
-heard = Listener(["object:state-changed:showing"]).run(
+# The characters typed are the password all the same: Enter opens the table. The news comes
+# once the main window has the keyboard back: a screen reader reads the window's title then,
+# and that would cut off news said before it.
+heard = Listener(["object:state-changed:showing", "window:activate"]).run(
     lambda: keys("Return"), stop=lambda events: any(
         event[2] == "notification" and event[3] == 1 for event in events))
 spoken = [event[1] for event in heard if event[2] == "notification" and event[3] == 1]
 if not spoken or not spoken[0].startswith("Structure of ENCRYPTED.DB"):
     failures.append("after Enter, heard %r" % spoken)
+order = [event[0] for event in heard if event[0] == "window:activate" or event[2] == "notification"]
+if "window:activate" not in order or order.index("window:activate") > order.index(
+        "object:state-changed:showing"):
+    failures.append("the news came before the window was active again: %r" % heard)
 
 tabulix.kill()
 report(failures, "events while typing: %d, of them inserts: %d" % (len(events), len(inserted)),
-       "heard: %r" % spoken)
+       "heard: %r" % spoken, "after Enter: %r" % heard)
