@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "CurrentItemNews.h"
 #include "FileListBox.h"
 #include "Folder.h"
 #include "FolderListing.h"
@@ -86,13 +87,18 @@ public:
                 return inPath ? m_path[row].path
                               : childPath(m_folder, m_subfolders.nameBytes(subfolder));
             case ListBoxDelegate::IndentRole:
-                return int(inPath ? row : m_path.size()) * IndentPerLevel;
+                return level(row) * IndentPerLevel;
+            case Qt::AccessibleDescriptionRole:
+                // The indent, which shows the path as a tree, in words: "/" is level 1.
+                return QObject::tr("level %1").arg(level(row) + 1);
             default:
                 return {};
         }
     }
 
 private:
+    int level(std::size_t row) const { return int(row < m_path.size() ? row : m_path.size()); }
+
     struct PathPart {
         QString shown;
         QByteArray path;  // from the root, as the file system spells it
@@ -170,6 +176,7 @@ void TDirectoryListBox::setNativeDirectory(const QByteArray& directory) {
 bool TDirectoryListBox::event(QEvent* event) {
     const bool handled = QListView::event(event);
     showListFocus(*this, *event);
+    tellCurrentItem(*this, *event);
     return handled;
 }
 

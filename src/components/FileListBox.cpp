@@ -9,6 +9,7 @@
 
 #include "ContextMenuKey.h"
 #include "FileMask.h"
+#include "CurrentItemNews.h"
 #include "FocusFrame.h"
 #include "FolderListing.h"
 #include "ListBoxDelegate.h"
@@ -101,6 +102,7 @@ std::string TFileListBox::FileName() const {
 bool TFileListBox::event(QEvent* event) {
     const bool handled = QListView::event(event);
     showListFocus(*this, *event);
+    tellCurrentItem(*this, *event);
     return handled;
 }
 

@@ -131,12 +131,20 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 // On Linux a screen reader takes a drop-down list's name from the label it is labelled by (the
-// accessible name gives way to the text shown): a label that is never shown, beside the design.
+// accessible name gives way to the text shown), and says no value beside it: a label that is
+// never shown, beside the design, names the box and the volume it shows.
 void TForm1::nameTheDriveBox() {
-    auto* label = new QLabel(DriveComboBox1->accessibleName(), this);
+    auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("DriveLabel"));
     label->setBuddy(DriveComboBox1);
     label->hide();
+    // The volume shown goes with the name: a screen reader says the label, not the value.
+    const QString name = DriveComboBox1->accessibleName();
+    auto follow = [label, name](const QString& volume) {
+        label->setText(volume.isEmpty() ? name : tr("%1: %2").arg(name, volume));
+    };
+    follow(DriveComboBox1->currentText());
+    connect(DriveComboBox1, &QComboBox::currentTextChanged, label, follow);
 }
 
 void TForm1::FormCreate() {

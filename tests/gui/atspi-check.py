@@ -1,6 +1,6 @@
 # The windows as a screen reader meets them: the main window a frame, About a dialog, the drive
-# box labelled "Drives", and the notification that tells of the report of the table Tabulix was
-# started at. Run by atspi-check.sh.
+# box labelled "Drives" with the volume it shows, and the notification that tells of the report
+# of the table Tabulix was started at. Run by atspi-check.sh.
 import struct
 import sys
 import time
@@ -47,7 +47,7 @@ if drives is not None:
     for relation in drives.getRelationSet():
         if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
             labels += [relation.getTarget(i).name for i in range(relation.getNTargets())]
-if labels != ["Drives"]:
+if len(labels) != 1 or not labels[0].startswith("Drives: "):
     failures.append("drive box labelled by %r, named %r" % (labels, drives and drives.name))
 
 # The report of the table started at comes once the window is up: its notification, which

@@ -345,6 +345,21 @@ private slots:
         QCOMPARE(errors.messages, QStringList());
     }
 
+    // Beside each folder, its level in the path, which the indent shows the eye.
+    void foldersSayTheirLevel() {
+        StartedProgram program;
+        auto* folders = program.find<QAbstractItemView>("DirectoryListBox1");
+        const int depth = int(m_path.count('/'));
+        QCOMPARE(itemNamed(*folders, "/").data(Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("level 1"));
+        QCOMPARE(itemNamed(*folders, m_path.section('/', -1))
+                     .data(Qt::AccessibleDescriptionRole)
+                     .toString(),
+                 QStringLiteral("level %1").arg(depth + 1));
+        QCOMPARE(itemNamed(*folders, "sub").data(Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("level %1").arg(depth + 2));
+    }
+
     // Closed About window brought back by its key, from every control of the main window.
     void aboutComesBackByKey_data() {
         QTest::addColumn<QString>("control");
