@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -84,9 +85,13 @@ private:
 
     TForm2* m_aboutWindow = nullptr;
     QString m_cancelledNews;  // of the background work that runs
-    PasswordDialog m_passwordDialog{this};
+    // Made when a table first asks for a password: most sessions never need it, and it is not
+    // built before the window's first frame.
+    std::unique_ptr<PasswordDialog> m_passwordDialog;
     SessionPasswords m_passwords{[this](const std::string& tablePath, bool retry) {
-        return m_passwordDialog.ask(tablePath, retry);
+        if (!m_passwordDialog)
+            m_passwordDialog = std::make_unique<PasswordDialog>(this);
+        return m_passwordDialog->ask(tablePath, retry);
     }};
     PathDrops m_drops{this,
                       [this](const std::string& path) { runGuarded([&] { openPath(path); }); }};
