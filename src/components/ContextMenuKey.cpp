@@ -1,8 +1,8 @@
 // Shift+F10, the other key that opens a context menu besides the Menu key.
 #include "ContextMenuKey.h"
 
-#include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
 

@@ -15,9 +15,9 @@
 
 #include "CurrentItemNews.h"
 #include "FileListBox.h"
+#include "FocusFrame.h"
 #include "Folder.h"
 #include "FolderListing.h"
-#include "FocusFrame.h"
 #include "Guarded.h"
 #include "ListBoxDelegate.h"
 #include "ParentFolderKey.h"

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "ContextMenuKey.h"
-#include "FileMask.h"
 #include "CurrentItemNews.h"
+#include "FileMask.h"
 #include "FocusFrame.h"
 #include "FolderListing.h"
 #include "ListBoxDelegate.h"
@@ -147,7 +147,8 @@ void TFileListBox::refresh() {
     if (!selected.empty() && currentRow >= 0 && currentName == selected) {
         setCurrentRow(currentRow);
     } else if (currentRow >= 0) {
-        selectionModel()->setCurrentIndex(m_model->index(currentRow), QItemSelectionModel::NoUpdate);
+        selectionModel()->setCurrentIndex(m_model->index(currentRow),
+                                          QItemSelectionModel::NoUpdate);
     }
 }
 

@@ -28,7 +28,7 @@ protected:
 
 private:
     // Puts text in place of the selection, or at the caret, as typing does.
-    void insertSecret(const QString& text);
+    void insertSecret(const QString& typed);
     void pasteSecret();
     // After the line edit removed bullets on its own (Backspace, Delete, a word at once).
     void followRemoval(qsizetype lengthBefore);

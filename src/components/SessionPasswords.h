@@ -15,8 +15,8 @@
 class SessionPasswords {
 public:
     // Asks the user; nothing when they cancel. retry: the last answer was wrong.
-    using AskUser = std::function<std::optional<std::string>(const std::string& tablePath,
-                                                             bool retry)>;
+    using AskUser =
+        std::function<std::optional<std::string>(const std::string& tablePath, bool retry)>;
 
     explicit SessionPasswords(AskUser askUser) : m_askUser(std::move(askUser)) {}
     ~SessionPasswords();

@@ -80,9 +80,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_status(new SpokenStatus(thi
     connect(SpeedButton4, &QToolButton::clicked, this, guarded([this] { SpeedButton4Click(); }));
     connect(SpeedButton3, &QToolButton::clicked, this, guarded([this] { SpeedButton3Click(); }));
 
-    Table1.setPasswordPrompt([this](const std::string& tablePath, bool retry) {
-        return askPassword(tablePath, retry);
-    });
+    Table1.setPasswordPrompt(
+        [this](const std::string& tablePath, bool retry) { return askPassword(tablePath, retry); });
     connect(&m_background, &BackgroundWork::cancelled, this, [this] {
         if (!m_cancelledNews.isEmpty())
             m_status->announce(m_cancelledNews);
@@ -91,8 +90,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_status(new SpokenStatus(thi
     // F5 lists the folder again, as file managers do; it is also watched for changes.
     auto* refresh = new QAction(tr("Refresh"), this);
     refresh->setShortcut(QKeySequence::Refresh);
-    connect(refresh, &QAction::triggered, this,
-            guarded([this] { DirectoryListBox1->refresh(); }));
+    connect(refresh, &QAction::triggered, this, guarded([this] { DirectoryListBox1->refresh(); }));
     addAction(refresh);
     nameTheDriveBox();
     runGuarded([this] { FormCreate(); });
@@ -201,8 +199,7 @@ void TForm1::CopySqlClick(SqlDialect dialect) {
 
 void TForm1::copyToClipboard(const std::string& text, const QString& what) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    m_status->announce(
-        tr("%1 of %2 copied").arg(what, shownTableName(FileList1->FileName())));
+    m_status->announce(tr("%1 of %2 copied").arg(what, shownTableName(FileList1->FileName())));
 }
 
 void TForm1::CheckClick() {
@@ -314,14 +311,15 @@ void TForm1::showInBackground(const QString& label, BackgroundWork::Work work, D
                               const QString& cancelled) {
     if (!m_background.running())
         m_cancelledNews = cancelled;
-    m_background.start(label, std::move(work), [this, done](const std::string& text) {
-        {
-            TRichEditLines::Batch batch(RichEdit1->Lines());
-            RichEdit1->Lines().Clear();
-            addLines(text, RichEdit1->Lines());
-        }
-        showReportFromTop(done ? done(text) : QString());
-    });
+    m_background.start(label, std::move(work),
+                       [this, done = std::move(done)](const std::string& text) {
+                           {
+                               TRichEditLines::Batch batch(RichEdit1->Lines());
+                               RichEdit1->Lines().Clear();
+                               addLines(text, RichEdit1->Lines());
+                           }
+                           showReportFromTop(done ? done(text) : QString());
+                       });
 }
 
 void TForm1::SpeedButton2Click() {

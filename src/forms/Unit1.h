@@ -46,8 +46,8 @@ public:
     // Runs work that can take long off this window's thread, with progress and Cancel; its
     // text then replaces the text area's, as a report does. A cancelled or failed run leaves
     // the text area as it was. A screen reader then hears done, or cancelled, when given.
-    void showInBackground(const QString& label, BackgroundWork::Work work,
-                          DoneNews done = {}, const QString& cancelled = {});
+    void showInBackground(const QString& label, BackgroundWork::Work work, DoneNews done = {},
+                          const QString& cancelled = {});
     BackgroundWork& background() { return m_background; }
 
 protected:

@@ -126,7 +126,8 @@ private slots:
         program.form1->showInBackground(
             "Working", slowWork(cancel ? 1000 : 5, Ending::StopWhenCancelled),
             [](const std::string& text) {
-                return QStringLiteral("Done: %1 lines").arg(std::count(text.begin(), text.end(), '\n'));
+                return QStringLiteral("Done: %1 lines")
+                    .arg(std::count(text.begin(), text.end(), '\n'));
             },
             "Cancelled; the text is unchanged");
         if (cancel)

@@ -322,8 +322,7 @@ private slots:
         QTest::addColumn<int>("modifiers");
         for (const char* list : {"FileList1", "DirectoryListBox1"}) {
             QTest::addRow("Backspace in %s", list) << list << int(Qt::Key_Backspace) << 0;
-            QTest::addRow("Alt+Up in %s", list)
-                << list << int(Qt::Key_Up) << int(Qt::AltModifier);
+            QTest::addRow("Alt+Up in %s", list) << list << int(Qt::Key_Up) << int(Qt::AltModifier);
         }
     }
     void keysOpenTheParentFolder() {

@@ -12,9 +12,9 @@
 #include "FileListBox.h"
 #include "GuiTestSupport.h"
 #include "ParadoxBuilder.h"
-#include "paradox/ParadoxPassword.h"
 #include "PasswordDialog.h"
 #include "SecretLineEdit.h"
+#include "paradox/ParadoxPassword.h"
 
 namespace {
 
@@ -94,11 +94,12 @@ private slots:
         QTest::addColumn<QList<Step>>("steps");
         QTest::addColumn<QString>("secret");
         QTest::newRow("typed") << QList<Step>{typed("wr0ng é")} << "wr0ng é";
-        QTest::newRow("backspace") << QList<Step>{typed("abcd"), pressed(Qt::Key_Backspace)}
-                                   << "abc";
+        QTest::newRow("backspace")
+            << QList<Step>{typed("abcd"), pressed(Qt::Key_Backspace)} << "abc";
         QTest::newRow("in the middle")
-            << QList<Step>{typed("abcd"), pressed(Qt::Key_Left), pressed(Qt::Key_Left),
-                           pressed(Qt::Key_Backspace), typed("XY"), pressed(Qt::Key_Delete)}
+            << QList<Step>{typed("abcd"),         pressed(Qt::Key_Left),
+                           pressed(Qt::Key_Left), pressed(Qt::Key_Backspace),
+                           typed("XY"),           pressed(Qt::Key_Delete)}
             << "aXYd";
         QTest::newRow("selection replaced")
             << QList<Step>{typed("abcdef"), pressed(Qt::Key_Home),
@@ -110,16 +111,14 @@ private slots:
                            pressed(Qt::Key_Delete), typed("n")}
             << "n";
         QTest::newRow("word deleted")
-            << QList<Step>{typed("ab cd"), pressed(Qt::Key_Backspace, Qt::ControlModifier)}
-            << "";
+            << QList<Step>{typed("ab cd"), pressed(Qt::Key_Backspace, Qt::ControlModifier)} << "";
         QTest::newRow("undo brings nothing back")
             << QList<Step>{typed("abc"), pressed(Qt::Key_Backspace),
                            pressed(Qt::Key_Z, Qt::ControlModifier)}
             << "ab";
-        QTest::newRow("pasted at the caret")
-            << QList<Step>{typed("ad"), pressed(Qt::Key_Left),
-                           pressed(Qt::Key_V, Qt::ControlModifier)}
-            << "abcd";
+        QTest::newRow("pasted at the caret") << QList<Step>{typed("ad"), pressed(Qt::Key_Left),
+                                                            pressed(Qt::Key_V, Qt::ControlModifier)}
+                                             << "abcd";
     }
     void fieldEditsWhatItKeepsApart() {
         QFETCH(QList<Step>, steps);

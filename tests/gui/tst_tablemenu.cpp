@@ -223,8 +223,8 @@ private slots:
         QGuiApplication::clipboard()->setText("before");
         for (const Entry& entry : entries()) QTest::keySequence(richEdit, entry.key);
         withContextMenu(richEdit->viewport(), QPoint(10, 10), [&](QMenu* menu) {
-            const QList<QAction*> tableEntries =
-                menu->actions().mid(menu->actions().indexOf(actionNamed(*menu, "Get Structure")) - 1);
+            const QList<QAction*> tableEntries = menu->actions().mid(
+                menu->actions().indexOf(actionNamed(*menu, "Get Structure")) - 1);
             QVERIFY(!tableEntries.isEmpty());
             QCOMPARE(tableEntries.first()->text(),
                      QStringLiteral("No table is selected: select one in the list of tables"));

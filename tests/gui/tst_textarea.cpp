@@ -137,7 +137,8 @@ private slots:
         QTest::newRow("facts") << QByteArray("ORDERS.DBF") << "Facts and Warnings"
                                << "Facts and warnings of ORDERS.DBF";
         QTest::newRow("check, off the window's thread")
-            << QByteArray("ORDERS.DBF") << "Check the Records" << "ORDERS.DBF: sound";
+            << QByteArray("ORDERS.DBF") << "Check the Records"
+            << "ORDERS.DBF: sound";
     }
     void aScreenReaderHearsThatAReportArrived() {
         QFETCH(QByteArray, name);

@@ -1,10 +1,10 @@
 // Both windows as a whole: what they are to a screen reader, and the About text's lines; run
 // at 1x and again at 2x.
 #include <QAccessible>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QComboBox>
 #include <QtTest>
 
 #include "GuiTestSupport.h"
