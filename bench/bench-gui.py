@@ -4,18 +4,18 @@ Get Structure on the 255-column sample, and resident memory with that report sho
 two speed ratios side by side: a 100,000-entry folder listed against reading it, and the first
 frame against a bare Qt Widgets window's.
 
-usage: bench-gui.py BUILD_DIR [--display :N]
+usage: bench-gui.py BUILD_DIR [--display :N] [--first-frame]
 
 BUILD_DIR is a configured and built tree (targets bench_gui, bench_filelist and
-tabulix_samples). Without
---display an Xvfb of its own is started and stopped again."""
+tabulix_samples). Without --display an Xvfb of its own is started and stopped again.
+--first-frame measures the first frames alone, against the bare window's."""
 import os
 import statistics
 import subprocess
 import sys
 import time
 
-STARTUP_RUNS = 20
+STARTUP_RUNS = 25
 STRUCTURE_RUNS = 50
 
 GOAL_FIRST_FRAME_MS = 300
@@ -65,6 +65,15 @@ def verdict(value, goal, strict=False):
     return 'ok' if (value < goal if strict else value <= goal) else 'MISSED'
 
 
+def print_first_frames(starts, bare):
+    frame_ms = statistics.median(s['first-frame-ms'] for s in starts)
+    bare_ms = statistics.median(s['first-frame-ms'] for s in bare)
+    ratio = frame_ms / bare_ms
+    print('%-46s %8.1f / %7.1f ms %6.2fx %5.1fx  %s' % (
+        'first frame / bare Qt Widgets window, medians of %d' % len(starts), frame_ms, bare_ms,
+        ratio, GOAL_FIRST_FRAME_RATIO, verdict(ratio, GOAL_FIRST_FRAME_RATIO)))
+
+
 def main():
     args = sys.argv[1:]
     if not args or args[0].startswith('-'):
@@ -91,6 +100,9 @@ def main():
         for _ in range(STARTUP_RUNS):
             starts.append(first_frame(program, env))
             bare.append(first_frame(program, env, 'bare-first-frame'))
+        if '--first-frame' in args:
+            print_first_frames(starts, bare)
+            return
         structure = run([program, 'structure', table, str(STRUCTURE_RUNS)], env)
         # Making 100,000 files takes a while.
         listing = run([filelist, 'figures'], dict(env, QT_QPA_PLATFORM='offscreen'), 900)

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -105,13 +106,16 @@ int firstFrame(int argc, char** argv) {
     return Application.Run(Form1);
 }
 
-// The same measure for a bare Qt Widgets window of the main window's size: what any such
-// program costs on this machine, to set Tabulix's own start against.
+// The same measure for a bare Qt Widgets window of the main window's size, a list beside a
+// text area: what any such program costs on this machine, to set Tabulix's own start against.
 int bareFirstFrame(int argc, char** argv) {
     const Clock::time_point spawned{std::chrono::nanoseconds(std::atoll(argv[2]))};
     QApplication application(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(new QListWidget(&window));
+    layout->addWidget(new QPlainTextEdit(&window));
     window.resize(BareWidth, BareHeight);
     FirstFrameWatch watch(window, spawned);
     application.installEventFilter(&watch);

@@ -106,6 +106,8 @@ void BackgroundWork::end() {
             runGuarded([failure = m_failure] { std::rethrow_exception(failure); });
         else
             runGuarded([&] { done(m_text); });
+    } else {
+        emit this->cancelled();
     }
     emit finished();
 }

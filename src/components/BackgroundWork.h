@@ -53,6 +53,8 @@ public:
 signals:
     // After done ran, the failure was shown or the cancelled work ended.
     void finished();
+    // The work was cancelled and has ended; just before finished().
+    void cancelled();
 
 private:
     void showProgress();

@@ -7,6 +7,8 @@
 #include <QString>
 
 class FolderListModel;
+class QFileSystemWatcher;
+class QTimer;
 class ListBoxDelegate;
 class TFileListBox;
 
@@ -36,6 +38,11 @@ public:
     }
     // The same for a folder given by its bytes, which need not be UTF-8.
     void setNativeDirectory(const QByteArray& directory);
+    // The folder above the current one; the root has none and stays.
+    void openParent();
+    // Lists the current folder's subfolders and the file list's files again, as they are now.
+    // Done by itself shortly after the folder changes on disk.
+    void refresh();
 
 signals:
     void directoryChanged(const QString& directory);
@@ -46,6 +53,7 @@ protected:
 
 private:
     void fill();
+    void watchFolder();
     void openEntry(const QModelIndex& entry);
 
     QByteArray m_directory;  // as the file system spells it
@@ -53,4 +61,6 @@ private:
     FolderListModel* m_model;
     int m_itemHeight = 16;  // before the delegate, which is made with it
     ListBoxDelegate* m_delegate;
+    QFileSystemWatcher* m_watcher;
+    QTimer* m_refreshSoon;  // a burst of changes on disk is listed once
 };

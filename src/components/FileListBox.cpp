@@ -7,10 +7,13 @@
 
 #include <utility>
 
+#include "ContextMenuKey.h"
+#include "CurrentItemNews.h"
 #include "FileMask.h"
 #include "FocusFrame.h"
 #include "FolderListing.h"
 #include "ListBoxDelegate.h"
+#include "ParentFolderKey.h"
 
 // The listed files, read only: the shown name for display, made when a row is drawn or read;
 // the name's bytes as UserRole.
@@ -99,10 +102,29 @@ std::string TFileListBox::FileName() const {
 bool TFileListBox::event(QEvent* event) {
     const bool handled = QListView::event(event);
     showListFocus(*this, *event);
+    tellCurrentItem(*this, *event);
     return handled;
 }
 
 void TFileListBox::keyPressEvent(QKeyEvent* event) {
+    if (asksForContextMenu(*event)) {
+        // At the current row, given as the mouse gives it: in the viewport's coordinates.
+        const QModelIndex current = currentIndex();
+        openContextMenu(*this, current.isValid() ? visualRect(current).center() : QPoint());
+        return;
+    }
+    if (asksForParentFolder(*event)) {
+        emit parentWanted();
+        return;
+    }
+    // Tabbing in marks the first row current without selecting it: the first Down takes that
+    // row rather than moving past it, so a folder of one table can be reached at all.
+    const bool down = event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier;
+    if (down && m_selectedName.empty() && count() > 0) {
+        const QModelIndex current = currentIndex();
+        setCurrentRow(current.isValid() ? current.row() : 0);
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // Tabbing in marks a current row without selecting it: Enter takes that row.
         const QModelIndex current = currentIndex();
@@ -113,6 +135,21 @@ void TFileListBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void TFileListBox::refresh() {
+    const std::string selected = m_selectedName;
+    const QModelIndex current = currentIndex();
+    const std::string currentName =
+        current.isValid() ? current.data(Qt::UserRole).toByteArray().toStdString() : selected;
+    refill();
+    const int currentRow = m_model->names().rowOf(currentName);
+    if (!selected.empty() && currentRow >= 0 && currentName == selected) {
+        setCurrentRow(currentRow);
+    } else if (currentRow >= 0) {
+        selectionModel()->setCurrentIndex(m_model->index(currentRow),
+                                          QItemSelectionModel::NoUpdate);
+    }
 }
 
 bool TFileListBox::selectFile(const std::string& name) {

@@ -35,6 +35,10 @@ public:
     // The same for a folder given by its bytes, which need not be UTF-8.
     void setNativeDirectory(const QByteArray& directory);
 
+    // Lists the folder again, as it is now: the selected file stays selected while it is
+    // there; a file that is gone is neither listed nor selected any more.
+    void refresh();
+
     // How many files are listed.
     int count() const;
     // Makes that row current and selects it.
@@ -52,6 +56,8 @@ signals:
     void changed();
     // Enter or a double click on the selected file: its table is wanted.
     void chosen();
+    // Backspace or Alt+Up: the folder above is wanted.
+    void parentWanted();
 
 protected:
     bool event(QEvent* event) override;

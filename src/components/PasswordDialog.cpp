@@ -3,23 +3,22 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "ReadableText.h"
+#include "SecretLineEdit.h"
 
 PasswordDialog::PasswordDialog(QWidget* parent)
     : QDialog(parent),
       m_prompt(new QLabel(this)),
       m_retryNote(new QLabel(tr("The password was wrong. Try again."), this)),
-      m_password(new QLineEdit(this)) {
+      m_password(new SecretLineEdit(this)) {
     setWindowTitle(tr("Enter password"));
     setModal(true);
     // The prompt shows a file name: text from outside is never read as markup.
     m_prompt->setTextFormat(Qt::PlainText);
     m_prompt->setWordWrap(true);
     m_retryNote->setTextFormat(Qt::PlainText);
-    m_password->setEchoMode(QLineEdit::Password);
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setAccessibleName(tr("Password"));
     m_retryNote->setObjectName(QStringLiteral("retryNote"));
@@ -41,12 +40,12 @@ std::optional<std::string> PasswordDialog::ask(const std::string& tablePath, boo
     m_retryNote->setVisible(retry);
     // Asked again, the dialog stays where it was; the first time it is centred on its window.
     setAttribute(Qt::WA_Moved, retry);
-    m_password->clear();
+    m_password->wipe();
     m_password->setFocus();
     const bool accepted = exec() == QDialog::Accepted;
     std::optional<std::string> password;
     if (accepted)
-        password = m_password->text().toStdString();
-    m_password->clear();
+        password = m_password->secret().toStdString();
+    m_password->wipe();
     return password;
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 class QLabel;
-class QLineEdit;
+class SecretLineEdit;
 
 class PasswordDialog : public QDialog {
     Q_OBJECT
@@ -22,5 +22,5 @@ public:
 private:
     QLabel* m_prompt;
     QLabel* m_retryNote;
-    QLineEdit* m_password;
+    SecretLineEdit* m_password;
 };

@@ -66,7 +66,7 @@ QPrinter& TPrinter::printer() {
     return *m_printer;
 }
 
-void TPrinter::print(const QTextDocument& document, const QString& title) {
+QString TPrinter::print(const QTextDocument& document, const QString& title) {
     if (m_printing)
         throw std::runtime_error("Printing in progress");
     QPrinter& device = printer();
@@ -136,4 +136,5 @@ void TPrinter::print(const QTextDocument& document, const QString& title) {
     // CUPS takes the job only here, and Qt tells little of how that went.
     if (device.printerState() == QPrinter::Error || device.printerState() == QPrinter::Aborted)
         throwInvalidPrinter();
+    return device.printerName();
 }

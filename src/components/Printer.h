@@ -14,11 +14,12 @@ public:
     static TPrinter& instance();
 
     // Prints the document as one job named title, laid out over the printer's whole printable
-    // area with no margins, page after page; events are processed between pages. Throws
+    // area with no margins, page after page; events are processed between pages. Returns the
+    // name of the printer it went to. Throws
     // std::runtime_error with the text the user sees: "Printing in progress" while a job is
     // being printed, "There is no default printer currently selected", "Printer selected is not
     // valid". An empty document gives one blank page.
-    void print(const QTextDocument& document, const QString& title);
+    QString print(const QTextDocument& document, const QString& title);
 
     bool printing() const { return m_printing; }
 

@@ -3,6 +3,7 @@
 
 #include <QKeyEvent>
 
+#include "ContextMenuKey.h"
 #include "Printer.h"
 
 TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent) {
@@ -12,11 +13,16 @@ TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(false);
 }
 
-void TRichEdit::Print(const QString& title) {
-    TPrinter::instance().print(*document(), title);
+QString TRichEdit::Print(const QString& title) {
+    return TPrinter::instance().print(*document(), title);
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent* event) {
+    if (asksForContextMenu(*event)) {
+        // At the caret, given as the mouse gives it: in the viewport's coordinates.
+        openContextMenu(*this, cursorRect().center());
+        return;
+    }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
     // Tab types a tab here, so Ctrl+Tab and Ctrl+Shift+Tab move on, as in text editors.

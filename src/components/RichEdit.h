@@ -14,8 +14,9 @@ public:
 
     TRichEditLines& Lines() { return m_lines; }
 
-    // Prints the whole text, as it stands, as one job named title on the default printer.
-    void Print(const QString& title);
+    // Prints the whole text, as it stands, as one job named title on the default printer;
+    // returns the printer's name.
+    QString Print(const QString& title);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,6 +1,8 @@
 // The text area's lines as the report writes them, within the area's 64 K capacity.
 #pragma once
 
+#include <QString>
+
 #include "ReportLines.h"
 
 class QPlainTextEdit;
@@ -20,6 +22,27 @@ public:
     // Characters held now, counted as the capacity counts them.
     int used() const;
 
+    // While one lives, the lines cleared and added reach the text area as one change when it
+    // ends, however it ends: a screen reader is told of one change, not of each line (a
+    // 255-column report is some 1,500 lines, and a flood of events drowns what is said next).
+    class Batch {
+    public:
+        explicit Batch(TRichEditLines& lines);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        TRichEditLines& m_lines;
+    };
+
 private:
+    void append(const QString& text);
+    void flush();
+
     QPlainTextEdit& m_edit;
+    bool m_batching = false;
+    bool m_cleared = false;  // in this batch: the text area's text is replaced
+    QString m_pending;       // added in this batch
+    int m_pendingLineBreaks = 0;
 };

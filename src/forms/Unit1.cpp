@@ -14,10 +14,12 @@
 #include <string_view>
 #include <utility>
 
+#include "EngineError.h"
 #include "FolderListing.h"
 #include "Guarded.h"
 #include "PathToOpen.h"
 #include "PixelFont.h"
+#include "ReadableText.h"
 #include "SpokenStatus.h"
 #include "StructureReport.h"
 #include "TableTexts.h"
@@ -41,6 +43,16 @@ QString structureAnnouncement(std::string_view path, const TableFacts& facts) {
     return QObject::tr("Structure of %1: %2 %3")
         .arg(shownTableName(path), QString::number(columns),
              columns == 1 ? QObject::tr("field") : QObject::tr("fields"));
+}
+
+// The verdict that a check's text gives after the table's path: "4 problems", "sound".
+QString checkVerdict(const std::string& text, std::string_view path) {
+    const std::string prefix = readableText(path) + ": ";
+    if (!text.starts_with(prefix))
+        return {};
+    const std::size_t end = text.find_first_of(":\n", prefix.size());
+    return QString::fromStdString(
+        text.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size()));
 }
 
 }  // namespace
@@ -68,10 +80,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_status(new SpokenStatus(thi
     connect(SpeedButton4, &QToolButton::clicked, this, guarded([this] { SpeedButton4Click(); }));
     connect(SpeedButton3, &QToolButton::clicked, this, guarded([this] { SpeedButton3Click(); }));
 
-    Table1.setPasswordPrompt([this](const std::string& tablePath, bool retry) {
-        return m_passwordDialog.ask(tablePath, retry);
+    Table1.setPasswordPrompt(
+        [this](const std::string& tablePath, bool retry) { return askPassword(tablePath, retry); });
+    connect(&m_background, &BackgroundWork::cancelled, this, [this] {
+        if (!m_cancelledNews.isEmpty())
+            m_status->announce(m_cancelledNews);
     });
     createTableActions();
+    // F5 lists the folder again, as file managers do; it is also watched for changes.
+    auto* refresh = new QAction(tr("Refresh"), this);
+    refresh->setShortcut(QKeySequence::Refresh);
+    connect(refresh, &QAction::triggered, this, guarded([this] { DirectoryListBox1->refresh(); }));
+    addAction(refresh);
     nameTheDriveBox();
     runGuarded([this] { FormCreate(); });
     m_drops.watch(this);
@@ -109,12 +129,20 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 // On Linux a screen reader takes a drop-down list's name from the label it is labelled by (the
-// accessible name gives way to the text shown): a label that is never shown, beside the design.
+// accessible name gives way to the text shown), and says no value beside it: a label that is
+// never shown, beside the design, names the box and the volume it shows.
 void TForm1::nameTheDriveBox() {
-    auto* label = new QLabel(DriveComboBox1->accessibleName(), this);
+    auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("DriveLabel"));
     label->setBuddy(DriveComboBox1);
     label->hide();
+    // The volume shown goes with the name: a screen reader says the label, not the value.
+    const QString name = DriveComboBox1->accessibleName();
+    auto follow = [label, name](const QString& volume) {
+        label->setText(volume.isEmpty() ? name : tr("%1: %2").arg(name, volume));
+    };
+    follow(DriveComboBox1->currentText());
+    connect(DriveComboBox1, &QComboBox::currentTextChanged, label, follow);
 }
 
 void TForm1::FormCreate() {
@@ -140,27 +168,38 @@ void TForm1::FileList1Change() {
 void TForm1::Button1Click() {
     if (FileList1->FileName().empty())
         return;
-    writeStructureReport(FileList1->FileName(), Table1, RichEdit1->Lines());
+    {
+        TRichEditLines::Batch batch(RichEdit1->Lines());
+        writeStructureReport(FileList1->FileName(), Table1, RichEdit1->Lines());
+    }
     showReportFromTop(structureAnnouncement(FileList1->FileName(), Table1.Facts()));
 }
 
 void TForm1::FactsClick() {
     if (FileList1->FileName().empty())
         return;
-    writeReportWithFacts(FileList1->FileName(), Table1, RichEdit1->Lines());
+    {
+        TRichEditLines::Batch batch(RichEdit1->Lines());
+        writeReportWithFacts(FileList1->FileName(), Table1, RichEdit1->Lines());
+    }
     showReportFromTop(tr("Facts and warnings of %1").arg(shownTableName(FileList1->FileName())));
 }
 
 void TForm1::CopyJsonClick() {
     if (readSelectedTable())
-        QGuiApplication::clipboard()->setText(
-            QString::fromStdString(jsonLine(FileList1->FileName(), Table1.Facts())));
+        copyToClipboard(jsonLine(FileList1->FileName(), Table1.Facts()), tr("JSON"));
 }
 
 void TForm1::CopySqlClick(SqlDialect dialect) {
     if (readSelectedTable())
-        QGuiApplication::clipboard()->setText(
-            QString::fromStdString(sqlStatement(Table1.Facts(), dialect)));
+        copyToClipboard(sqlStatement(Table1.Facts(), dialect),
+                        dialect == SqlDialect::PostgreSql ? tr("CREATE TABLE for PostgreSQL")
+                                                          : tr("CREATE TABLE for SQLite"));
+}
+
+void TForm1::copyToClipboard(const std::string& text, const QString& what) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    m_status->announce(tr("%1 of %2 copied").arg(what, shownTableName(FileList1->FileName())));
 }
 
 void TForm1::CheckClick() {
@@ -171,19 +210,30 @@ void TForm1::CheckClick() {
     TTable table;
     std::optional<std::string> password;
     table.setPasswordPrompt([this, &password](const std::string& tablePath, bool retry) {
-        password = m_passwordDialog.ask(tablePath, retry);
+        password = askPassword(tablePath, retry);
         return password;
     });
     table.setTableName(FileList1->FileName());
     table.setActive(true);
     table.setActive(false);
-    showInBackground(tr("Checking the records"),
-                     [path = FileList1->FileName(), facts = table.Facts(),
-                      password = std::move(password)](const WorkControl& work) {
-                         return checkLine(path, checkTable(facts, {work.progress, work.cancel,
-                                                                   password}));
-                     },
-                     tr("Records of %1 checked").arg(shownTableName(FileList1->FileName())));
+    showInBackground(
+        tr("Checking the records"),
+        [path = FileList1->FileName(), facts = table.Facts(),
+         password = std::move(password)](const WorkControl& work) {
+            return checkLine(path, checkTable(facts, {work.progress, work.cancel, password}));
+        },
+        [path = FileList1->FileName()](const std::string& text) {
+            return tr("%1: %2").arg(shownTableName(path), checkVerdict(text, path));
+        },
+        tr("Check cancelled; the report is unchanged"));
+}
+
+std::optional<std::string> TForm1::askPassword(const std::string& tablePath, bool retry) {
+    std::optional<std::string> password = m_passwords.ask(tablePath, retry);
+    // The table names itself on the message's last line.
+    if (!password && retry)
+        throw EngineError("The password is wrong");
+    return password;
 }
 
 bool TForm1::readSelectedTable() {
@@ -249,21 +299,32 @@ QAction* TForm1::addTableAction(const QString& text, const QKeySequence& key,
 }
 
 void TForm1::showTableMenu(QMenu& menu, QWidget* over, const QPoint& position) {
+    // Entries that are merely greyed out say nothing to a screen reader: the first one says why.
+    if (Table1.TableName().empty())
+        menu.addAction(tr("No table is selected: select one in the list of tables"))
+            ->setEnabled(false);
     menu.addActions(m_tableActions);
     menu.exec(over->mapToGlobal(position));
 }
 
-void TForm1::showInBackground(const QString& label, BackgroundWork::Work work,
-                              const QString& done) {
-    m_background.start(label, std::move(work), [this, done](const std::string& text) {
-        RichEdit1->Lines().Clear();
-        addLines(text, RichEdit1->Lines());
-        showReportFromTop(done);
-    });
+void TForm1::showInBackground(const QString& label, BackgroundWork::Work work, DoneNews done,
+                              const QString& cancelled) {
+    if (!m_background.running())
+        m_cancelledNews = cancelled;
+    m_background.start(label, std::move(work),
+                       [this, done = std::move(done)](const std::string& text) {
+                           {
+                               TRichEditLines::Batch batch(RichEdit1->Lines());
+                               RichEdit1->Lines().Clear();
+                               addLines(text, RichEdit1->Lines());
+                           }
+                           showReportFromTop(done ? done(text) : QString());
+                       });
 }
 
 void TForm1::SpeedButton2Click() {
-    RichEdit1->Print(QStringLiteral("structure"));
+    const QString printer = RichEdit1->Print(QStringLiteral("structure"));
+    m_status->announce(tr("Sent to printer %1").arg(printer));
 }
 
 void TForm1::SpeedButton4Click() {
@@ -295,11 +356,14 @@ void TForm1::openPath(const std::string& path) {
             // A table of its own, so that Table1 keeps naming the selected file.
             TTable table;
             table.setPasswordPrompt([this](const std::string& tablePath, bool retry) {
-                return m_passwordDialog.ask(tablePath, retry);
+                return askPassword(tablePath, retry);
             });
             table.setTableName(target.path);
             table.setActive(true);
-            writeStructureReport(target.path, table, RichEdit1->Lines());
+            {
+                TRichEditLines::Batch batch(RichEdit1->Lines());
+                writeStructureReport(target.path, table, RichEdit1->Lines());
+            }
             showReportFromTop(structureAnnouncement(target.path, table.Facts()));
             break;
         }

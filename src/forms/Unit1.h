@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "Guarded.h"
 #include "PasswordDialog.h"
 #include "PathDrops.h"
+#include "SessionPasswords.h"
 #include "Table.h"
 #include "ui_Unit1.h"
 
@@ -39,11 +41,13 @@ public:
     // The same once the window is up, for the command line.
     void openPathWhenShown(const std::string& path) { m_pathWhenShown = path; }
 
+    // What a screen reader hears once background work is done, made from the work's text.
+    using DoneNews = std::function<QString(const std::string& text)>;
     // Runs work that can take long off this window's thread, with progress and Cancel; its
     // text then replaces the text area's, as a report does. A cancelled or failed run leaves
-    // the text area as it was. A screen reader then hears done, when it is given.
-    void showInBackground(const QString& label, BackgroundWork::Work work,
-                          const QString& done = {});
+    // the text area as it was. A screen reader then hears done, or cancelled, when given.
+    void showInBackground(const QString& label, BackgroundWork::Work work, DoneNews done = {},
+                          const QString& cancelled = {});
     BackgroundWork& background() { return m_background; }
 
 protected:
@@ -69,13 +73,26 @@ private:
     QAction* addTableAction(const QString& text, const QKeySequence& key,
                             std::function<void()> handler);
     void showTableMenu(QMenu& menu, QWidget* over, const QPoint& position);
+    // Copies text to the clipboard and says so: what of which table.
+    void copyToClipboard(const std::string& text, const QString& what);
     // The selected table opened and closed again, so that Table1.Facts() describes it.
     bool readSelectedTable();
     // The text shown from its top, and the news said to a screen reader.
     void showReportFromTop(const QString& announcement);
+    // Every table's password prompt: a password that opened the table this session, else the
+    // dialog. Cancelling after a wrong password fails the open as a wrong password.
+    std::optional<std::string> askPassword(const std::string& tablePath, bool retry);
 
     TForm2* m_aboutWindow = nullptr;
-    PasswordDialog m_passwordDialog{this};
+    QString m_cancelledNews;  // of the background work that runs
+    // Made when a table first asks for a password: most sessions never need it, and it is not
+    // built before the window's first frame.
+    std::unique_ptr<PasswordDialog> m_passwordDialog;
+    SessionPasswords m_passwords{[this](const std::string& tablePath, bool retry) {
+        if (!m_passwordDialog)
+            m_passwordDialog = std::make_unique<PasswordDialog>(this);
+        return m_passwordDialog->ask(tablePath, retry);
+    }};
     PathDrops m_drops{this,
                       [this](const std::string& path) { runGuarded([&] { openPath(path); }); }};
     std::optional<std::string> m_pathWhenShown;

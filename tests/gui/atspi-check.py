@@ -1,7 +1,14 @@
-# Looks at a running Tabulix through AT-SPI as a screen reader does; run by atspi-check.sh.
+# The windows as a screen reader meets them: the main window a frame, About a dialog, the drive
+# box labelled "Drives" with the volume it shows, and the notification that tells of the report
+# of the table Tabulix was started at. Run by atspi-check.sh.
 import struct
 import sys
 import time
+
+import pyatspi
+from gi.repository import GLib
+
+from atspi_support import application, find, start
 
 # The table Tabulix is started at: dBASE III, these columns, no records.
 COLUMNS = [(b"NAME", b"C", 30), (b"CITY", b"C", 20), (b"SINCE", b"D", 8)]
@@ -19,37 +26,8 @@ def write_table(path):
         out.write(table + b"\x0d\x1a")
 
 
-if sys.argv[1:2] == ["--write-table"]:
-    write_table(sys.argv[2])
-    sys.exit(0)
-
-import pyatspi  # noqa: E402  (not needed to write the table)
-from gi.repository import GLib  # noqa: E402
-
-
-def find(node, test, depth=0):
-    if node is None or depth > 12:
-        return None
-    if test(node):
-        return node
-    for index in range(node.childCount):
-        found = find(node.getChildAtIndex(index), test, depth + 1)
-        if found is not None:
-            return found
-    return None
-
-
-def application():
-    for _ in range(100):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for index in range(desktop.childCount):
-            app = desktop.getChildAtIndex(index)
-            if app is not None and app.name.lower() == "tabulix" and app.childCount >= 2:
-                return app
-        time.sleep(0.1)
-    sys.exit("FAIL: Tabulix did not show up on the accessibility bus")
-
-
+write_table("CUSTOMER.DBF")
+tabulix = start("CUSTOMER.DBF")
 app = application()
 roles = {}
 for index in range(app.childCount):
@@ -69,7 +47,7 @@ if drives is not None:
     for relation in drives.getRelationSet():
         if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
             labels += [relation.getTarget(i).name for i in range(relation.getNTargets())]
-if labels != ["Drives"]:
+if len(labels) != 1 or not labels[0].startswith("Drives: "):
     failures.append("drive box labelled by %r, named %r" % (labels, drives and drives.name))
 
 # The report of the table started at comes once the window is up: its notification, which
@@ -108,6 +86,7 @@ else:
     if spoken != [HEARD]:
         failures.append("notifications shown on Get Structure: %r" % spoken)
 
+tabulix.kill()
 for failure in failures:
     print("FAIL:", failure)
 print("windows:", roles, "drive box labelled by:", labels, "notification:", heard,

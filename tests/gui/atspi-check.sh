@@ -1,13 +1,14 @@
 #!/bin/sh
-# The windows as a screen reader meets them through AT-SPI: the main window a frame, About a
-# dialog, the drive box labelled "Drives", and the notification that tells of the report of the
-# table Tabulix was started at. Everything runs on a private X server, window manager
-# and session bus that this script starts and stops; skipped (77) when one of them is missing.
-# Usage: atspi-check.sh TABULIX
+# Tabulix as a screen reader meets it through AT-SPI: each check script starts the program on a
+# private X server, window manager and session bus that this script starts and stops, and looks
+# at it from there. Skipped (77) when one of them is missing.
+# Usage: atspi-check.sh TABULIX CHECK.py [ARGUMENT]...
 set -eu
 program=$(readlink -f "$1")
+check=$(readlink -f "$2")
+shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb openbox dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+for tool in Xvfb openbox xdotool dbus-run-session /usr/libexec/at-spi-bus-launcher; do
     command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: needs $tool"; exit 77; }
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: needs python3-pyatspi"; exit 77; }
@@ -26,17 +27,15 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 openbox --sm-disable >/dev/null 2>&1 &
 echo $! >>"$work/pids"
 
+mkdir -p "$work/start"
+cd "$work/start"
+export TABULIX="$program" PYTHONPATH="$here"
 dbus-run-session -- sh -c '
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     launcher=$!
     sleep 1
-    mkdir -p "$HOME/start"
-    cd "$HOME/start"
-    /usr/bin/python3 "$2" --write-table CUSTOMER.DBF || exit 1
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$1" CUSTOMER.DBF >/dev/null 2>&1 &
-    tabulix=$!
     status=0
-    /usr/bin/python3 "$2" || status=$?
-    kill $tabulix $launcher 2>/dev/null
+    /usr/bin/python3 "$@" || status=$?
+    kill $launcher 2>/dev/null
     exit $status
-' check "$program" "$here/atspi-check.py" 2>/dev/null
+' check "$check" "$@"

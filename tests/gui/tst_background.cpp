@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -107,6 +108,32 @@ private slots:
             QVERIFY(!background.progressWindow() || !background.progressWindow()->isVisible());
         if (!cancel && ending == Ending::Text)
             QCOMPARE(richEdit->textCursor().position(), 0);
+    }
+
+    // Cancelled work is heard as cancelled, done work with news made from its text.
+    void theEndIsHeard_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("done") << false << "Done: 2 lines";
+        QTest::newRow("cancelled") << true << "Cancelled; the text is unchanged";
+    }
+    void theEndIsHeard() {
+        QFETCH(bool, cancel);
+        QFETCH(QString, heard);
+        StartedProgram program;
+        BackgroundWork& background = program.form1->background();
+        QSignalSpy finished(&background, &BackgroundWork::finished);
+        program.form1->showInBackground(
+            "Working", slowWork(cancel ? 1000 : 5, Ending::StopWhenCancelled),
+            [](const std::string& text) {
+                return QStringLiteral("Done: %1 lines")
+                    .arg(std::count(text.begin(), text.end(), '\n'));
+            },
+            "Cancelled; the text is unchanged");
+        if (cancel)
+            background.cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QTRY_COMPARE(program.form1->findChild<QWidget*>("SpokenStatus")->accessibleName(), heard);
     }
 
     void onlyOneRunAtATime() {

@@ -313,6 +313,48 @@ private slots:
         QCOMPARE(QDir::currentPath(), m_path);
         QCOMPARE(selectedEntries(*files).size(), 1);
         QCOMPARE(program.form1->Table1.TableName(), (m_path + "/ORDERS.DBF").toStdString());
+        // The highlight is back on the folder whose tables are listed.
+        QCOMPARE(itemText(folders->currentIndex()), m_path.section('/', -1));
+    }
+
+    // Files and folders made or removed while a folder is shown come and go without leaving
+    // it; the selected table stays selected while it is there, and one that vanished is not
+    // offered any more.
+    void theShownFolderIsWatched() {
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        auto* folders = program.find<TDirectoryListBox>("DirectoryListBox1");
+        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
+        writeFile(m_path + "/NEW.DBF");
+        QVERIFY(QDir(m_path).mkdir("later"));
+        QTRY_VERIFY(itemTexts(*files).contains("NEW.DBF"));
+        QTRY_VERIFY(itemTexts(*folders).contains("later"));
+        QCOMPARE(itemText(folders->currentIndex()), m_path.section('/', -1));
+        QCOMPARE(program.form1->Table1.TableName(), (m_path + "/ORDERS.DBF").toStdString());
+        QCOMPARE(itemText(selectedEntries(*files).value(0)), QStringLiteral("ORDERS.DBF"));
+
+        QVERIFY(QFile::remove(m_path + "/ORDERS.DBF"));
+        QTRY_VERIFY(!itemTexts(*files).contains("ORDERS.DBF"));
+        QCOMPARE(files->FileName(), std::string());
+        QCOMPARE(program.form1->Table1.TableName(), std::string());
+        QVERIFY(selectedEntries(*files).isEmpty());
+    }
+
+    // F5 lists the folder again at once, from either list.
+    void f5ListsTheFolderAgain_data() {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("files") << "FileList1";
+        QTest::newRow("folders") << "DirectoryListBox1";
+    }
+    void f5ListsTheFolderAgain() {
+        QFETCH(QString, list);
+        StartedProgram program;
+        auto* widget = program.find<QWidget>(qPrintable(list));
+        widget->setFocus();
+        writeFile(m_path + "/NEW.DBF");
+        // No event is handled in between, so the watch cannot have done it.
+        QTest::keyClick(widget, Qt::Key_F5);
+        QVERIFY(itemTexts(*program.find<TFileListBox>("FileList1")).contains("NEW.DBF"));
     }
 
     void folderErrorsFollowTheSystemsCode_data() {

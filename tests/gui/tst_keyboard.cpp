@@ -2,6 +2,7 @@
 // structure and the other buttons' work by key, keys that must type nothing, accessible names.
 #include <QAccessible>
 #include <QComboBox>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include "DbfBuilder.h"
+#include "DirectoryListBox.h"
 #include "FileListBox.h"
 #include "GuiTestSupport.h"
 
@@ -175,10 +177,7 @@ private slots:
     void shortcutsWorkFromEveryControl() {
         QFETCH(QString, control);
         StartedProgram program;
-        auto* files = program.find<TFileListBox>("FileList1");
-        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
-        auto* widget = program.find<QWidget>(qPrintable(control));
-        widget->setFocus();
+        QWidget* widget = focusWithOrdersSelected(program, control);
         ErrorRecorder errors;
         QTest::keyClick(widget, Qt::Key_G, Qt::ControlModifier);
         QTRY_VERIFY(
@@ -263,6 +262,101 @@ private slots:
         } else {
             QCOMPARE(richEdit->toPlainText(), QStringLiteral("kept"));
         }
+    }
+
+    // The first Down in the file list takes its first table when none is selected, in a folder
+    // of one table too; tabbing in or not.
+    void firstDownSelectsTheFirstTable_data() {
+        QTest::addColumn<bool>("oneTable");
+        QTest::addColumn<bool>("tabbedIn");
+        QTest::newRow("two tables, tabbed in") << false << true;
+        QTest::newRow("one table, tabbed in") << true << true;
+        QTest::newRow("two tables, focus given") << false << false;
+    }
+    void firstDownSelectsTheFirstTable() {
+        QFETCH(bool, oneTable);
+        QFETCH(bool, tabbedIn);
+        if (oneTable)
+            QVERIFY(QFile::remove(m_folder->filePath("PARTS.DBF")));
+        StartedProgram program;
+        auto* files = program.find<TFileListBox>("FileList1");
+        if (tabbedIn) {
+            program.find<QWidget>("DirectoryListBox1")->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else {
+            files->setFocus();
+        }
+        QCOMPARE(QApplication::focusWidget(), files);
+        QTest::keyClick(files, Qt::Key_Down);
+        QCOMPARE(program.form1->Table1.TableName(), (m_path + "/ORDERS.DBF").toStdString());
+        QTest::keyClick(files, Qt::Key_Down);
+        const QString second = oneTable ? "ORDERS.DBF" : "PARTS.DBF";
+        QCOMPARE(program.form1->Table1.TableName(), (m_path + "/" + second).toStdString());
+    }
+
+    // Shift+F10 opens the same context menu as the Menu key, in the file list and the text area.
+    void shiftF10OpensTheContextMenu_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("file list") << "FileList1";
+        QTest::newRow("text area") << "RichEdit1";
+    }
+    void shiftF10OpensTheContextMenu() {
+        QFETCH(QString, control);
+        StartedProgram program;
+        QWidget* widget = focusWithOrdersSelected(program, control);
+        QStringList entries;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions()) entries << action->text();
+                menu->close();
+            }
+        });
+        QTest::keyClick(widget, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY2(entries.contains("Copy as JSON"), qPrintable(entries.join(", ")));
+    }
+
+    // Backspace and Alt+Up open the folder above from either list; at the root nothing moves.
+    void keysOpenTheParentFolder_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char* list : {"FileList1", "DirectoryListBox1"}) {
+            QTest::addRow("Backspace in %s", list) << list << int(Qt::Key_Backspace) << 0;
+            QTest::addRow("Alt+Up in %s", list) << list << int(Qt::Key_Up) << int(Qt::AltModifier);
+        }
+    }
+    void keysOpenTheParentFolder() {
+        QFETCH(QString, list);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QVERIFY(QDir::setCurrent(m_folder->filePath("sub")));
+        StartedProgram program;
+        auto* widget = program.find<QWidget>(qPrintable(list));
+        widget->setFocus();
+        ErrorRecorder errors;
+        QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QDir::currentPath(), m_path);
+        QVERIFY(itemTexts(*program.find<TFileListBox>("FileList1")).contains("ORDERS.DBF"));
+        QVERIFY(QDir::setCurrent("/"));
+        program.find<TDirectoryListBox>("DirectoryListBox1")->setDirectory("/");
+        QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QDir::currentPath(), QStringLiteral("/"));
+        QCOMPARE(errors.messages, QStringList());
+    }
+
+    // Beside each folder, its level in the path, which the indent shows the eye.
+    void foldersSayTheirLevel() {
+        StartedProgram program;
+        auto* folders = program.find<QAbstractItemView>("DirectoryListBox1");
+        const int depth = int(m_path.count('/'));
+        QCOMPARE(itemNamed(*folders, "/").data(Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("level 1"));
+        QCOMPARE(itemNamed(*folders, m_path.section('/', -1))
+                     .data(Qt::AccessibleDescriptionRole)
+                     .toString(),
+                 QStringLiteral("level %1").arg(depth + 1));
+        QCOMPARE(itemNamed(*folders, "sub").data(Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("level %1").arg(depth + 2));
     }
 
     // Closed About window brought back by its key, from every control of the main window.
@@ -404,6 +498,15 @@ private slots:
     }
 
 private:
+    // ORDERS.DBF selected and the control given the keyboard.
+    static QWidget* focusWithOrdersSelected(StartedProgram& program, const QString& control) {
+        auto* files = program.find<TFileListBox>("FileList1");
+        clickItem(*files, itemNamed(*files, "ORDERS.DBF"));
+        auto* widget = program.find<QWidget>(qPrintable(control));
+        widget->setFocus();
+        return widget;
+    }
+
     // The text area holds exactly what "Get Structure" writes for the selected table.
     static void checkItIsTheButtonsReport(StartedProgram& program) {
         auto* richEdit = program.find<QPlainTextEdit>("RichEdit1");

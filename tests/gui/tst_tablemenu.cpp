@@ -97,6 +97,13 @@ private slots:
             .field("AMOUNT", 'N', 10, 2)
             .field("NOTES", 'M', 10)
             .writeTo(folder + "/CUSTOMER.DBF");
+        // Records whose check finds two problems: a date that is none, and one record fewer
+        // than the header states.
+        DbfBuilder()
+            .field("DUE", 'D', 8)
+            .addRecord("20240231")
+            .recordCount(2)
+            .writeTo(folder + "/LATE.DBF");
         // A key and an autoincrement counter: the statement's identity and primary key.
         ParadoxBuilder()
             .version(0x0C)
@@ -178,7 +185,36 @@ private slots:
         }
     }
 
-    // With no table selected every entry is greyed out and its key does nothing.
+    // Copies and the check's verdict tell a screen reader what was done, to which table (the
+    // reports' news is tested with the text area).
+    void eachEntryIsHeard_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("JSON") << "CUSTOMER.DBF" << 2 << "JSON of CUSTOMER.DBF copied";
+        QTest::newRow("PostgreSQL")
+            << "CUSTOMER.DBF" << 3 << "CREATE TABLE for PostgreSQL of CUSTOMER.DBF copied";
+        QTest::newRow("SQLite") << "CUSTOMER.DBF" << 4
+                                << "CREATE TABLE for SQLite of CUSTOMER.DBF copied";
+        QTest::newRow("check, problems") << "LATE.DBF" << 5 << "LATE.DBF: 2 problems";
+    }
+    void eachEntryIsHeard() {
+        QFETCH(QString, table);
+        QFETCH(int, entry);
+        QFETCH(QString, heard);
+        StartedProgram program;
+        ErrorRecorder errors;
+        auto* files = program.find<TFileListBox>("FileList1");
+        clickItem(*files, itemNamed(*files, table));
+        QTest::keySequence(files, entries()[entry].key);
+        QWidget* status = program.find<QWidget>("SpokenStatus");
+        QTRY_COMPARE_WITH_TIMEOUT(status->accessibleName(), heard, 30000);
+        QVERIFY(status->isVisible());
+        QCOMPARE(errors.messages, QStringList());
+    }
+
+    // With no table selected every entry is greyed out and its key does nothing; the first
+    // entry says why.
     void withoutATableNothingHappens() {
         StartedProgram program;
         ErrorRecorder errors;
@@ -187,6 +223,12 @@ private slots:
         QGuiApplication::clipboard()->setText("before");
         for (const Entry& entry : entries()) QTest::keySequence(richEdit, entry.key);
         withContextMenu(richEdit->viewport(), QPoint(10, 10), [&](QMenu* menu) {
+            const QList<QAction*> tableEntries = menu->actions().mid(
+                menu->actions().indexOf(actionNamed(*menu, "Get Structure")) - 1);
+            QVERIFY(!tableEntries.isEmpty());
+            QCOMPARE(tableEntries.first()->text(),
+                     QStringLiteral("No table is selected: select one in the list of tables"));
+            QVERIFY(!tableEntries.first()->isEnabled());
             for (const Entry& entry : entries()) {
                 QAction* action = actionNamed(*menu, entry.text);
                 QVERIFY2(action != nullptr, qPrintable(entry.text));

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "BuildInfo.h"
@@ -136,7 +137,8 @@ private slots:
         QTest::newRow("facts") << QByteArray("ORDERS.DBF") << "Facts and Warnings"
                                << "Facts and warnings of ORDERS.DBF";
         QTest::newRow("check, off the window's thread")
-            << QByteArray("ORDERS.DBF") << "Check the Records" << "Records of ORDERS.DBF checked";
+            << QByteArray("ORDERS.DBF") << "Check the Records"
+            << "ORDERS.DBF: sound";
     }
     void aScreenReaderHearsThatAReportArrived() {
         QFETCH(QByteArray, name);
@@ -229,27 +231,44 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("fits");
         QTest::addColumn<int>("heldAfter");
+        // Whether the second half of the held lines and the line go in as one change, as
+        // reports do: the room is what the text area holds and what waits to go in.
+        QTest::addColumn<bool>("batched");
         const int capacity = TRichEditLines::Capacity;
-        QTest::newRow("room to spare") << 0 << "abc" << true << 5;
-        QTest::newRow("line and break fill it") << capacity - 5 << "abc" << true << capacity;
-        QTest::newRow("break does not fit") << capacity - 4 << "abc" << false << capacity - 1;
-        QTest::newRow("part of the line") << capacity - 2 << "abc" << false << capacity;
-        QTest::newRow("full") << capacity << "" << false << capacity;
-        // A character outside the BMP takes two places; half of one is never written.
-        QTest::newRow("pair would be split")
-            << capacity - 2 << QStringLiteral("a\U0001F600") << false << capacity - 1;
-        QTest::newRow("pair fits, break does not")
-            << capacity - 4 << QStringLiteral("a\U0001F600") << false << capacity - 1;
+        for (const bool batched : {false, true}) {
+            const char* way = batched ? " in one change" : "";
+            QTest::addRow("room to spare%s", way) << 0 << "abc" << true << 5 << batched;
+            QTest::addRow("line and break fill it%s", way)
+                << capacity - 5 << "abc" << true << capacity << batched;
+            QTest::addRow("break does not fit%s", way)
+                << capacity - 4 << "abc" << false << capacity - 1 << batched;
+            QTest::addRow("part of the line%s", way)
+                << capacity - 2 << "abc" << false << capacity << batched;
+            QTest::addRow("full%s", way) << capacity << "" << false << capacity << batched;
+            // A character outside the BMP takes two places; half of one is never written.
+            QTest::addRow("pair would be split%s", way)
+                << capacity - 2 << QStringLiteral("a\U0001F600") << false << capacity - 1
+                << batched;
+            QTest::addRow("pair fits, break does not%s", way)
+                << capacity - 4 << QStringLiteral("a\U0001F600") << false << capacity - 1
+                << batched;
+        }
     }
     void linesStopAtTheCapacity() {
         QFETCH(int, held);
         QFETCH(QString, line);
         QFETCH(bool, fits);
         QFETCH(int, heldAfter);
+        QFETCH(bool, batched);
         TRichEdit edit;
+        std::optional<TRichEditLines::Batch> batch;
         // Whole lines of 98 characters plus the break, then one shorter line.
         const std::string full(98, 'x');
-        for (int i = 0; i < held / 100; ++i) edit.Lines().Add(full);
+        for (int i = 0; i < held / 100; ++i) {
+            if (batched && i == held / 200)
+                batch.emplace(edit.Lines());
+            edit.Lines().Add(full);
+        }
         if (held % 100 >= 2)
             edit.Lines().Add(std::string(held % 100 - 2, 'y'));
         else if (held % 100 == 1)
@@ -264,6 +283,8 @@ private slots:
             QCOMPARE(error.what(), "RichEdit line insertion error");
         }
         QCOMPARE(added, fits);
+        QCOMPARE(edit.Lines().used(), heldAfter);
+        batch.reset();
         QCOMPARE(edit.Lines().used(), heldAfter);
         QVERIFY(!edit.toPlainText().back().isHighSurrogate());
     }

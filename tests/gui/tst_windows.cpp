@@ -1,6 +1,7 @@
 // Both windows as a whole: what they are to a screen reader, and the About text's lines; run
 // at 1x and again at 2x.
 #include <QAccessible>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -24,14 +25,16 @@ private slots:
     }
 
     // Qt names a drop-down list by the text it shows on Linux: the name reaches a screen
-    // reader through the label the list is labelled by.
+    // reader through the label the list is labelled by, with the volume shown, which a screen
+    // reader does not say by itself.
     void theDriveBoxIsLabelled() {
         StartedProgram program;
-        QAccessibleInterface* drives =
-            QAccessible::queryAccessibleInterface(program.find<QWidget>("DriveComboBox1"));
+        auto* box = program.find<QComboBox>("DriveComboBox1");
+        QAccessibleInterface* drives = QAccessible::queryAccessibleInterface(box);
         const auto labels = drives->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
-        QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Drives"));
+        QCOMPARE(labels.first().first->text(QAccessible::Name), "Drives: " + box->currentText());
+        QVERIFY(!box->currentText().isEmpty());
         QCOMPARE(labels.first().first->role(), QAccessible::StaticText);
     }
 

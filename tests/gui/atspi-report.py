@@ -1,0 +1,42 @@
+# A report as a screen reader meets it: a 255-column report reaches the text area as a handful
+# of changes, not one per line, and the news of it is heard. Run by atspi-check.sh with the
+# 255-column sample.
+import shutil
+import sys
+
+import pyatspi
+
+from atspi_support import Listener, application, find, named, report, shown_notifications, start, \
+    wait_for
+
+HEARD = "Structure of wide255.dbf: 255 fields"
+# A replaced text is a deletion and an insertion; the caret goes to the top: a few more at most.
+MOST_TEXT_EVENTS = 8
+
+shutil.copy(sys.argv[1], "wide255.dbf")
+tabulix = start("wide255.dbf")
+app = application()
+failures = []
+text_area = wait_for(lambda: find(app, lambda node: node.getRole() == pyatspi.ROLE_TEXT
+                                  and node.name == "Structure report"))
+button = find(app, named(pyatspi.ROLE_PUSH_BUTTON, "Get Structure"))
+if text_area is None or button is None:
+    tabulix.kill()
+    report(["no text area or button: %r %r" % (text_area, button)])
+wait_for(lambda: text_area.queryText().characterCount > 1000)
+
+events = Listener(["object:text-changed", "object:text-caret-moved",
+                   "object:state-changed:showing"]).run(
+    lambda: button.queryAction().doAction(0),
+    stop=lambda events: HEARD in shown_notifications(events))
+text_events = [event for event in events if event[0].startswith("object:text")]
+if len(text_events) > MOST_TEXT_EVENTS:
+    failures.append("%d text events for one report" % len(text_events))
+if shown_notifications(events) != [HEARD]:
+    failures.append("heard %r" % shown_notifications(events))
+lines = text_area.queryText().getText(0, -1).count("\n")
+if lines < 255 * 6:
+    failures.append("the text area holds %d lines" % lines)
+
+tabulix.kill()
+report(failures, "text events: %d" % len(text_events), "heard: %r" % shown_notifications(events))
