@@ -305,6 +305,7 @@ private:
             rules.longName = m_container.decode((*field)->name);
             rules.comment = m_container.text(properties, CommentProperty);
             rules.defaultValue = m_container.text(properties, DefaultProperty);
+            rules.defaultIsExpression = rules.defaultValue.has_value();
             rules.rule = m_container.text(properties, RuleProperty);
             m_longNames.push_back(*rules.longName);
             ++field;
