@@ -39,6 +39,7 @@ namespace WarningCode {
 inline constexpr std::string_view RecordLengthMismatch = "record-length-mismatch";
 inline constexpr std::string_view HeaderLengthMismatch = "header-length-mismatch";
 inline constexpr std::string_view NoTerminator = "no-terminator";
+inline constexpr std::string_view UnknownVersion = "unknown-version";
 inline constexpr std::string_view DuplicateName = "duplicate-name";
 inline constexpr std::string_view UnknownType = "unknown-type";
 inline constexpr std::string_view InvalidNameBytes = "invalid-name-bytes";
@@ -164,17 +165,17 @@ struct ParadoxFacts {
 // One index tag, or one index file that holds a single index. Field names are the names the
 // report shows for the table's columns.
 struct IndexFacts {
-    std::string file;  // name as on disk
-    std::string type;  // "cdx", "mdx", "idx", "ntx", "ndx", "nsx", "px", "xnn", "xgn"
-    std::optional<std::string> tag;         // the stored tag or index name
+    std::string file;                // name as on disk
+    std::string type;                // "cdx", "mdx", "idx", "ntx", "ndx", "nsx", "px", "xnn", "xgn"
+    std::optional<std::string> tag;  // the stored tag or index name
     std::optional<std::string> expression;  // xBase key expression as stored
     std::optional<std::string> filter;      // xBase FOR expression
     // Columns in key order: always for Paradox; for xBase only when the expression is exactly
     // one column name (or a container's long name of one).
     std::optional<std::vector<std::string>> fields;
     std::vector<bool> descendingFields;  // Paradox: per field in fields, when it says
-    bool unique = false;     // the index keeps each key once
-    bool candidate = false;  // Visual FoxPro candidate or primary tag
+    bool unique = false;                 // the index keeps each key once
+    bool candidate = false;              // Visual FoxPro candidate or primary tag
     bool descending = false;
     bool primary = false;  // Paradox .px; the tag a container names as primary key
 

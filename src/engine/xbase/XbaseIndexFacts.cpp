@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "AsciiCase.h"
-#include "xbase/CdxIndex.h"
 #include "CodePage.h"
 #include "EngineError.h"
+#include "PathParts.h"
+#include "ReadableText.h"
+#include "TableFile.h"
+#include "xbase/CdxIndex.h"
 #include "xbase/IdxIndex.h"
 #include "xbase/MdxIndex.h"
 #include "xbase/NdxIndex.h"
 #include "xbase/NsxIndex.h"
 #include "xbase/NtxIndex.h"
-#include "PathParts.h"
-#include "ReadableText.h"
-#include "TableFile.h"
 
 namespace {
 
@@ -169,8 +169,9 @@ void addXbaseIndexFile(IndexSource& source, const std::string& fileName, std::st
 void addXbaseIndexFacts(const std::string& tablePath,
                         const std::map<std::string, std::string>& companions, TableFacts& facts,
                         int folderFd) {
+    // An xBase compiler's own driver keeps its structural index as .nsx.
     if (facts.xbase && facts.xbase->structuralIndex && !companions.contains(".cdx") &&
-        !companions.contains(".mdx")) {
+        !companions.contains(".mdx") && !companions.contains(".nsx")) {
         const bool foxPro = facts.family.find("FoxPro") != std::string::npos;
         facts.warn(WarningCode::IndexMissing,
                    foxPro ? "the header says the table has a structural index, but no .cdx "
