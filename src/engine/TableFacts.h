@@ -148,6 +148,9 @@ struct XbaseFacts {
     bool memo = false;                    // byte 28 bit 1 (FoxPro family only)
     bool databaseContainer = false;       // byte 28 bit 2 (FoxPro family only)
     std::optional<std::string> backlink;  // Visual FoxPro: its database (.dbc), empty if free
+    // FoxBASE, FoxPro or Visual FoxPro, as the header reader decides from the version byte and
+    // the companion files: what a type letter, the flags and the memo file mean.
+    bool foxPro = false;
 };
 
 struct ParadoxFacts {

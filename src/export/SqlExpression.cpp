@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "AsciiCase.h"
+#include "CalendarDate.h"
 #include "ReadableText.h"
 
 namespace {
@@ -406,9 +407,9 @@ bool isDate(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !isDigits(text.substr(0, 4)) ||
         !isDigits(text.substr(5, 2)) || !isDigits(text.substr(8, 2)))
         return false;
-    const int month = std::stoi(std::string(text.substr(5, 2)));
-    const int day = std::stoi(std::string(text.substr(8, 2)));
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    return isCalendarDate(std::stoi(std::string(text.substr(0, 4))),
+                          std::stoi(std::string(text.substr(5, 2))),
+                          std::stoi(std::string(text.substr(8, 2))));
 }
 bool isTime(std::string_view text) {
     return text.size() == 8 && text[2] == ':' && text[5] == ':' && isDigits(text.substr(0, 2)) &&

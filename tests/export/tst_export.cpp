@@ -973,6 +973,8 @@ private slots:
         QTest::newRow("a function of text") << int('C') << "SYS(2015)" << "";
         QTest::newRow("a bare word") << int('C') << "Mr" << "";
         QTest::newRow("a date without braces") << int('D') << "2024-01-31" << "";
+        QTest::newRow("no such day in that month") << int('D') << "{^2023-02-29}" << "";
+        QTest::newRow("a leap day") << int('D') << "{^2024-02-29}" << "DATE '2024-02-29'";
         QTest::newRow("a variable named true") << int('L') << "true" << "";
         QTest::newRow("single-quoted text") << int('C') << "'x\"y'" << "'x\"y'";
         QTest::newRow("logical") << int('L') << ".T." << "TRUE";
@@ -1149,7 +1151,7 @@ private slots:
             tableWith(TableFormat::Xbase, {column("NAME", 'C', ftString, 20), flags});
         facts.version = "Visual FoxPro";
         facts.family = "Visual FoxPro";
-        facts.xbase = XbaseFacts{true, false, false, "shop.dbc"};
+        facts.xbase = XbaseFacts{true, false, false, "shop.dbc", true};
         facts.files.memo = MemoFileFacts{"T\x1B.FPT", false};
         facts.warn(WarningCode::MemoMissing, "no .fpt file");
         const QString text = QString::fromStdString(factsText(facts));

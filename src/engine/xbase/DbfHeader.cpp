@@ -499,6 +499,7 @@ void readTableFacts(const ByteReader& reader, std::uint8_t version, DbfLayout la
     facts.encrypted = !foxPro && reader.u8(EncryptionOffset) != 0;
     const std::uint8_t flags = reader.u8(TableFlagsOffset);
     XbaseFacts& xbase = facts.xbase.emplace();
+    xbase.foxPro = foxPro;
     xbase.structuralIndex = (flags & StructuralIndexFlag) != 0;
     xbase.memo = foxPro && (flags & MemoFlag) != 0;
     xbase.databaseContainer = foxPro && (flags & DatabaseFlag) != 0;

@@ -172,12 +172,12 @@ void addXbaseIndexFacts(const std::string& tablePath,
     // An xBase compiler's own driver keeps its structural index as .nsx.
     if (facts.xbase && facts.xbase->structuralIndex && !companions.contains(".cdx") &&
         !companions.contains(".mdx") && !companions.contains(".nsx")) {
-        const bool foxPro = facts.family.find("FoxPro") != std::string::npos;
         facts.warn(WarningCode::IndexMissing,
-                   foxPro ? "the header says the table has a structural index, but no .cdx "
-                            "file stands beside it"
-                          : "the header says the table has a production index, but no .mdx "
-                            "file stands beside it");
+                   facts.xbase->foxPro
+                       ? "the header says the table has a structural index, but no .cdx "
+                         "file stands beside it"
+                       : "the header says the table has a production index, but no .mdx "
+                         "file stands beside it");
     }
     std::vector<std::string> paths;
     for (const auto& [extension, path] : companions) {

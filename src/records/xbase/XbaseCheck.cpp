@@ -144,7 +144,7 @@ public:
             const std::string_view extension =
                 facts.files.memo ? splitExtension(facts.files.memo->name).second : "";
             const bool fox = extension.empty()
-                                 ? facts.family.find("FoxPro") != std::string::npos
+                                 ? facts.xbase && facts.xbase->foxPro
                                  : lowerAscii(extension) == ".fpt";
             const MemoStyle style = fox                        ? MemoStyle::FoxPro
                                     : facts.versionCode == 0x83 ? MemoStyle::DBase3
