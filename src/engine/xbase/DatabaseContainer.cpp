@@ -431,11 +431,10 @@ std::optional<std::string> resolveStoredPath(const std::string& folder, std::str
             current = pathInFolder(current, part);
             continue;
         }
-        const auto matches = findCompanionFiles(pathInFolder(current, part));
-        const auto match = matches.find(lowerAscii(splitExtension(part).second));
-        if (match == matches.end())
+        auto match = findIgnoringCase(pathInFolder(current, part));
+        if (!match)
             return std::nullopt;
-        current = match->second;
+        current = std::move(*match);
     }
     if (current == folder)
         return std::nullopt;
