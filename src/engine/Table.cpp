@@ -33,12 +33,6 @@ TableFormat formatOf(const std::string& path) {
     throw EngineError("unknown table type: the file name must end in .dbf or .db");
 }
 
-// Kinds whose values live in a memo file beside the table.
-bool isMemoKind(TFieldType kind) {
-    return kind == ftMemo || kind == ftBlob || kind == ftGraphic || kind == ftFmtMemo ||
-           kind == ftParadoxOle || kind == ftDBaseOle || kind == ftTypedBinary;
-}
-
 // The memo file the header asks for: a memo version byte or table flag, or a memo column.
 bool needsMemoFile(const TableFacts& facts) {
     // dBASE II keeps no flags at all; FoxBASE's 0xFB does not follow dBASE's memo bit.

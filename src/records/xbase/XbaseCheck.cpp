@@ -45,11 +45,6 @@ bool isVisualFoxPro(const TableFacts& facts) {
     return facts.family == "Visual FoxPro";
 }
 
-bool isMemoKind(TFieldType kind) {
-    return kind == ftMemo || kind == ftBlob || kind == ftGraphic || kind == ftDBaseOle ||
-           kind == ftFmtMemo || kind == ftTypedBinary;
-}
-
 ValueKind kindOf(const ColumnFacts& column) {
     if (isMemoKind(column.kind))
         return ValueKind::Memo;
