@@ -5,18 +5,18 @@
 #include <map>
 
 #include "AsciiCase.h"
-#include "xbase/DatabaseContainer.h"
-#include "xbase/Dbase7Properties.h"
-#include "xbase/DbfHeader.h"
 #include "EngineError.h"
 #include "FieldNames.h"
 #include "ForeignFile.h"
 #include "HeaderBytes.h"
+#include "PathParts.h"
+#include "TableFile.h"
 #include "paradox/ParadoxCompanions.h"
 #include "paradox/ParadoxHeader.h"
 #include "paradox/ParadoxPassword.h"
-#include "PathParts.h"
-#include "TableFile.h"
+#include "xbase/DatabaseContainer.h"
+#include "xbase/Dbase7Properties.h"
+#include "xbase/DbfHeader.h"
 #include "xbase/XbaseIndexFacts.h"
 
 namespace {
@@ -31,12 +31,6 @@ TableFormat formatOf(const std::string& path) {
     if (extension == ".db")
         return TableFormat::Paradox;
     throw EngineError("This is not a table file: a table's name ends in .dbf or .db");
-}
-
-// Kinds whose values live in a memo file beside the table.
-bool isMemoKind(TFieldType kind) {
-    return kind == ftMemo || kind == ftBlob || kind == ftGraphic || kind == ftFmtMemo ||
-           kind == ftParadoxOle || kind == ftDBaseOle || kind == ftTypedBinary;
 }
 
 // The memo file the header asks for: a memo version byte or table flag, or a memo column.
@@ -70,9 +64,9 @@ void addCompanionFacts(const std::string& tablePath,
                        const std::map<std::string, std::string>& companions, TableFacts& facts) {
     const bool xbase = facts.format == TableFormat::Xbase;
     if (needsMemoFile(facts)) {
-        const std::string extension = !xbase                                             ? ".mb"
-                                      : facts.family.find("FoxPro") != std::string::npos ? ".fpt"
-                                                                                         : ".dbt";
+        const std::string extension = !xbase                               ? ".mb"
+                                      : facts.xbase && facts.xbase->foxPro ? ".fpt"
+                                                                           : ".dbt";
         const auto memo = companions.find(extension);
         if (memo != companions.end()) {
             facts.files.memo = MemoFileFacts{fileName(memo->second), true};
@@ -146,10 +140,9 @@ std::vector<TFieldDef> TTable::readFieldDefs(TableFacts& facts) const {
     if (m_tableName.empty())
         throw EngineError("No table is named");
     const TableFormat format = formatOf(m_tableName);
-    const TableFileHead head =
-        readTableHead(m_tableName, MaxHeaderBytes, FirstReadBytes,
-                      format == TableFormat::Xbase ? dbfHeaderLength : paradoxHeaderLength,
-                      folderFd());
+    const TableFileHead head = readTableHead(
+        m_tableName, MaxHeaderBytes, FirstReadBytes,
+        format == TableFormat::Xbase ? dbfHeaderLength : paradoxHeaderLength, folderFd());
     std::vector<TFieldDef> fields;
     try {
         fields = format == TableFormat::Xbase ? readDbf(head, facts) : readParadox(head, facts);

@@ -39,6 +39,7 @@ namespace WarningCode {
 inline constexpr std::string_view RecordLengthMismatch = "record-length-mismatch";
 inline constexpr std::string_view HeaderLengthMismatch = "header-length-mismatch";
 inline constexpr std::string_view NoTerminator = "no-terminator";
+inline constexpr std::string_view UnknownVersion = "unknown-version";
 inline constexpr std::string_view DuplicateName = "duplicate-name";
 inline constexpr std::string_view UnknownType = "unknown-type";
 inline constexpr std::string_view InvalidNameBytes = "invalid-name-bytes";
@@ -85,6 +86,9 @@ struct ColumnRules {
     std::optional<std::string> picture;  // Paradox picture string
     std::optional<std::string> rule;     // validation rule expression
     std::optional<std::string> lookup;   // Paradox table lookup: the table named
+    // A container's default is an xBase expression evaluated for each new record; a Paradox
+    // .val or dBASE level 7 default is a value.
+    bool defaultIsExpression = false;
 
     friend bool operator==(const ColumnRules&, const ColumnRules&) = default;
 };
@@ -146,6 +150,9 @@ struct XbaseFacts {
     bool memo = false;                    // byte 28 bit 1 (FoxPro family only)
     bool databaseContainer = false;       // byte 28 bit 2 (FoxPro family only)
     std::optional<std::string> backlink;  // Visual FoxPro: its database (.dbc), empty if free
+    // FoxBASE, FoxPro or Visual FoxPro, as the header reader decides from the version byte and
+    // the companion files: what a type letter, the flags and the memo file mean.
+    bool foxPro = false;
 };
 
 struct ParadoxFacts {
@@ -163,17 +170,17 @@ struct ParadoxFacts {
 // One index tag, or one index file that holds a single index. Field names are the names the
 // report shows for the table's columns.
 struct IndexFacts {
-    std::string file;  // name as on disk
-    std::string type;  // "cdx", "mdx", "idx", "ntx", "ndx", "nsx", "px", "xnn", "xgn"
-    std::optional<std::string> tag;         // the stored tag or index name
+    std::string file;                // name as on disk
+    std::string type;                // "cdx", "mdx", "idx", "ntx", "ndx", "nsx", "px", "xnn", "xgn"
+    std::optional<std::string> tag;  // the stored tag or index name
     std::optional<std::string> expression;  // xBase key expression as stored
     std::optional<std::string> filter;      // xBase FOR expression
     // Columns in key order: always for Paradox; for xBase only when the expression is exactly
     // one column name (or a container's long name of one).
     std::optional<std::vector<std::string>> fields;
     std::vector<bool> descendingFields;  // Paradox: per field in fields, when it says
-    bool unique = false;     // the index keeps each key once
-    bool candidate = false;  // Visual FoxPro candidate or primary tag
+    bool unique = false;                 // the index keeps each key once
+    bool candidate = false;              // Visual FoxPro candidate or primary tag
     bool descending = false;
     bool primary = false;  // Paradox .px; the tag a container names as primary key
 

@@ -69,6 +69,12 @@ struct TableFolder {
 std::map<std::string, std::string> findCompanionFiles(const std::string& tablePath,
                                                       const FolderNames* names = nullptr);
 
+// The entry of path's folder whose name is path's file name without regard to ASCII case
+// ("Data/CUSTOMER.db" for "Data/customer.DB"): how a name another file stores is found on a
+// file system that keeps case. Looked up in names when given; else one pass over the folder.
+std::optional<std::string> findIgnoringCase(const std::string& path,
+                                            const FolderNames* names = nullptr);
+
 // A file beside a table (an index, a container, a validity file) for reads at any offset. Each
 // read stays inside the file and counts against a budget fixed at opening, so that no companion,
 // however large or hostile, makes the engine read more than that. Nothing is ever written.

@@ -154,7 +154,9 @@ CompanionFile::CompanionFile(const std::string& path, std::uint64_t budget, int 
     m_size = static_cast<std::uint64_t>(status.st_size);
 }
 
-CompanionFile::~CompanionFile() { ::close(m_fd); }
+CompanionFile::~CompanionFile() {
+    ::close(m_fd);
+}
 
 std::vector<std::uint8_t> CompanionFile::read(std::uint64_t offset, std::size_t count) {
     if (offset >= m_size)
@@ -229,6 +231,14 @@ std::map<std::string, std::string> findCompanionFiles(const std::string& tablePa
     for (const std::string_view name : (names ? *names : ownNames).withStem(stem))
         companions.emplace(lowerAscii(splitExtension(name).second), pathInFolder(folder, name));
     return companions;
+}
+
+std::optional<std::string> findIgnoringCase(const std::string& path, const FolderNames* names) {
+    const auto matches = findCompanionFiles(path, names);
+    const auto match = matches.find(lowerAscii(splitExtension(fileNameOf(path)).second));
+    if (match == matches.end())
+        return std::nullopt;
+    return match->second;
 }
 
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes,

@@ -1,6 +1,9 @@
 #include "SqlScript.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -67,19 +70,68 @@ bool fitsNumeric(std::string_view number, unsigned length, unsigned decimals) {
     return number.size() <= length - std::min(length, decimals);
 }
 
+// Whether a number suits an integer column of this type family: a whole number in its range.
+// Other families take any number.
+bool fitsInteger(std::string_view number, const std::string& family) {
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    if (family == "smallint") {
+        low = std::numeric_limits<std::int16_t>::min();
+        high = std::numeric_limits<std::int16_t>::max();
+    } else if (family == "integer") {
+        low = std::numeric_limits<std::int32_t>::min();
+        high = std::numeric_limits<std::int32_t>::max();
+    } else {
+        return true;
+    }
+    if (!number.empty() && number.front() == '+')
+        number.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return error == std::errc() && end == number.data() + number.size() && value >= low &&
+           value <= high;
+}
+
+// A container's default is an expression: it becomes an SQL default only when it is a plain
+// literal (a quoted string, a number, .T./.F., {^date}); SYS(2015) or a bare word is evaluated
+// by the program that adds a record.
+std::optional<std::string> literalExpression(std::string_view expression, SqlValueType type,
+                                             SqlDialect dialect) {
+    while (!expression.empty() && expression.back() == ' ') expression.remove_suffix(1);
+    while (!expression.empty() && expression.front() == ' ') expression.remove_prefix(1);
+    if (expression.empty())
+        return std::nullopt;
+    const char open = expression.front();
+    switch (type) {
+        case SqlValueType::Text: {
+            const char close = open == '[' ? ']' : open;
+            if (expression.size() < 2 || (open != '"' && open != '\'' && open != '[') ||
+                expression.back() != close)
+                return std::nullopt;
+            const std::string_view inner = expression.substr(1, expression.size() - 2);
+            if (inner.find(close) != std::string_view::npos)
+                return std::nullopt;
+            return stringLiteral(inner, dialect);
+        }
+        case SqlValueType::Logical:
+        case SqlValueType::Number:
+            if (open != '.' && open != '-' && open != '+' && (open < '0' || open > '9'))
+                return std::nullopt;
+            return translateValue(expression, type, dialect);
+        case SqlValueType::Date:
+            if (!expression.starts_with("{^"))
+                return std::nullopt;
+            return translateValue(expression, type, dialect);
+        default:
+            return std::nullopt;
+    }
+}
+
 std::string commaList(const std::vector<std::string>& items) {
     std::string list;
     for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
     return list;
 }
-
-struct ColumnPlan {
-    const ColumnFacts* facts = nullptr;
-    std::string wanted;     // the name it should have, readable
-    bool renamed = false;  // made up or cut: gives way to the names kept as they are
-    SqlColumn sql;
-    SqlColumnType type;
-};
 
 }  // namespace
 
@@ -88,9 +140,40 @@ SqlScript::SqlScript(SqlDialect dialect)
       m_relations(dialect == SqlDialect::PostgreSql ? PostgreSqlNameBytes : 0) {}
 
 std::string SqlScript::table(const TableFacts& facts) {
-    const bool postgres = m_dialect == SqlDialect::PostgreSql;
-    const std::size_t limit = postgres ? PostgreSqlNameBytes : 0;
-    KnownTable known;
+    TableStatements parts = statements(facts);
+    return parts.create + parts.afterRows;
+}
+
+SqlScript::TableStatements SqlScript::statements(const TableFacts& facts) {
+    TableDraft draft{facts, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    nameTable(draft);
+    planColumns(draft);
+    const std::string fileComment = comment(facts.path);
+    if (m_dialect == SqlDialect::Sqlite && draft.columns.empty())
+        return {fileComment +
+                    comment(draft.claimedName + " has no columns, and SQLite cannot create a table "
+                                                "without any"),
+                {}};
+    defineColumns(draft);
+    writeKeysAndIndexes(draft);
+    writeForeignKeys(draft);
+    writeTableComment(draft);
+
+    TableStatements out{fileComment + draft.leadingComments + createTable(draft) + draft.comments,
+                        draft.indexes + draft.references};
+    // A walk may hold many thousand tables: only a table with a key can be a parent, and only a
+    // child still waiting for its foreign keys needs its columns later.
+    if (draft.known.uniqueKeys.empty() &&
+        !(m_dialect == SqlDialect::PostgreSql && !facts.references.empty()))
+        draft.known.columns = {};
+    m_tables.push_back(std::move(draft.known));
+    return out;
+}
+
+// The table's name: the file's base name, or its long name in a container.
+void SqlScript::nameTable(TableDraft& draft) {
+    const TableFacts& facts = draft.facts;
+    KnownTable& known = draft.known;
     known.path = readableText(facts.path);
     known.folder = folderOf(facts.path);
     const std::string baseName = readableText(splitExtension(fileNameOf(facts.path)).first);
@@ -104,23 +187,23 @@ std::string SqlScript::table(const TableFacts& facts) {
         tableName = "table";
     if (lowerAscii(tableName).starts_with(SqliteReservedPrefix))
         tableName = "t_" + tableName;
-    const std::string claimedTable = m_relations.claim(tableName);
-    known.identifier = quotedIdentifier(claimedTable);
-    const std::string& table = known.identifier;
-    std::string out = comment(facts.path);
+    draft.claimedName = m_relations.claim(tableName);
+    known.identifier = quotedIdentifier(draft.claimedName);
+}
 
-    // Every final column name in one place: names kept as they are first, then made-up and cut
-    // ones, all unique without case, none a name the database keeps for itself.
-    std::vector<ColumnPlan> plans;
-    SqlNameSpace names(limit);
+// Every final column name and type in one place: names kept as they are first, then made-up
+// and cut ones, all unique without case, none a name the database keeps for itself.
+void SqlScript::planColumns(TableDraft& draft) const {
+    std::vector<SqlColumnPlan>& plans = draft.columns;
+    SqlNameSpace names(m_dialect == SqlDialect::PostgreSql ? PostgreSqlNameBytes : 0);
     for (const std::string_view reserved : PostgreSqlSystemColumns) names.take(reserved);
-    for (const ColumnFacts& column : facts.columns) {
+    for (const ColumnFacts& column : draft.facts.columns) {
         if (column.system)
             continue;
-        ColumnPlan plan;
+        SqlColumnPlan plan;
         plan.facts = &column;
         plan.wanted = readableText(column.rules->longName.value_or(column.name));
-        plan.type = sqlColumnType(column, facts.format, m_dialect);
+        plan.type = sqlColumnType(column, draft.facts.format, m_dialect);
         if (plan.wanted.empty()) {
             plan.wanted = readableText(column.name);
             if (plan.wanted.empty())
@@ -129,45 +212,57 @@ std::string SqlScript::table(const TableFacts& facts) {
         }
         plan.renamed = plan.renamed || !names.fits(plan.wanted);
         plan.sql.type = plan.type.value;
+        plan.sql.width = column.size;
+        plan.sql.numberAsText = plan.type.keptAsText;
         plans.push_back(std::move(plan));
     }
-    for (ColumnPlan& plan : plans) {
+    for (SqlColumnPlan& plan : plans) {
         if (!plan.renamed && names.take(plan.wanted))
             plan.sql.identifier = quotedIdentifier(plan.wanted);
     }
-    for (ColumnPlan& plan : plans) {
+    for (SqlColumnPlan& plan : plans) {
         if (plan.sql.identifier.empty())
             plan.sql.identifier = quotedIdentifier(names.claim(plan.wanted));
-        known.columns.push_back({lowerAscii(plan.facts->name),
-                                 lowerAscii(readableText(plan.facts->rules->longName.value_or(""))),
-                                 plan.sql.identifier, typeFamily(plan.type.type)});
+        draft.known.columns.push_back(
+            {lowerAscii(plan.facts->name),
+             lowerAscii(readableText(plan.facts->rules->longName.value_or(""))),
+             plan.sql.identifier, typeFamily(plan.type.type)});
     }
-    const SqlColumnLookup lookup = [&plans](std::string_view name) -> const SqlColumn* {
-        for (const ColumnPlan& plan : plans) {
-            if (equalIgnoringAsciiCase(plan.facts->name, name))
-                return &plan.sql;
-        }
-        for (const ColumnPlan& plan : plans) {
-            if (plan.facts->rules->longName &&
-                equalIgnoringAsciiCase(*plan.facts->rules->longName, name))
-                return &plan.sql;
-        }
-        return nullptr;
+}
+
+// The column a key or filter names. A table of a container names its columns by their long
+// names first: a long name may be another column's short name.
+SqlColumnLookup SqlScript::columnLookup(const TableDraft& draft, bool longNamesFirst) const {
+    const std::vector<SqlColumnPlan>& plans = draft.columns;
+    return [&plans, longNamesFirst](std::string_view name) -> const SqlColumn* {
+        const auto byShortName = [&]() -> const SqlColumn* {
+            for (const SqlColumnPlan& plan : plans) {
+                if (equalIgnoringAsciiCase(plan.facts->name, name))
+                    return &plan.sql;
+            }
+            return nullptr;
+        };
+        const auto byLongName = [&]() -> const SqlColumn* {
+            for (const SqlColumnPlan& plan : plans) {
+                if (plan.facts->rules->longName &&
+                    equalIgnoringAsciiCase(*plan.facts->rules->longName, name))
+                    return &plan.sql;
+            }
+            return nullptr;
+        };
+        const SqlColumn* first = longNamesFirst ? byLongName() : byShortName();
+        return first ? first : longNamesFirst ? byShortName() : byLongName();
     };
+}
 
-    if (!postgres && plans.empty())
-        return out + comment(claimedTable +
-                             " has no columns, and SQLite cannot create a table "
-                             "without any");
-
-    // Columns: type, rules, and the native type as a comment.
-    std::vector<std::pair<std::string, std::string>> lines;  // definition, comment
-    std::string comments;                                    // PostgreSQL COMMENT ON
-    for (const ColumnPlan& plan : plans) {
+// Each column's line: name, type, NOT NULL, DEFAULT, CHECK, and as its comment the native type
+// and the rules SQL does not take; PostgreSQL's COMMENT ON for its comment.
+void SqlScript::defineColumns(TableDraft& draft) const {
+    for (const SqlColumnPlan& plan : draft.columns) {
         const ColumnRules& rules = *plan.facts->rules;
         const std::string& name = plan.sql.identifier;
         std::string definition = name + " " + plan.type.type;
-        std::string note = nativeTypeText(*plan.facts, facts.format);
+        std::string note = nativeTypeText(*plan.facts, draft.facts.format);
         const auto addNote = [&note](std::string_view label, std::string_view text) {
             note += "; " + std::string(label) + " " + readableText(text);
         };
@@ -175,43 +270,8 @@ std::string SqlScript::table(const TableFacts& facts) {
             note += "; kept as text: more digits than SQLite's numbers hold exactly";
         if (rules.required == true)
             definition += " NOT NULL";
-        if (rules.defaultValue) {
-            auto value = translateValue(*rules.defaultValue, plan.type.value, m_dialect);
-            const ColumnFacts& column = *plan.facts;
-            if (value && plan.type.value == SqlValueType::Text && column.size > 0 &&
-                textCharacters(*rules.defaultValue) > column.size)
-                value.reset();
-            if (value && plan.type.value == SqlValueType::Number && column.length > 0 &&
-                (column.nativeType == 'N' || column.nativeType == 'F') &&
-                !fitsNumeric(*value, column.length, column.decimals))
-                value.reset();
-            if (value)
-                definition += " DEFAULT " + *value;
-            else
-                addNote("default", *rules.defaultValue);
-        }
-        std::vector<std::string> bounds;
-        const bool comparable = plan.type.value == SqlValueType::Number ||
-                                plan.type.value == SqlValueType::Date ||
-                                plan.type.value == SqlValueType::Time ||
-                                (postgres && plan.type.value == SqlValueType::Timestamp);
-        for (const auto& [bound, op, label] : {std::tuple{&rules.minimum, ">=", "minimum"},
-                                               std::tuple{&rules.maximum, "<=", "maximum"}}) {
-            if (!*bound)
-                continue;
-            const auto value = comparable && !plan.type.keptAsText
-                                   ? translateValue(**bound, plan.type.value, m_dialect)
-                                   : std::nullopt;
-            if (value)
-                bounds.push_back(name + " " + op + " " + *value);
-            else
-                addNote(label, **bound);
-        }
-        if (!bounds.empty()) {
-            definition += " CHECK (" + bounds.front();
-            for (std::size_t i = 1; i < bounds.size(); ++i) definition += " AND " + bounds[i];
-            definition += ")";
-        }
+        definition += columnDefault(plan, note);
+        definition += columnBounds(plan, note);
         if (rules.rule)
             addNote("rule", *rules.rule);
         if (rules.picture)
@@ -220,9 +280,9 @@ std::string SqlScript::table(const TableFacts& facts) {
             addNote("lookup in", *rules.lookup);
         if (rules.comment) {
             const auto text = stringLiteral(readableLines(*rules.comment), m_dialect, true);
-            if (postgres && text)
-                comments.append("COMMENT ON COLUMN ")
-                    .append(table)
+            if (m_dialect == SqlDialect::PostgreSql && text)
+                draft.comments.append("COMMENT ON COLUMN ")
+                    .append(draft.known.identifier)
                     .append(".")
                     .append(name)
                     .append(" IS ")
@@ -231,21 +291,95 @@ std::string SqlScript::table(const TableFacts& facts) {
             else
                 addNote("comment:", *rules.comment);
         }
-        lines.emplace_back(std::move(definition), std::move(note));
+        draft.lines.emplace_back(std::move(definition), std::move(note));
     }
+}
 
-    // Keys and indexes.
-    std::vector<std::string> constraints;
-    std::string indexes;
-    // "<table>_<what>", the table's name cut first, so the part that tells them apart stays.
-    const auto constraintName = [&](std::string_view suffix) {
-        if (limit == 0)
-            return quotedIdentifier(m_relations.claim(claimedTable + "_" + std::string(suffix)));
-        const std::string_view what = cutUtf8(suffix, limit / 2);
-        return quotedIdentifier(m_relations.claim(
-            std::string(cutUtf8(claimedTable, limit - what.size() - 1)) + "_" + std::string(what)));
-    };
-    for (const ColumnPlan& plan : plans) {
+// " DEFAULT value", or nothing and the default in the column's comment.
+std::string SqlScript::columnDefault(const SqlColumnPlan& column, std::string& note) const {
+    const ColumnRules& rules = *column.facts->rules;
+    if (!rules.defaultValue)
+        return {};
+    const ColumnFacts& facts = *column.facts;
+    std::optional<std::string> value;
+    if (facts.autoIncrement) {
+        note += "; default " + readableText(*rules.defaultValue) +
+                " not written: the column counts by itself";
+        return {};
+    }
+    if (rules.defaultIsExpression)
+        value = literalExpression(*rules.defaultValue, column.type.value, m_dialect);
+    else
+        value = translateValue(*rules.defaultValue, column.type.value, m_dialect);
+    if (value && column.type.value == SqlValueType::Text && facts.size > 0 &&
+        textCharacters(*rules.defaultValue) > facts.size)
+        value.reset();
+    if (value && column.type.value == SqlValueType::Number && facts.length > 0 &&
+        (facts.nativeType == 'N' || facts.nativeType == 'F') &&
+        !fitsNumeric(*value, facts.length, facts.decimals))
+        value.reset();
+    if (value && column.type.value == SqlValueType::Number &&
+        !fitsInteger(*value, typeFamily(column.type.type)))
+        value.reset();
+    // SQLite would store a wide number as a double in a column that keeps it as text.
+    if (value && column.type.keptAsText)
+        value = stringLiteral(*value, m_dialect);
+    if (value)
+        return " DEFAULT " + *value;
+    note += "; default " + readableText(*rules.defaultValue);
+    return {};
+}
+
+// " CHECK (...)" from the column's minimum and maximum; what does not translate goes into its
+// comment.
+std::string SqlScript::columnBounds(const SqlColumnPlan& column, std::string& note) const {
+    const ColumnRules& rules = *column.facts->rules;
+    const SqlValueType type = column.type.value;
+    const bool comparable =
+        type == SqlValueType::Number || type == SqlValueType::Date || type == SqlValueType::Time ||
+        (m_dialect == SqlDialect::PostgreSql && type == SqlValueType::Timestamp);
+    std::vector<std::string> bounds;
+    for (const auto& [bound, op, label] : {std::tuple{&rules.minimum, ">=", "minimum"},
+                                           std::tuple{&rules.maximum, "<=", "maximum"}}) {
+        if (!*bound)
+            continue;
+        const auto value = comparable && !column.type.keptAsText
+                               ? translateValue(**bound, type, m_dialect)
+                               : std::nullopt;
+        if (value)
+            bounds.push_back(column.sql.identifier + " " + op + " " + *value);
+        else
+            note += "; " + std::string(label) + " " + readableText(**bound);
+    }
+    if (bounds.empty())
+        return {};
+    std::string check = " CHECK (" + bounds.front();
+    for (std::size_t i = 1; i < bounds.size(); ++i) check += " AND " + bounds[i];
+    return check + ")";
+}
+
+// "<table>_<what>", the table's name cut first, so the part that tells them apart stays.
+std::string SqlScript::constraintName(const TableDraft& draft, std::string_view suffix) {
+    if (m_dialect != SqlDialect::PostgreSql)
+        return quotedIdentifier(m_relations.claim(draft.claimedName + "_" + std::string(suffix)));
+    constexpr std::size_t limit = PostgreSqlNameBytes;
+    const std::string_view what = cutUtf8(suffix, limit / 2);
+    return quotedIdentifier(
+        m_relations.claim(std::string(cutUtf8(draft.claimedName, limit - what.size() - 1)) + "_" +
+                          std::string(what)));
+}
+
+// The primary key and the unique keys a database enforces as constraints; every other index
+// as CREATE INDEX, or a comment saying why it is not there.
+void SqlScript::writeKeysAndIndexes(TableDraft& draft) {
+    const TableFacts& facts = draft.facts;
+    KnownTable& known = draft.known;
+    const SqlColumnLookup byName = columnLookup(draft, false);
+    const SqlColumnLookup inExpression = columnLookup(draft, facts.database.has_value());
+    std::vector<std::string> tableNames{known.baseName};
+    if (!known.longName.empty())
+        tableNames.push_back(known.longName);
+    for (const SqlColumnPlan& plan : draft.columns) {
         if (plan.facts->key)
             known.primaryKey.push_back(plan.sql.identifier);
     }
@@ -253,14 +387,15 @@ std::string SqlScript::table(const TableFacts& facts) {
         const bool paradox = facts.format == TableFormat::Paradox;
         const std::string label = "index " + readableText(index.tag.value_or(index.file)) + " of " +
                                   readableText(index.file);
-        // Paradox names the fields; xBase gives an expression.
+        // Paradox names the fields; xBase gives an expression, and the fields when it is
+        // exactly one column.
         std::optional<SqlKey> key;
         std::vector<std::string> parts;
-        if (paradox || !index.expression) {
+        if (paradox || !index.expression || index.fields) {
             if (index.fields && !index.fields->empty()) {
                 key = SqlKey{};
                 for (std::size_t i = 0; i < index.fields->size(); ++i) {
-                    const SqlColumn* column = lookup((*index.fields)[i]);
+                    const SqlColumn* column = byName((*index.fields)[i]);
                     if (!column) {
                         key.reset();
                         break;
@@ -273,20 +408,24 @@ std::string SqlScript::table(const TableFacts& facts) {
                 }
             }
         } else {
-            key = translateKey(*index.expression, lookup, m_dialect);
+            key = translateKey(*index.expression, inExpression, m_dialect, tableNames);
             // PostgreSQL takes an expression as a key only in parentheses.
             if (key)
                 parts.push_back((key->columns.empty() ? "(" + key->text + ")" : key->text) +
                                 (index.descending ? " DESC" : ""));
         }
         std::optional<std::string> filter;
-        if (key && index.filter) {
-            filter = translateFilter(*index.filter, lookup, m_dialect);
+        if (key && index.filter && filtersOnlyDeleted(*index.filter)) {
+            draft.indexes += comment(label + ": FOR " + *index.filter +
+                                     " left out: deleted records are never loaded, so the "
+                                     "index over the loaded rows is the same");
+        } else if (key && index.filter) {
+            filter = translateFilter(*index.filter, inExpression, m_dialect, tableNames);
             if (!filter)
                 key.reset();
         }
         if (!key) {
-            indexes +=
+            draft.indexes +=
                 comment(label + " not translated: key " + index.expression.value_or("(none)") +
                         (index.filter ? " for " + *index.filter : ""));
             continue;
@@ -317,74 +456,77 @@ std::string SqlScript::table(const TableFacts& facts) {
             std::sort(primary.begin(), primary.end());
             if (sorted != primary && std::find(known.uniqueKeys.begin(), known.uniqueKeys.end(),
                                                sorted) == known.uniqueKeys.end()) {
-                std::string constraint = "CONSTRAINT " + constraintName(suffix + "_key");
+                std::string constraint = "CONSTRAINT " + constraintName(draft, suffix + "_key");
                 constraint.append(" UNIQUE (").append(commaList(key->columns)).append(")");
-                constraints.push_back(std::move(constraint));
+                draft.constraints.push_back(std::move(constraint));
                 known.uniqueKeys.push_back(sorted);
             }
             continue;
         }
         if (index.unique && !enforced)
-            indexes += comment(label +
-                               " keeps one row per key (unique) but does not refuse "
-                               "repeated keys: an ordinary index here");
-        indexes.append(enforced ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
-            .append(constraintName(suffix))
+            draft.indexes += comment(label +
+                                     " keeps one row per key (unique) but does not refuse "
+                                     "repeated keys: an ordinary index here");
+        draft.indexes.append(enforced ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
+            .append(constraintName(draft, suffix))
             .append(" ON ")
-            .append(table)
+            .append(known.identifier)
             .append(" (")
             .append(commaList(parts))
             .append(")");
         if (filter)
-            indexes.append(" WHERE ").append(*filter);
-        indexes += ";\n";
+            draft.indexes.append(" WHERE ").append(*filter);
+        draft.indexes += ";\n";
     }
     if (!known.primaryKey.empty()) {
-        std::string constraint = "CONSTRAINT " + constraintName("pkey");
+        std::string constraint = "CONSTRAINT " + constraintName(draft, "pkey");
         constraint.append(" PRIMARY KEY (").append(commaList(known.primaryKey)).append(")");
-        constraints.insert(constraints.begin(), std::move(constraint));
+        draft.constraints.insert(draft.constraints.begin(), std::move(constraint));
         std::vector<std::string> sorted = known.primaryKey;
         std::sort(sorted.begin(), sorted.end());
         known.uniqueKeys.push_back(sorted);
     }
+}
 
-    // Foreign keys: SQLite's only inside CREATE TABLE, PostgreSQL's at the end of the run.
-    std::string references;
-    for (const ReferenceFacts& reference : facts.references) {
-        if (postgres) {
+// Foreign keys: SQLite's only inside CREATE TABLE, PostgreSQL's at the end of the run.
+void SqlScript::writeForeignKeys(TableDraft& draft) {
+    for (const ReferenceFacts& reference : draft.facts.references) {
+        if (m_dialect == SqlDialect::PostgreSql) {
             m_references.push_back({m_tables.size(), reference});
             continue;
         }
         bool written = false;
-        const std::string clause = foreignKey(known, reference, written);
+        const std::string clause = foreignKey(draft.known, reference, written);
         if (written)
-            constraints.push_back(clause);
+            draft.constraints.push_back(clause);
         else
-            references += clause;
+            draft.references += clause;
     }
+}
 
-    if (facts.database && facts.database->comment) {
-        const auto text = stringLiteral(readableLines(*facts.database->comment), m_dialect, true);
-        if (postgres && text)
-            comments = "COMMENT ON TABLE " + table + " IS " + *text + ";\n" + comments;
-        else
-            out += comment("comment: " + *facts.database->comment);
-    }
+// A container's comment on the table: COMMENT ON in PostgreSQL, else a line before the table.
+void SqlScript::writeTableComment(TableDraft& draft) const {
+    const TableFacts& facts = draft.facts;
+    if (!facts.database || !facts.database->comment)
+        return;
+    const auto text = stringLiteral(readableLines(*facts.database->comment), m_dialect, true);
+    if (m_dialect == SqlDialect::PostgreSql && text)
+        draft.comments =
+            "COMMENT ON TABLE " + draft.known.identifier + " IS " + *text + ";\n" + draft.comments;
+    else
+        draft.leadingComments += comment("comment: " + *facts.database->comment);
+}
 
-    out += "CREATE TABLE " + table + " (";
-    for (const std::string& constraint : constraints) lines.emplace_back(constraint, "");
+std::string SqlScript::createTable(const TableDraft& draft) {
+    std::vector<std::pair<std::string, std::string>> lines = draft.lines;
+    for (const std::string& constraint : draft.constraints) lines.emplace_back(constraint, "");
+    std::string out = "CREATE TABLE " + draft.known.identifier + " (";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += "\n  " + lines[i].first + (i + 1 < lines.size() ? "," : "");
         if (!lines[i].second.empty())
             out += " -- " + lines[i].second;
     }
-    out += "\n);\n" + indexes + references + comments;
-    // A walk may hold many thousand tables: only a table with a key can be a parent, and only a
-    // child still waiting for its foreign keys needs its columns later.
-    if (known.uniqueKeys.empty() && !(postgres && !facts.references.empty()))
-        known.columns = {};
-    m_tables.push_back(std::move(known));
-    return out;
+    return out + "\n);\n";
 }
 
 const SqlScript::KnownTable* SqlScript::parentOf(const KnownTable& child,

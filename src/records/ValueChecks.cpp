@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "CalendarDate.h"
 #include "SortableNumber.h"
 
 #if defined(__SSE2__)
@@ -42,15 +43,6 @@ bool allZero(Bytes value) {
         if (byte != 0)
             return false;
     return true;
-}
-
-bool isLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month) {
-    constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : Days[month - 1];
 }
 
 int digits(Bytes value, std::size_t from, std::size_t count) {
@@ -285,7 +277,7 @@ Fault xbaseDateFault(Bytes value) {
         return nullptr;  // written for an empty date by some programs
     if (year == 0 || month < 1 || month > 12)
         return "not a date: no such year or month";
-    if (day < 1 || (day > 28 && day > daysInMonth(year, month)))
+    if (day < 1 || (day > 28 && !isCalendarDate(year, month, day)))
         return "not a date: no such day in that month";
     return nullptr;
 }

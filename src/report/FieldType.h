@@ -77,3 +77,9 @@ inline constexpr std::array<std::string_view, FieldTypeCount> FieldTypeDescripti
 
 // The enumerator's own name ("ftString"), for diagnostics and tests.
 std::string_view fieldTypeName(TFieldType type);
+
+// Kinds whose values live in a memo or blob file beside the table, not in the record.
+constexpr bool isMemoKind(TFieldType kind) {
+    return kind == ftMemo || kind == ftBlob || kind == ftGraphic || kind == ftFmtMemo ||
+           kind == ftParadoxOle || kind == ftDBaseOle || kind == ftTypedBinary;
+}

@@ -337,13 +337,21 @@ private slots:
         QTest::newRow("file shorter than the bytes")
             << valid << qint64{20}
             << "The file holds only 20 bytes, too few for a dBASE table's header of 32 bytes";
+        // An unknown version byte is read only where the header adds up: here the record
+        // length is not what the columns take.
+        const QByteArray notAddingUp =
+            bytesOf(B().field("A", 'C', 1).field("B", 'C', 1).recordLength(9));
         for (const std::uint8_t version : {0x00, 0x05, 0x07, 0x8E, 0xE5, 0xFF}) {
-            QByteArray file = valid;
+            QByteArray file = notAddingUp;
             file[0] = static_cast<char>(version);
             const QString hex = "0x" + QString("%1").arg(version, 2, 16, QChar('0')).toUpper();
             QTest::newRow(qPrintable("version " + hex))
-                << file << qint64{-1} << "Unknown dBASE version byte " + hex;
+                << file << qint64{-1}
+                << "Unknown dBASE version byte " + hex +
+                       ", and the header does not add up as any known layout";
         }
+        QByteArray prose = "This is not a table at all, only a line of text that goes on.\n";
+        QTest::newRow("text") << prose << qint64{-1} << "Unknown dBASE version byte 0x54, and";
         QTest::newRow("dBASE II cut")
             << bytesOf(B().version(B::DBase2).field("A", 'C', 1)).left(300) << qint64{-1}
             << "The file holds only 300 bytes, too few for a dBASE II table's header";
@@ -474,6 +482,48 @@ private slots:
         QTest::newRow("SQL table") << bytesOf(B().version(B::DBase4Sql).field("A", 'L', 1))
                                    << QStringList{"A ftBoolean 0 0"};
     }
+    // A version byte no writer we know uses (an xBase compiler's own memo format, a Windows
+    // runtime's ANSI table) over a header that adds up as a known layout: read with it, and
+    // said so.
+    void readsUnknownVersionsThatAddUp_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QString>("layout");
+        using B = DbfBuilder;
+        const auto withVersion = [](QByteArray file, std::uint8_t version) {
+            file[0] = static_cast<char>(version);
+            return file;
+        };
+        const QByteArray dBase = bytesOf(B().field("CODE", 'N', 6).field("NAME", 'C', 30));
+        const QStringList dBaseColumns{"CODE ftBCD 0 6", "NAME ftString 30 0"};
+        QTest::newRow("0xE5") << withVersion(dBase, 0xE5) << dBaseColumns << "dBASE III";
+        QTest::newRow("0x07") << withVersion(dBase, 0x07) << dBaseColumns << "dBASE III";
+        QTest::newRow("Visual FoxPro's backlink")
+            << withVersion(bytesOf(B().version(B::VisualFoxPro).field("ID", 'I', 4)), 0x35)
+            << QStringList{"ID ftInteger 0 0"} << "Visual FoxPro";
+        QTest::newRow("level 7 descriptors")
+            << withVersion(bytesOf(B().version(B::Level7).field("ID", 'I', 4)), 0x05)
+            << QStringList{"ID ftInteger 0 0"} << "dBASE level 7";
+    }
+    void readsUnknownVersionsThatAddUp() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, columns);
+        QFETCH(QString, layout);
+        TableFacts facts;
+        QCOMPARE(describe(readDbfHeader(spanOf(file), static_cast<std::uint64_t>(file.size()), {},
+                                        &facts)),
+                 columns);
+        const auto warning = std::ranges::find(facts.warnings, WarningCode::UnknownVersion,
+                                               &TableWarning::code);
+        QVERIFY(warning != facts.warnings.end());
+        const QString hex = "0x" + QStringLiteral("%1")
+                                       .arg(static_cast<std::uint8_t>(file[0]), 2, 16, QChar('0'))
+                                       .toUpper();
+        QCOMPARE(QString::fromStdString(warning->message),
+                 "unknown version byte " + hex + ": read as a " + layout +
+                     " table, whose layout its header fits");
+    }
+
     void readsLenientHeaders() {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, columns);

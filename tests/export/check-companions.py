@@ -31,9 +31,6 @@ JUDGED_FROM_THE_BYTES = {
         'index not expected:        {"file": "people.cdx", "type": "cdx", "tag": "UNIQ", '
         '"expression": "FIELD->NAME", "filter": null, "fields": null, "unique": true, '
         '"candidate": false, "descending": false, "primary": false}'],
-    # Version byte 0xE5 is no dBASE or FoxPro version the header reader knows; its .nsx is
-    # checked on its own by the engine's index tests.
-    'gen-harbour/nsx/people.dbf': ['could not be read: "Unknown dBASE version byte 0xE5."'],
     # The master B.db is not in the folder, and C.VAL names the master's field only by its
     # position; "B" there is the child's own field.
     'paradoxdriver/joins/C.DB': [

@@ -11,12 +11,12 @@
 #include "EngineError.h"
 #include "FieldNames.h"
 #include "HeaderBytes.h"
-#include "paradox/ParadoxHeader.h"
-#include "paradox/ParadoxIndex.h"
-#include "paradox/ParadoxVal.h"
 #include "PathParts.h"
 #include "ReadableText.h"
 #include "TableFile.h"
+#include "paradox/ParadoxHeader.h"
+#include "paradox/ParadoxIndex.h"
+#include "paradox/ParadoxVal.h"
 
 namespace {
 
@@ -128,13 +128,12 @@ std::optional<std::vector<std::string>> masterColumnNames(const std::string& tab
     try {
         file.emplace(pathInFolder(folderPath, name), HeaderBudget, folderFd);
     } catch (const EngineError&) {
-        const auto files = findCompanionFiles(pathInFolder(folderPath, name),
-                                              folder ? &folder->names : nullptr);
-        const auto found = files.find(lowerAscii(splitExtension(name).second));
-        if (found == files.end())
+        const auto found =
+            findIgnoringCase(pathInFolder(folderPath, name), folder ? &folder->names : nullptr);
+        if (!found)
             return std::nullopt;
         try {
-            file.emplace(found->second, HeaderBudget, folderFd);
+            file.emplace(*found, HeaderBudget, folderFd);
         } catch (const EngineError&) {
             return std::nullopt;
         }
@@ -212,10 +211,10 @@ void addVal(const std::string& tablePath, const std::string& path,
     for (ParadoxValReference& reference : val.references) {
         auto master = masters.find(reference.table);
         if (master == masters.end())
-            master = masters
-                         .emplace(reference.table,
-                                  masterColumnNames(tablePath, reference.table, folder))
-                         .first;
+            master =
+                masters
+                    .emplace(reference.table, masterColumnNames(tablePath, reference.table, folder))
+                    .first;
         ReferenceFacts added;
         added.fields = std::move(reference.fields);
         added.tableFields = pick(master->second, reference.tableFieldNumbers);

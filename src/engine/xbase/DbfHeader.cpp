@@ -6,11 +6,11 @@
 #include <string>
 
 #include "ByteReader.h"
-#include "xbase/Dbase7Properties.h"
-#include "xbase/DbfLanguageDriver.h"
 #include "EngineError.h"
 #include "HeaderBytes.h"
 #include "ReadableText.h"
+#include "xbase/Dbase7Properties.h"
+#include "xbase/DbfLanguageDriver.h"
 
 // Layouts, all integers little-endian; the version byte (offset 0) picks one:
 //   dBASE III/IV/5, FoxPro 2.x, Visual FoxPro: a 32-byte main header (header length at 8,
@@ -123,7 +123,7 @@ struct RawField {
     std::uint8_t flags;
 };
 
-DbfLayout layoutOf(std::uint8_t version) {
+std::optional<DbfLayout> knownLayout(std::uint8_t version) {
     switch (version) {
         case 0x02:
             return DbfLayout::DBase2;
@@ -144,8 +144,14 @@ DbfLayout layoutOf(std::uint8_t version) {
         case 0x32:
             return DbfLayout::VisualFoxPro;
         default:
-            throw EngineError("Unknown dBASE version byte " + hexByte(version));
+            return std::nullopt;
     }
+}
+
+const DescriptorLayout& descriptorLayoutOf(DbfLayout layout) {
+    return layout == DbfLayout::DBase2   ? DBase2Descriptor
+           : layout == DbfLayout::Level7 ? Level7Descriptor
+                                         : DBaseDescriptor;
 }
 
 DbfFamily familyOf(std::uint8_t version, DbfLayout layout, const DbfOptions& options) {
@@ -293,6 +299,45 @@ TFieldDef kindOf(const RawField& field, DbfFamily family, bool wideCharacters) {
 
 // The code pages the table names, in the order they count: a .cpg file, a level 7 driver
 // name, byte 29.
+// The layout of a table whose version byte no writer we know uses (an xBase compiler's own
+// memo format, a Windows runtime's ANSI table): the first of the common layouts under which the
+// descriptors end with their terminator, their names are there, the record length is what the
+// columns take and the header length what the descriptors need. Other readers read such
+// tables; one that adds up under none is refused.
+std::optional<DbfLayout> layoutThatAddsUp(std::span<const std::uint8_t> head,
+                                          std::uint64_t fileSize) {
+    for (const DbfLayout layout : {DbfLayout::DBase, DbfLayout::VisualFoxPro, DbfLayout::Level7}) {
+        ByteReader reader(head);
+        const DescriptorLayout& descriptor = descriptorLayoutOf(layout);
+        std::uint64_t areaEnd = 0;
+        std::vector<RawField> fields;
+        try {
+            areaEnd = descriptorAreaEnd(reader, fileSize, layout, descriptor);
+            fields = readDescriptors(reader, areaEnd, layout, descriptor);
+        } catch (const EngineError&) {
+            continue;
+        }
+        const std::uint64_t headerLength = reader.u16(HeaderLengthOffset);
+        if (!reader.ok() || fields.empty() || areaEnd >= headerLength ||
+            reader.u8(areaEnd) != Terminator)
+            continue;
+        std::uint64_t columnBytes = 1;  // the deletion flag
+        bool named = true;
+        for (RawField& field : fields) {
+            trimTrailingBlanks(field.name);
+            named = named && !field.name.empty();
+            columnBytes += field.length;
+        }
+        const std::uint64_t extra = headerLength - (areaEnd + 1);
+        const bool headerFits =
+            layout == DbfLayout::Level7 ||
+            (layout == DbfLayout::VisualFoxPro ? extra == BacklinkSize : extra == 0 || extra == 1);
+        if (named && headerFits && columnBytes == reader.u16(RecordLengthOffset) && reader.ok())
+            return layout;
+    }
+    return std::nullopt;
+}
+
 std::vector<CodePageMark> codePageMarks(const ByteReader& reader, DbfLayout layout,
                                         const DbfOptions& options) {
     std::vector<CodePageMark> marks{{options.cpgCodePage, CodePageSource::Cpg}};
@@ -336,8 +381,10 @@ std::string versionName(std::uint8_t version, DbfFamily family) {
             return "Visual FoxPro";
         case 0x31:
             return "Visual FoxPro with autoincrement";
-        default:  // 0x32
+        case 0x32:
             return "Visual FoxPro with varchar and varbinary";
+        default:
+            return "unknown (version byte " + hexByte(version) + ")";
     }
 }
 
@@ -449,6 +496,7 @@ void readTableFacts(const ByteReader& reader, std::uint8_t version, DbfLayout la
     facts.encrypted = !foxPro && reader.u8(EncryptionOffset) != 0;
     const std::uint8_t flags = reader.u8(TableFlagsOffset);
     XbaseFacts& xbase = facts.xbase.emplace();
+    xbase.foxPro = foxPro;
     xbase.structuralIndex = (flags & StructuralIndexFlag) != 0;
     xbase.memo = foxPro && (flags & MemoFlag) != 0;
     xbase.databaseContainer = foxPro && (flags & DatabaseFlag) != 0;
@@ -538,7 +586,9 @@ std::uint64_t dbfHeaderLength(std::span<const std::uint8_t> first) {
 
 std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize,
                                      const DbfOptions& options, TableFacts* facts) {
-    ByteReader reader(head.first(std::min<std::uint64_t>(head.size(), MaxHeaderBytes)));
+    const std::span<const std::uint8_t> headerBytes =
+        head.first(std::min<std::uint64_t>(head.size(), MaxHeaderBytes));
+    ByteReader reader(headerBytes);
     const std::uint64_t available = std::min(reader.size(), fileSize);
     if (available < MainHeaderSize) {
         throw EngineError("The file holds only " + groupedNumber(available) +
@@ -546,15 +596,19 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
                           std::to_string(MainHeaderSize) + " bytes");
     }
     const std::uint8_t version = reader.u8(VersionOffset);
-    const DbfLayout layout = layoutOf(version);
+    const std::optional<DbfLayout> known = knownLayout(version);
+    const std::optional<DbfLayout> guessed =
+        known ? known : layoutThatAddsUp(headerBytes, fileSize);
+    if (!guessed)
+        throw EngineError("Unknown dBASE version byte " + hexByte(version) +
+                          ", and the header does not add up as any known layout");
+    const DbfLayout layout = *guessed;
     if (layout == DbfLayout::DBase2 && available < DBase2HeaderSize) {
         throw EngineError("The file holds only " + groupedNumber(available) +
                           " bytes, too few for a dBASE II table's header of " +
                           std::to_string(DBase2HeaderSize) + " bytes");
     }
-    const DescriptorLayout& descriptor = layout == DbfLayout::DBase2   ? DBase2Descriptor
-                                         : layout == DbfLayout::Level7 ? Level7Descriptor
-                                                                       : DBaseDescriptor;
+    const DescriptorLayout& descriptor = descriptorLayoutOf(layout);
 
     const std::uint64_t areaEnd = descriptorAreaEnd(reader, fileSize, layout, descriptor);
     std::vector<RawField> rawFields = readDescriptors(reader, areaEnd, layout, descriptor);
@@ -580,6 +634,13 @@ std::vector<TFieldDef> readDbfHeader(std::span<const std::uint8_t> head, std::ui
     TableFacts& out = facts ? *facts : ignored;
     out = {};
     readTableFacts(reader, version, layout, family, fileSize, out);
+    if (!known)
+        out.warn(WarningCode::UnknownVersion,
+                 "unknown version byte " + hexByte(version) + ": read as a " +
+                     (layout == DbfLayout::Level7         ? "dBASE level 7"
+                      : layout == DbfLayout::VisualFoxPro ? "Visual FoxPro"
+                                                          : "dBASE III") +
+                     " table, whose layout its header fits");
     out.codePage = chooseCodePage(options.encoding, codePageMarks(reader, layout, options), names);
     const NameDecoder decoder(out.codePage);
 

@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "AsciiCase.h"
-#include "xbase/CdxIndex.h"
 #include "CodePage.h"
 #include "EngineError.h"
+#include "PathParts.h"
+#include "ReadableText.h"
+#include "TableFile.h"
+#include "xbase/CdxIndex.h"
 #include "xbase/IdxIndex.h"
 #include "xbase/MdxIndex.h"
 #include "xbase/NdxIndex.h"
 #include "xbase/NsxIndex.h"
 #include "xbase/NtxIndex.h"
-#include "PathParts.h"
-#include "ReadableText.h"
-#include "TableFile.h"
 
 namespace {
 
@@ -169,14 +169,15 @@ void addXbaseIndexFile(IndexSource& source, const std::string& fileName, std::st
 void addXbaseIndexFacts(const std::string& tablePath,
                         const std::map<std::string, std::string>& companions, TableFacts& facts,
                         int folderFd) {
+    // An xBase compiler's own driver keeps its structural index as .nsx.
     if (facts.xbase && facts.xbase->structuralIndex && !companions.contains(".cdx") &&
-        !companions.contains(".mdx")) {
-        const bool foxPro = facts.family.find("FoxPro") != std::string::npos;
+        !companions.contains(".mdx") && !companions.contains(".nsx")) {
         facts.warn(WarningCode::IndexMissing,
-                   foxPro ? "the header says the table has a structural index, but no .cdx "
-                            "file stands beside it"
-                          : "the header says the table has a production index, but no .mdx "
-                            "file stands beside it");
+                   facts.xbase->foxPro
+                       ? "the header says the table has a structural index, but no .cdx "
+                         "file stands beside it"
+                       : "the header says the table has a production index, but no .mdx "
+                         "file stands beside it");
     }
     std::vector<std::string> paths;
     for (const auto& [extension, path] : companions) {

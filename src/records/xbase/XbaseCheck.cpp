@@ -45,11 +45,6 @@ bool isVisualFoxPro(const TableFacts& facts) {
     return facts.family == "Visual FoxPro";
 }
 
-bool isMemoKind(TFieldType kind) {
-    return kind == ftMemo || kind == ftBlob || kind == ftGraphic || kind == ftDBaseOle ||
-           kind == ftFmtMemo || kind == ftTypedBinary;
-}
-
 ValueKind kindOf(const ColumnFacts& column) {
     if (isMemoKind(column.kind))
         return ValueKind::Memo;
@@ -144,7 +139,7 @@ public:
             const std::string_view extension =
                 facts.files.memo ? splitExtension(facts.files.memo->name).second : "";
             const bool fox = extension.empty()
-                                 ? facts.family.find("FoxPro") != std::string::npos
+                                 ? facts.xbase && facts.xbase->foxPro
                                  : lowerAscii(extension) == ".fpt";
             const MemoStyle style = fox                        ? MemoStyle::FoxPro
                                     : facts.versionCode == 0x83 ? MemoStyle::DBase3
