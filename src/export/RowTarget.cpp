@@ -6,7 +6,7 @@ bool lostNulText(const FieldValue& value, std::uint64_t record, std::string_view
                  ProblemList& lost) {
     if (value.kind != ValueKind::Text || value.text.find('\0') == std::string_view::npos)
         return false;
-    lost.add(LostCode::TextNul, record, column,
+    lost.add(RowCode::NulInText, record, column,
              {reinterpret_cast<const std::uint8_t*>(value.text.data()), value.text.size()},
              "text holding a NUL character, which PostgreSQL's text cannot hold");
     return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProblemList.h"
+#include "RowReader.h"
 #include "RowValues.h"
 
 struct RowTarget {
@@ -17,13 +18,6 @@ struct RowTarget {
     // The name of a last boolean column saying whether the record was deleted; empty for none.
     std::string deletedColumn;
 };
-
-// Codes of values a writer cannot put into its target exactly; written as NULL and reported
-// beside the record layer's codes.
-namespace LostCode {
-// PostgreSQL's text types cannot hold a NUL character.
-inline constexpr std::string_view TextNul = "text-nul";
-}  // namespace LostCode
 
 // Whether value is text holding a NUL character; such a value is reported to lost (the
 // databases that read the text writers' output cannot hold it) and written as null.

@@ -142,6 +142,9 @@ std::string SqlScript::table(const TableFacts& facts) {
                                  lowerAscii(readableText(plan.facts->rules->longName.value_or(""))),
                                  plan.sql.identifier, typeFamily(plan.type.type)});
     }
+    m_lastNames.table = known.identifier;
+    m_lastNames.columns.clear();
+    for (const ColumnPlan& plan : plans) m_lastNames.columns.push_back(plan.sql.identifier);
     const SqlColumnLookup lookup = [&plans](std::string_view name) -> const SqlColumn* {
         for (const ColumnPlan& plan : plans) {
             if (equalIgnoringAsciiCase(plan.facts->name, name))

@@ -11,6 +11,13 @@
 #include "SqlNames.h"
 #include "TableFacts.h"
 
+// The names a table and its columns were given, quoted, in column order (system columns left
+// out): what the rows of the table are written under.
+struct SqlTableNames {
+    std::string table;
+    std::vector<std::string> columns;
+};
+
 class SqlScript {
 public:
     explicit SqlScript(SqlDialect dialect);
@@ -20,6 +27,8 @@ public:
     std::string table(const TableFacts& facts);
     // What comes after the last table: PostgreSQL's foreign keys; empty when there are none.
     std::string end();
+    // The names of the table that table() wrote last.
+    const SqlTableNames& lastNames() const { return m_lastNames; }
 
 private:
     struct KnownColumn {
@@ -52,4 +61,5 @@ private:
     SqlNameSpace m_relations;  // tables, indexes and key constraints share one name space
     std::vector<KnownTable> m_tables;
     std::vector<PendingReference> m_references;
+    SqlTableNames m_lastNames;
 };

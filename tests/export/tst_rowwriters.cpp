@@ -196,7 +196,7 @@ void RowWritersTest::nulTextReportedAndNulled() {
         QVERIFY(out.find(csv ? "kept,\r\n" : "kept\t\\N\n") != std::string::npos);
         const std::vector<CheckProblem> problems = lost.take();
         QCOMPARE(problems.size(), 1U);
-        QCOMPARE(problems[0].code, LostCode::TextNul);
+        QCOMPARE(problems[0].code, RowCode::NulInText);
         QCOMPARE(problems[0].count, 1U);
         QCOMPARE(problems[0].examples.at(0).record, 41U);
         QCOMPARE(problems[0].examples.at(0).column, "notes");
