@@ -28,10 +28,10 @@ struct RowReadOptions {
 
 // Codes for lost values that the check has no word for.
 namespace RowCode {
-inline constexpr std::string_view NulInText = "nul-in-text";        // text holding NUL bytes
-inline constexpr std::string_view BadText = "bad-text";             // not in the code page
-inline constexpr std::string_view NumberRange = "number-range";     // no exact decimal form
-inline constexpr std::string_view BadPassword = "bad-password";     // memo not deciphered
+inline constexpr std::string_view NulInText = "nul-in-text";     // text holding NUL bytes
+inline constexpr std::string_view BadText = "bad-text";          // not in the code page
+inline constexpr std::string_view NumberRange = "number-range";  // no exact decimal form
+inline constexpr std::string_view BadPassword = "bad-password";  // memo not deciphered
 }  // namespace RowCode
 
 struct RowReadResult {
