@@ -52,7 +52,14 @@ RowReadResult writeText(RowOutput& output, const TableFacts& facts, const RowTar
                         const RowReadOptions& options, ProblemList& lost) {
     Writer writer(output, target, lost);
     writer.start();
-    RowReadResult result = readRows(facts, options, writer);
+    RowReadResult result;
+    try {
+        result = readRows(facts, options, writer);
+    } catch (const EngineError&) {
+        // The rows before the fault stay loadable; the table is reported as failed.
+        writer.finish();
+        throw;
+    }
     writer.finish();
     return result;
 }
@@ -64,6 +71,8 @@ ExportRun::ExportRun(const Options& options, PasswordSource passwords, StandardS
     const ExportFormat format = *options.exportFormat;
     if (format != ExportFormat::Csv)
         m_sql.emplace(format == ExportFormat::Sqlite ? SqlDialect::Sqlite : SqlDialect::PostgreSql);
+    if (m_sql)
+        m_sql->setKeysApart(true);
     if (format == ExportFormat::Csv || !options.output || *options.output == "-")
         return;
     m_file = std::make_unique<OutputFile>(absolutePath(*options.output));
@@ -90,7 +99,7 @@ void ExportRun::run() {
     visitOperands(m_options, *this);
     if (m_sql && *m_options.exportFormat == ExportFormat::PostgreSql) {
         m_streams.flush();
-        scriptOutput().write(m_sql->end());
+        scriptOutput().write(guardedAfterRowsSql(m_sql->end()));
     }
     if (m_database) {
         m_database->close();
@@ -160,6 +169,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
 
     ProblemList writerLost;
     RowReadResult result;
+    std::vector<std::string> brokenKeys;  // SQLite: unique indexes the rows break
     switch (*m_options.exportFormat) {
         case ExportFormat::PostgreSql: {
             m_streams.flush();
@@ -169,8 +179,9 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
                 output.write(addDeletedColumnSql(target.table, target.deletedColumn,
                                                  SqlDialect::PostgreSql));
             result = writeText<CopyTextWriter>(output, facts, target, options, writerLost);
-            output.write(continueIdentitiesSql(facts, m_sql->lastNames()) + schema.afterRows +
-                         "\n");
+            output.write(continueIdentitiesSql(facts, m_sql->lastNames()) +
+                         keysAfterRowsSql(target.table, schema.keys, SqlDialect::PostgreSql) +
+                         guardedAfterRowsSql(schema.afterRows) + "\n");
             break;
         }
         case ExportFormat::Sqlite: {
@@ -182,9 +193,16 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
                     addDeletedColumnSql(target.table, target.deletedColumn, SqlDialect::Sqlite));
             SqliteRowWriter writer(*m_database, target);
             writer.start();
-            result = readRows(facts, options, writer);
+            try {
+                result = readRows(facts, options, writer);
+            } catch (const EngineError&) {
+                writer.finish();
+                throw;
+            }
             writer.finish();
-            m_database->execute(schema.afterRows);
+            brokenKeys = m_database->executeKeepingRows(
+                keysAfterRowsSql(target.table, schema.keys, SqlDialect::Sqlite) +
+                schema.afterRows);
             break;
         }
         case ExportFormat::Csv: {
@@ -204,10 +222,16 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
         }
     }
     result.lost = joined(std::move(result.lost), writerLost.take());
-    reportLost(path, result);
+    reportLost(path, result, brokenKeys);
 }
 
-void ExportRun::reportLost(const std::string& path, const RowReadResult& result) {
+void ExportRun::reportLost(const std::string& path, const RowReadResult& result,
+                           const std::vector<std::string>& brokenKeys) {
+    for (const std::string& index : brokenKeys) {
+        m_lostValues = true;
+        m_streams.writeMessage("the rows break a unique index, made an ordinary one: " + index,
+                               path);
+    }
     if (!result.lost.empty()) {
         m_lostValues = true;
         m_streams.writeMessage("values written as null or records damaged", path);
@@ -220,7 +244,12 @@ void ExportRun::reportLost(const std::string& path, const RowReadResult& result)
     appendJsonString(line, path);
     line += ",\"export\":{\"rows\":" + std::to_string(result.rows) +
             ",\"deleted\":" + std::to_string(result.deleted) + ",\"lost\":" +
-            problemsJson(result.lost) + "}}\n";
+            problemsJson(result.lost) + ",\"ordinaryIndexes\":[";
+    for (std::size_t i = 0; i < brokenKeys.size(); ++i) {
+        line += i ? "," : "";
+        appendJsonString(line, brokenKeys[i]);
+    }
+    line += "]}}\n";
     // Standard output may carry the rows themselves.
     if ((*m_options.exportFormat == ExportFormat::PostgreSql && !m_file) ||
         m_options.output == "-")

@@ -42,7 +42,8 @@ private:
     // The rows of one table through the writer of the run's format.
     RowReadResult writeRows(const TableFacts& facts, const RowTarget& target,
                             const RowReadOptions& options, ProblemList& writerLost);
-    void reportLost(const std::string& path, const RowReadResult& result);
+    void reportLost(const std::string& path, const RowReadResult& result,
+                    const std::vector<std::string>& brokenKeys);
     RowOutput& scriptOutput();
 
     const Options& m_options;

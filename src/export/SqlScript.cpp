@@ -97,14 +97,24 @@ SqlScript::TableStatements SqlScript::statements(const TableFacts& facts) {
         return {fileComment +
                     comment(draft.claimedName + " has no columns, and SQLite cannot create a table "
                                                 "without any"),
+                {},
                 {}};
     defineColumns(draft);
     writeKeysAndIndexes(draft);
     writeForeignKeys(draft);
     writeTableComment(draft);
 
+    std::vector<std::string> keys;
+    if (m_keysApart) {
+        // Foreign keys stay: SQLite takes them only here and checks none of the rows loaded.
+        const auto key = std::stable_partition(
+            draft.constraints.begin(), draft.constraints.end(),
+            [](const std::string& constraint) { return !constraint.starts_with("CONSTRAINT "); });
+        keys.assign(key, draft.constraints.end());
+        draft.constraints.erase(key, draft.constraints.end());
+    }
     TableStatements out{fileComment + draft.leadingComments + createTable(draft) + draft.comments,
-                        draft.indexes + draft.references};
+                        draft.indexes + draft.references, std::move(keys)};
     // A walk may hold many thousand tables: only a table with a key can be a parent, and only a
     // child still waiting for its foreign keys needs its columns later.
     if (draft.known.uniqueKeys.empty() &&
