@@ -121,6 +121,13 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
     } catch (const EngineError& error) {
         m_failed = true;
         m_streams.writeMessage(error.fault(), path);
+    } catch (const RowValueLost& lost) {
+        const CheckResult shown{0, 0, 0, {CheckProblem{lost.code, 1, {lost.example}}}};
+        m_streams.writeMessage("--strict: stopped at a value that cannot be written exactly; "
+                               "nothing is kept",
+                               path);
+        m_streams.writeError(checkText(shown));
+        throw ExportStopped();
     }
 }
 

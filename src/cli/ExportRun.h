@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@
 #include "SqlScript.h"
 #include "SqliteDatabase.h"
 #include "StandardStreams.h"
+
+// The run stopped at a lost value (--strict); the message has been written.
+class ExportStopped : public std::runtime_error {
+public:
+    ExportStopped() : std::runtime_error("the export stopped at a value it cannot write exactly") {}
+};
 
 class ExportRun final : private FolderVisitor {
 public:

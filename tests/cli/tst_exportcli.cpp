@@ -111,7 +111,9 @@ void ExportCliTest::strictStopsAndLeavesNothing() {
           QStringList{"--export=csv", "--output=" + out}}) {
         const Run run = runReport(QStringList(arguments) << "--strict" << m_table);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("bad-number"), run.err.constData());
+        QVERIFY2(run.err.contains("--strict: stopped") && run.err.contains("ORDERS.DBF") &&
+                     run.err.contains("record 2, column PRICE"),
+                 run.err.constData());
         QCOMPARE(entries(out), QStringList());
     }
 }
