@@ -14,6 +14,8 @@ packages=(
   cups cups-client cups-bsd cups-filters poppler-utils
   # checks
   desktop-file-utils python3 time clang-tidy
+  # an independent reader of xBase rows, to compare the row export with
+  python3-dbfread
   # locale sources, from which a test builds a locale of its own with a decimal comma
   locales
   # the Debian package and the MIME types: build, check, query

@@ -1,6 +1,7 @@
 #include "RowDecoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -57,11 +58,10 @@ std::size_t plainDecimal(std::string_view value, char* out) {
         }
         point += down ? -exponent : exponent;
     }
-    // Leading zeros of the whole part and trailing zeros past the point say nothing.
+    // Leading zeros of the whole part say nothing; zeros past the point are kept as stored.
     std::size_t first = 0;
     while (first < count && static_cast<long>(first) < point && digits[first] == '0') ++first;
-    std::size_t last = count;
-    while (last > first && static_cast<long>(last) > point && digits[last - 1] == '0') --last;
+    const std::size_t last = count;
     const long wholeDigits = point - static_cast<long>(first);
     const long fractionDigits = static_cast<long>(last) - point;
     const long length = 1 + std::max(wholeDigits, 1L) +
@@ -74,7 +74,7 @@ std::size_t plainDecimal(std::string_view value, char* out) {
                                                                                     : '0';
     };
     std::size_t written = 0;
-    const bool zero = first == last;
+    const bool zero = std::all_of(digits + first, digits + last, [](char c) { return c == '0'; });
     if (negative && !zero)
         out[written++] = '-';
     if (wholeDigits <= 0)
@@ -96,6 +96,57 @@ TextConverter::TextConverter(const std::string& codePage) {
                                              : iconv_open("UTF-8", codePage.c_str());
     if (!m_utf8 && m_converter == reinterpret_cast<iconv_t>(-1))
         m_converter = iconv_open("UTF-8", "CP1252");
+    if (m_converter != reinterpret_cast<iconv_t>(-1))
+        makeTable();
+}
+
+void TextConverter::makeTable() {
+    // ASCII must come out as itself, and every high byte on its own as one character or as
+    // none: a byte that starts a longer sequence means a multi-byte code page.
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        char in = static_cast<char>(byte);
+        char out[8];
+        char* inAt = &in;
+        char* outAt = out;
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t done = iconv(m_converter, &inAt, &inLeft, &outAt, &outLeft);
+        const auto length = static_cast<std::size_t>(outAt - out);
+        if (done == static_cast<std::size_t>(-1) && errno == EINVAL)
+            return;  // a lead byte
+        if (byte < 0x80) {
+            if (done == static_cast<std::size_t>(-1) || length != 1 || out[0] != in)
+                return;
+            continue;
+        }
+        if (done == static_cast<std::size_t>(-1) || length > 3 || length == 0)
+            continue;  // no character: the table says 0
+        std::memcpy(m_high[byte - 0x80].data(), out, length);
+        m_highLength[byte - 0x80] = static_cast<std::uint8_t>(length);
+    }
+    m_singleByte = true;
+}
+
+bool TextConverter::putThroughTable(RowBatch& batch, std::size_t value, Bytes text) {
+    char* room = batch.textRoom(value, ValueKind::Text, text.size() * 3);
+    char* out = room;
+    for (const std::uint8_t byte : text) {
+        if (byte < 0x80) {
+            *out++ = static_cast<char>(byte);
+            continue;
+        }
+        const std::uint8_t length = m_highLength[byte - 0x80];
+        if (length == 0) {
+            batch.shortenLast(0);
+            batch.values[value].kind = ValueKind::Null;
+            return false;
+        }
+        std::memcpy(out, m_high[byte - 0x80].data(), 3);
+        out += length;
+    }
+    batch.shortenLast(static_cast<std::size_t>(out - room));
+    return true;
 }
 
 TextConverter::~TextConverter() {
@@ -158,6 +209,8 @@ TextConverter::Outcome TextConverter::put(RowBatch& batch, std::size_t value, By
     }
     if (m_converter == reinterpret_cast<iconv_t>(-1))
         return Outcome::Invalid;
+    if (m_singleByte)
+        return putThroughTable(batch, value, text) ? Outcome::Done : Outcome::Invalid;
     // A byte becomes at most four bytes of UTF-8.
     char* room = batch.textRoom(value, ValueKind::Text, text.size() * 4);
     iconv(m_converter, nullptr, nullptr, nullptr, nullptr);

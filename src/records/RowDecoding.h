@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -52,6 +53,15 @@ public:
                    Bytes text, Bytes shown);
 
 private:
+    // Single-byte code pages decode through a table made once with iconv: a call to iconv
+    // per value costs more than the rest of the value's decoding.
+    void makeTable();
+    bool putThroughTable(RowBatch& batch, std::size_t value, Bytes text);
+
     iconv_t m_converter;  // (iconv_t)-1 for UTF-8 itself, or a code page iconv lacks
     bool m_utf8 = false;
+    bool m_singleByte = false;
+    // Per byte from 0x80: its UTF-8 (up to 3 bytes) and length; 0 for no character.
+    std::array<std::array<char, 3>, 128> m_high{};
+    std::array<std::uint8_t, 128> m_highLength{};
 };

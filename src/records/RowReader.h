@@ -17,7 +17,9 @@
 class CheckSource;
 
 // The value columns of a table: one per column the report lists (system columns such as
-// _NullFlags left out), in order. Their kinds agree with the SQL type each column gets.
+// _NullFlags left out), in order. Their kinds agree with the SQL type each column gets
+// (sqlColumnType): text or bytes as it says, precision and scale of decimals as its numeric
+// type has them, both 0 where that type has none.
 std::vector<ValueColumn> valueColumns(const TableFacts& facts);
 
 struct RowReadOptions {

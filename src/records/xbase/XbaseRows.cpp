@@ -535,10 +535,20 @@ public:
           m_toRead(std::min((table.size() - m_start) / facts.recordLength, facts.recordCount)),
           m_chunks(table, options.control, m_start, m_start + m_toRead * facts.recordLength,
                    std::max<std::size_t>(1, BatchBytes / facts.recordLength) * facts.recordLength) {
-        if (facts.recordCount > m_toRead)
+        const std::uint64_t held = (table.size() - m_start) / facts.recordLength;
+        if (facts.recordCount > m_toRead) {
             m_problems.addMany(CheckCode::RecordCount, 1,
                                "the header states " + std::to_string(facts.recordCount) +
                                    " records, the file holds " + std::to_string(m_toRead));
+        } else if (held > facts.recordCount) {
+            // Whole records past the count, unless the end mark says they are not records.
+            std::array<std::uint8_t, 1> next{};
+            const std::uint64_t end = m_start + facts.recordCount * facts.recordLength;
+            if (table.read(end, next) == 1 && next[0] != 0x1A)
+                m_problems.addMany(CheckCode::RecordCount, 1,
+                                   "the file holds " + std::to_string(held - facts.recordCount) +
+                                       " more whole records than the header states: not read");
+        }
     }
 
     bool fill(RowBatch& batch) override {
@@ -595,7 +605,8 @@ std::vector<ValueColumn> xbaseValueColumns(const TableFacts& facts) {
         ValueColumn value;
         const Decode decode = decodeOf(column, level7);
         value.kind = kindOf(decode);
-        if (decode == Decode::Number) {
+        if (decode == Decode::Number && column.length != 0 && column.decimals <= column.length) {
+            // As the SQL type says: numeric(length, decimals).
             value.precision = column.length;
             value.scale = column.decimals;
         } else if (decode == Decode::Currency) {
