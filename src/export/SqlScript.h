@@ -93,7 +93,7 @@ private:
 
     void nameTable(TableDraft& draft);
     void planColumns(TableDraft& draft) const;
-    SqlColumnLookup columnLookup(const TableDraft& draft) const;
+    SqlColumnLookup columnLookup(const TableDraft& draft, bool longNamesFirst) const;
     void defineColumns(TableDraft& draft) const;
     std::string columnDefault(const SqlColumnPlan& column, std::string& note) const;
     std::string columnBounds(const SqlColumnPlan& column, std::string& note) const;
