@@ -22,8 +22,8 @@ packages=(
   dpkg-dev lintian xdg-utils libfile-mimeinfo-perl shared-mime-info
   # table facts: code page detection, JSON; the JSON Schema check and the SQL loads
   libuchardet-dev nlohmann-json3-dev python3-jsonschema sqlite3 postgresql
-  # the rows: SQLite through its library; an independent reader of dBASE rows for the tests
-  libsqlite3-dev python3-dbfread
+  # the rows: SQLite through its library
+  libsqlite3-dev
   # benchmark only: the established PostgreSQL converter that bench-export.py compares with
   pgdbf
 )
