@@ -8,8 +8,8 @@
 #include "CsvWriter.h"
 #include "EngineError.h"
 #include "JsonString.h"
-#include "RunOperands.h"
 #include "RowScriptSql.h"
+#include "RunOperands.h"
 #include "SqlNames.h"
 #include "SqliteRowWriter.h"
 #include "Table.h"
@@ -28,7 +28,8 @@ std::string csvFileName(std::string name) {
 }
 
 // One list of lost values from the reader's and the writer's, codes kept once.
-std::vector<CheckProblem> joined(std::vector<CheckProblem> read, std::vector<CheckProblem> written) {
+std::vector<CheckProblem> joined(std::vector<CheckProblem> read,
+                                 std::vector<CheckProblem> written) {
     for (CheckProblem& problem : written) {
         auto same = std::find_if(read.begin(), read.end(), [&problem](const CheckProblem& known) {
             return known.code == problem.code;
@@ -123,9 +124,10 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
         m_streams.writeMessage(error.fault(), path);
     } catch (const RowValueLost& lost) {
         const CheckResult shown{0, 0, 0, {CheckProblem{lost.code, 1, {lost.example}}}};
-        m_streams.writeMessage("--strict: stopped at a value that cannot be written exactly; "
-                               "nothing is kept",
-                               path);
+        m_streams.writeMessage(
+            "--strict: stopped at a value that cannot be written exactly; "
+            "nothing is kept",
+            path);
         m_streams.writeError(checkText(shown));
         throw ExportStopped();
     }
@@ -139,11 +141,11 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
     options.includeDeleted = m_options.includeDeleted;
     options.strict = m_options.strict;
     options.control.folder = folder;
-    table.setPasswordPrompt([&options, prompt = m_passwords.prompt()](
-                                const std::string& tablePath, bool retry) {
-        options.control.password = prompt(tablePath, retry);
-        return options.control.password;
-    });
+    table.setPasswordPrompt(
+        [&options, prompt = m_passwords.prompt()](const std::string& tablePath, bool retry) {
+            options.control.password = prompt(tablePath, retry);
+            return options.control.password;
+        });
     table.setPasswordChecked(!m_options.noPassword);
     table.setEncoding(m_options.encoding);
     table.setFolder(folder);
@@ -208,8 +210,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
             }
             writer.finish();
             brokenKeys = m_database->executeKeepingRows(
-                keysAfterRowsSql(target.table, schema.keys, SqlDialect::Sqlite) +
-                schema.afterRows);
+                keysAfterRowsSql(target.table, schema.keys, SqlDialect::Sqlite) + schema.afterRows);
             break;
         }
         case ExportFormat::Csv: {
@@ -250,16 +251,15 @@ void ExportRun::reportLost(const std::string& path, const RowReadResult& result,
     std::string line = "{\"path\":";
     appendJsonString(line, path);
     line += ",\"export\":{\"rows\":" + std::to_string(result.rows) +
-            ",\"deleted\":" + std::to_string(result.deleted) + ",\"lost\":" +
-            problemsJson(result.lost) + ",\"ordinaryIndexes\":[";
+            ",\"deleted\":" + std::to_string(result.deleted) +
+            ",\"lost\":" + problemsJson(result.lost) + ",\"ordinaryIndexes\":[";
     for (std::size_t i = 0; i < brokenKeys.size(); ++i) {
         line += i ? "," : "";
         appendJsonString(line, brokenKeys[i]);
     }
     line += "]}}\n";
     // Standard output may carry the rows themselves.
-    if ((*m_options.exportFormat == ExportFormat::PostgreSql && !m_file) ||
-        m_options.output == "-")
+    if ((*m_options.exportFormat == ExportFormat::PostgreSql && !m_file) || m_options.output == "-")
         m_streams.writeError(line);
     else
         m_streams.writeOutput(line);

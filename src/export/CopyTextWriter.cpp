@@ -26,7 +26,7 @@ void appendEscaped(std::string& out, std::string_view text) {
 }
 
 // Output goes out in pieces about this large.
-constexpr std::size_t FlushBytes = 256 * 1024;
+constexpr std::size_t FlushBytes = std::size_t{256} * 1024;
 
 }  // namespace
 

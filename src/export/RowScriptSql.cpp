@@ -38,9 +38,8 @@ std::size_t identifierEnd(std::string_view text) {
 std::string guarded(const std::string& statement, const std::string& fallback,
                     const std::string& warning, const std::string& moreHandlers = {}) {
     std::string tag = "$tabulix$";
-    for (unsigned n = 1; statement.find(tag) != std::string::npos ||
-                         fallback.find(tag) != std::string::npos;
-         ++n)
+    for (unsigned n = 1;
+         statement.find(tag) != std::string::npos || fallback.find(tag) != std::string::npos; ++n)
         tag = "$tabulix" + std::to_string(n) + "$";
     return "DO " + tag + " BEGIN\n  " + statement +
            "\nEXCEPTION WHEN unique_violation OR not_null_violation OR foreign_key_violation "
@@ -59,17 +58,24 @@ std::string keysAfterRowsSql(const std::string& table, const std::vector<std::st
     std::string out;
     for (const std::string& key : keys) {
         // "CONSTRAINT name PRIMARY KEY (columns)" or "CONSTRAINT name UNIQUE (columns)".
-        const std::string_view clause = std::string_view(key).substr(std::string_view("CONSTRAINT ").size());
+        const std::string_view clause =
+            std::string_view(key).substr(std::string_view("CONSTRAINT ").size());
         const std::string name(clause.substr(0, identifierEnd(clause)));
         const std::string columns(clause.substr(clause.find('(', name.size())));
-        const std::string index = "INDEX " + name + " ON " + quotedTable + " " + columns + ";";
+        std::string index = "INDEX ";
+        index.append(name).append(" ON ").append(quotedTable).append(" ").append(columns) += ';';
         if (dialect == SqlDialect::Sqlite) {
-            out += "CREATE UNIQUE " + index + "\n";
+            out.append("CREATE UNIQUE ").append(index) += '\n';
             continue;
         }
-        out += guarded("ALTER TABLE " + quotedTable + " ADD " + key + ";", "CREATE " + index,
-                       "the rows break key " + name + " of " + quotedTable +
-                           ": an ordinary index in its place");
+        std::string alter = "ALTER TABLE ";
+        alter.append(quotedTable).append(" ADD ").append(key) += ';';
+        std::string warning = "the rows break key ";
+        warning.append(name)
+            .append(" of ")
+            .append(quotedTable)
+            .append(": an ordinary index in its place");
+        out += guarded(alter, "CREATE " + index, warning);
     }
     return out;
 }
@@ -95,13 +101,14 @@ std::string guardedAfterRowsSql(const std::string& statements) {
             line.pop_back();
             // Not validated, it still holds for every row added or changed later.
             const std::string what = line.substr(std::string_view("ALTER TABLE ").size());
-            out += guarded(line + ";", line + " NOT VALID;",
-                           "the rows break a foreign key: it holds for new rows only (" + what + ")",
-                           // The parent's key was broken by its rows, and so not made.
-                           "WHEN invalid_foreign_key THEN\n  RAISE WARNING '%', " +
-                               literal("foreign key not made, its parent has no key to refer to (" +
-                                       what + ")") +
-                               ";\n");
+            out +=
+                guarded(line + ";", line + " NOT VALID;",
+                        "the rows break a foreign key: it holds for new rows only (" + what + ")",
+                        // The parent's key was broken by its rows, and so not made.
+                        "WHEN invalid_foreign_key THEN\n  RAISE WARNING '%', " +
+                            literal("foreign key not made, its parent has no key to refer to (" +
+                                    what + ")") +
+                            ";\n");
         } else {
             out += line + "\n";
         }
@@ -141,8 +148,8 @@ std::string continueIdentitiesSql(const TableFacts& facts, const SqlTableNames& 
         const std::int64_t next = column.autoIncrement ? column.autoIncrement->next : 1;
         out += "SELECT setval(pg_get_serial_sequence(" + literal(names.table) + ", " +
                literal(unquotedIdentifier(identifier)) + "), GREATEST((SELECT max(" + identifier +
-               ")::bigint FROM " + names.table + ") + 1, " + std::to_string(std::max<std::int64_t>(next, 1)) +
-               "), false);\n";
+               ")::bigint FROM " + names.table + ") + 1, " +
+               std::to_string(std::max<std::int64_t>(next, 1)) + "), false);\n";
     }
     return out;
 }

@@ -15,8 +15,16 @@ namespace {
 void writeOrders(const QString& path) {
     DbfBuilder builder;
     builder.field("ID", 'N', 4).field("PRICE", 'N', 7, 2).field("DAY", 'D', 8);
-    builder.addRecord("   1  12.25" "20240229").addRecord("   2  8O.00" "20240301")
-        .addRecord("   3   1.75" "20240302");
+    builder
+        .addRecord(
+            "   1  12.25"
+            "20240229")
+        .addRecord(
+            "   2  8O.00"
+            "20240301")
+        .addRecord(
+            "   3   1.75"
+            "20240302");
     std::vector<std::uint8_t> bytes = builder.build();
     bytes.at(builder.headerBytes() + 2 * (1 + 4 + 7 + 8)) = '*';
     QFile file(path);
@@ -87,8 +95,7 @@ void ExportCliTest::usageErrors() {
 // line, exit status 1; the other values of the row are written.
 void ExportCliTest::lostValueReportedAndNulled() {
     const QString script = m_folder.filePath("out/orders.sql");
-    const Run run =
-        runReport({"--export=postgresql", "--json", "--output=" + script, m_table});
+    const Run run = runReport({"--export=postgresql", "--json", "--output=" + script, m_table});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("bad-number (1)"), run.err.constData());
     QVERIFY2(run.err.contains("record 2") && run.err.contains("[  8O.00]"), run.err.constData());
@@ -121,16 +128,20 @@ void ExportCliTest::strictStopsAndLeavesNothing() {
 void ExportCliTest::includeDeletedMarksThem() {
     const Run run = runReport({"--export=csv", "--output=-", "--include-deleted", m_table});
     QCOMPARE(run.exitCode, 1);  // the lost price
-    QCOMPARE(run.out, "ID,PRICE,DAY,_deleted\r\n1,12.25,2024-02-29,false\r\n"
-                      "2,,2024-03-01,false\r\n3,1.75,2024-03-02,true\r\n");
+    QCOMPARE(run.out,
+             "ID,PRICE,DAY,_deleted\r\n1,12.25,2024-02-29,false\r\n"
+             "2,,2024-03-01,false\r\n3,1.75,2024-03-02,true\r\n");
 }
 
 void ExportCliTest::neverOverwrites_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("existing");  // in out/; the output names it (or its folder)
-    QTest::newRow("script") << "postgresql" << "orders.sql";
-    QTest::newRow("database") << "sqlite" << "orders.sqlite";
-    QTest::newRow("csv file of the table") << "csv" << "ORDERS.csv";
+    QTest::newRow("script") << "postgresql"
+                            << "orders.sql";
+    QTest::newRow("database") << "sqlite"
+                              << "orders.sqlite";
+    QTest::newRow("csv file of the table") << "csv"
+                                           << "ORDERS.csv";
 }
 
 void ExportCliTest::neverOverwrites() {
