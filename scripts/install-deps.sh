@@ -22,6 +22,10 @@ packages=(
   dpkg-dev lintian xdg-utils libfile-mimeinfo-perl shared-mime-info
   # table facts: code page detection, JSON; the JSON Schema check and the SQL loads
   libuchardet-dev nlohmann-json3-dev python3-jsonschema sqlite3 postgresql
+  # the rows: SQLite through its library
+  libsqlite3-dev
+  # benchmark only: the established PostgreSQL converter that bench-export.py compares with
+  pgdbf
 )
 
 missing=()

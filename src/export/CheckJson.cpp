@@ -79,6 +79,12 @@ std::string checkJson(const CheckResult& result) {
     return out + "}";
 }
 
+std::string problemsJson(const std::vector<CheckProblem>& problems) {
+    std::string out;
+    appendProblems(out, problems);
+    return out;
+}
+
 std::string withCheckJson(std::string factsLine, const CheckResult& result) {
     if (factsLine.empty() || factsLine.back() != '}')
         return factsLine;

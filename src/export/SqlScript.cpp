@@ -148,19 +148,33 @@ SqlScript::TableStatements SqlScript::statements(const TableFacts& facts) {
     TableDraft draft{facts, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     nameTable(draft);
     planColumns(draft);
+    m_lastNames.table = draft.known.identifier;
+    m_lastNames.columns.clear();
+    for (const SqlColumnPlan& plan : draft.columns)
+        m_lastNames.columns.push_back(plan.sql.identifier);
     const std::string fileComment = comment(facts.path);
     if (m_dialect == SqlDialect::Sqlite && draft.columns.empty())
         return {fileComment +
                     comment(draft.claimedName + " has no columns, and SQLite cannot create a table "
                                                 "without any"),
+                {},
                 {}};
     defineColumns(draft);
     writeKeysAndIndexes(draft);
     writeForeignKeys(draft);
     writeTableComment(draft);
 
+    std::vector<std::string> keys;
+    if (m_keysApart) {
+        // Foreign keys stay: SQLite takes them only here and checks none of the rows loaded.
+        const auto key = std::stable_partition(
+            draft.constraints.begin(), draft.constraints.end(),
+            [](const std::string& constraint) { return !constraint.starts_with("CONSTRAINT "); });
+        keys.assign(key, draft.constraints.end());
+        draft.constraints.erase(key, draft.constraints.end());
+    }
     TableStatements out{fileComment + draft.leadingComments + createTable(draft) + draft.comments,
-                        draft.indexes + draft.references};
+                        draft.indexes + draft.references, std::move(keys)};
     // A walk may hold many thousand tables: only a table with a key can be a parent, and only a
     // child still waiting for its foreign keys needs its columns later.
     if (draft.known.uniqueKeys.empty() &&

@@ -14,6 +14,13 @@
 #include "SqlTypes.h"
 #include "TableFacts.h"
 
+// The names a table and its columns were given, quoted, in column order (system columns left
+// out): what the rows of the table are written under.
+struct SqlTableNames {
+    std::string table;
+    std::vector<std::string> columns;
+};
+
 class SqlScript {
 public:
     // A table's statements in two parts, so that its rows can be loaded between them.
@@ -23,6 +30,9 @@ public:
         std::string create;
         // Its indexes, and what could not be written as a comment; loading rows needs none of it.
         std::string afterRows;
+        // With keys apart: the primary and unique keys as constraint clauses ("CONSTRAINT name
+        // UNIQUE (...)"), left out of CREATE TABLE for rows that may break them.
+        std::vector<std::string> keys;
     };
 
     explicit SqlScript(SqlDialect dialect);
@@ -33,6 +43,10 @@ public:
     std::string table(const TableFacts& facts);
     // What comes after the last table: PostgreSQL's foreign keys; empty when there are none.
     std::string end();
+    // Keys left out of CREATE TABLE and handed over apart (for loading rows first).
+    void setKeysApart(bool apart) { m_keysApart = apart; }
+    // The names of the table that table() wrote last.
+    const SqlTableNames& lastNames() const { return m_lastNames; }
 
 private:
     struct KnownColumn {
@@ -98,4 +112,6 @@ private:
     SqlNameSpace m_relations;  // tables, indexes and key constraints share one name space
     std::vector<KnownTable> m_tables;
     std::vector<PendingReference> m_references;
+    SqlTableNames m_lastNames;
+    bool m_keysApart = false;
 };
