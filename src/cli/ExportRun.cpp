@@ -123,9 +123,9 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
         m_failed = true;
         m_streams.writeMessage(error.fault(), path);
     } catch (const RowValueLost& lost) {
-        const CheckResult shown{0, 0, 0, {CheckProblem{lost.code, 1, {lost.example}}}};
+        const CheckResult shown{0, 0, 0, {CheckProblem{lost.code, 1, {lost.example}}}, {}};
         m_streams.writeMessage(
-            "--strict: stopped at a value that cannot be written exactly; "
+            "Stopped (--strict) at a value that cannot be written exactly; "
             "nothing is kept",
             path);
         m_streams.writeError(checkText(shown));
@@ -135,7 +135,7 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
 
 void ExportRun::exportTable(const std::string& path, const TableFolder* folder) {
     if (path.empty())
-        throw EngineError("no table given: the name is empty");
+        throw EngineError("No table is named: the name is empty");
     TTable table;
     RowReadOptions options;
     options.includeDeleted = m_options.includeDeleted;
@@ -216,7 +216,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
         case ExportFormat::Csv: {
             if (*m_options.output == "-") {
                 if (++m_tablesToStandardOutput > 1)
-                    throw std::runtime_error("--output - takes the rows of one table only");
+                    throw std::runtime_error("The output - (standard output) takes the rows of one table only");
                 m_streams.flush();
                 result = writeText<CsvWriter>(m_standardOutput, facts, target, options, writerLost);
                 break;
@@ -237,13 +237,13 @@ void ExportRun::reportLost(const std::string& path, const RowReadResult& result,
                            const std::vector<std::string>& brokenKeys) {
     for (const std::string& index : brokenKeys) {
         m_lostValues = true;
-        m_streams.writeMessage("the rows break a unique index, made an ordinary one: " + index,
+        m_streams.writeMessage("The rows break a unique index, so it was made an ordinary one: " + index,
                                path);
     }
     if (!result.lost.empty()) {
         m_lostValues = true;
-        m_streams.writeMessage("values written as null or records damaged", path);
-        const CheckResult shown{result.rows, result.rows, result.deleted, result.lost};
+        m_streams.writeMessage("Some values were written as null, or records are damaged", path);
+        const CheckResult shown{result.rows, result.rows, result.deleted, result.lost, {}};
         m_streams.writeError(checkText(shown));
     }
     if (m_options.form != OutputForm::Json)

@@ -24,7 +24,7 @@ std::string failure(std::string_view what, int error) {
 OutputFile::OutputFile(std::string target) : m_target(std::move(target)) {
     struct stat status {};
     if (::lstat(m_target.c_str(), &status) == 0)
-        throw OutputFileError("the output file exists already; it is not overwritten");
+        throw OutputFileError("The output file exists already; it is not overwritten");
     std::string folder = folderOf(m_target);
     if (folder.empty())
         folder = ".";
@@ -34,7 +34,7 @@ OutputFile::OutputFile(std::string target) : m_target(std::move(target)) {
     name.push_back('\0');
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0)
-        throw OutputFileError(failure("cannot create the output file", errno));
+        throw OutputFileError(failure("Cannot create the output file", errno));
     m_temporary = name.data();
     // mkstemp makes the file private; the output gets the mode any new file of the user gets.
     const mode_t mask = ::umask(0);
@@ -49,24 +49,34 @@ OutputFile::~OutputFile() {
 
 void OutputFile::write(std::string_view bytes) {
     if (const int error = writeAll(m_fd, bytes); error != 0)
-        throw OutputFileError(failure("cannot write the output file", error));
+        throw OutputFileError(failure("Cannot write the output file", error));
 }
 
 void OutputFile::commit() {
     if (m_fd >= 0 && ::close(m_fd) != 0) {
         m_fd = -1;
-        throw OutputFileError(failure("cannot write the output file", errno));
+        throw OutputFileError(failure("Cannot write the output file", errno));
     }
     m_fd = -1;
-    // A hard link fails where the name is taken, as a rename would not.
-    if (::link(m_temporary.c_str(), m_target.c_str()) != 0) {
-        const int error = errno;
-        throw OutputFileError(error == EEXIST
-                                  ? std::string("the output file was made by someone else "
-                                                "meanwhile; it is not overwritten")
-                                  : failure("cannot give the output file its name", error));
+    // Named without replacing what may have taken the name meanwhile: a rename that refuses to
+    // replace, or where the file system cannot do that, a hard link (which fails where the name
+    // is taken) and the temporary name removed.
+    int error = 0;
+    if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(),
+                    RENAME_NOREPLACE) != 0) {
+        error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+            error = ::link(m_temporary.c_str(), m_target.c_str()) == 0 ? 0 : errno;
+            if (error == 0)
+                ::unlink(m_temporary.c_str());
+        }
     }
-    ::unlink(m_temporary.c_str());
+    if (error != 0) {
+        throw OutputFileError(error == EEXIST
+                                  ? std::string("The output file was made by someone else "
+                                                "meanwhile; it is not overwritten")
+                                  : failure("Cannot give the output file its name", error));
+    }
     m_committed = true;
 }
 

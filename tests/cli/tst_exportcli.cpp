@@ -118,7 +118,7 @@ void ExportCliTest::strictStopsAndLeavesNothing() {
           QStringList{"--export=csv", "--output=" + out}}) {
         const Run run = runReport(QStringList(arguments) << "--strict" << m_table);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("--strict: stopped") && run.err.contains("ORDERS.DBF") &&
+        QVERIFY2(run.err.contains("Stopped (--strict)") && run.err.contains("ORDERS.DBF") &&
                      run.err.contains("record 2, column PRICE"),
                  run.err.constData());
         QCOMPARE(entries(out), QStringList());
