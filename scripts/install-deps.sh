@@ -20,6 +20,8 @@ packages=(
   dpkg-dev lintian xdg-utils libfile-mimeinfo-perl shared-mime-info
   # table facts: code page detection, JSON; the JSON Schema check and the SQL loads
   libuchardet-dev nlohmann-json3-dev python3-jsonschema sqlite3 postgresql
+  # Parquet: zstd for the writer's pages; Node.js runs the readers that read the files back
+  libzstd-dev nodejs
 )
 
 missing=()
@@ -32,3 +34,9 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The Parquet tests' readers (DuckDB, hyparquet) from npm, pinned by their package-lock.json and
+# installed beside it, never globally; the program itself never needs them. Debian's own nodejs
+# comes without npm.
+command -v npm >/dev/null || apt-get install -y -qq --no-install-recommends npm
+npm ci --prefix "$(dirname "$0")/../tests/parquet" --no-audit --no-fund --loglevel=error
