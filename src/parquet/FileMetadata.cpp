@@ -53,14 +53,16 @@ void writeLogicalType(ThriftCompactWriter& out, const ParquetColumn& column) {
             return;
         case ColumnMeaning::Int16:
         case ColumnMeaning::Int32:
-        case ColumnMeaning::Int64:
+        case ColumnMeaning::Int64: {
             out.fieldStruct(SchemaField::Logical);
             out.fieldStruct(LogicalField::Integer);
-            out.fieldByte(1, column.meaning == ColumnMeaning::Int16   ? 16
-                             : column.meaning == ColumnMeaning::Int32 ? 32
-                                                                      : 64);
+            const std::int8_t bitWidth = column.meaning == ColumnMeaning::Int16   ? std::int8_t{16}
+                                         : column.meaning == ColumnMeaning::Int32 ? std::int8_t{32}
+                                                                                  : std::int8_t{64};
+            out.fieldByte(1, bitWidth);
             out.fieldBool(2, true);
             break;
+        }
         case ColumnMeaning::Decimal:
             out.fieldStruct(SchemaField::Logical);
             out.fieldStruct(LogicalField::Decimal);

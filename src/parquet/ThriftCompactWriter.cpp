@@ -81,8 +81,9 @@ void ThriftCompactWriter::beginStruct() {
 
 void ThriftCompactWriter::endStruct() {
     m_bytes += '\0';
-    m_lastField = m_outerLastFields.empty() ? 0 : m_outerLastFields.back();
+    m_lastField = 0;
     if (!m_outerLastFields.empty()) {
+        m_lastField = m_outerLastFields.back();
         m_outerLastFields.pop_back();
     }
 }
