@@ -20,6 +20,10 @@ packages=(
   dpkg-dev lintian xdg-utils libfile-mimeinfo-perl shared-mime-info
   # table facts: code page detection, JSON; the JSON Schema check and the SQL loads
   libuchardet-dev nlohmann-json3-dev python3-jsonschema sqlite3 postgresql
+  # the rows: SQLite through its library; an independent reader of dBASE rows for the tests
+  libsqlite3-dev python3-dbfread
+  # benchmark only: the established PostgreSQL converter that bench-export.py compares with
+  pgdbf
   # Parquet: zstd for the writer's pages; Node.js runs the readers that read the files back
   libzstd-dev nodejs
 )

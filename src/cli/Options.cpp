@@ -24,6 +24,16 @@ const char* const UsageText =
     "      --json            the facts as JSON, one object per table and line\n"
     "      --sql=postgresql|sqlite\n"
     "                        a CREATE TABLE statement per table\n"
+    "      --export=postgresql|sqlite|csv\n"
+    "                        the rows too: a PostgreSQL script (standard output unless\n"
+    "                        --output names a file), a new SQLite database (--output FILE),\n"
+    "                        or one CSV file per table in the folder --output names (- for\n"
+    "                        standard output, one table only); with --json a line per table\n"
+    "                        says how many rows were written and which values were lost\n"
+    "      --output FILE     where --export writes; never over a file that exists\n"
+    "      --include-deleted with --export: deleted records too, in a column that marks them\n"
+    "      --strict          with --export: stop at the first value that cannot be written\n"
+    "                        exactly, and remove what was written\n"
     "      --check           read every record and memo of each table and say whether it is\n"
     "                        sound or what is damaged (plain or with --json)\n"
     "      --encoding NAME   read column names in the code page NAME (an iconv name, such as\n"
@@ -31,8 +41,9 @@ const char* const UsageText =
     "  -h, --help            show this help\n"
     "      --version         show the version\n"
     "\n"
-    "Exit status: 0 when every table was reported (with --check: and is sound), 1 when any\n"
-    "failed (or has a problem), 2 for a usage error.\n";
+    "Exit status: 0 when every table was reported (with --check: and is sound; with --export:\n"
+    "and every value was written exactly), 1 when any failed (or has a problem, or lost a\n"
+    "value), 2 for a usage error.\n";
 
 namespace {
 
@@ -62,6 +73,36 @@ std::optional<SqlDialect> sqlDialect(const std::string& name) {
     return std::nullopt;
 }
 
+std::optional<ExportFormat> exportFormat(const std::string& name) {
+    if (name == "postgresql")
+        return ExportFormat::PostgreSql;
+    if (name == "sqlite")
+        return ExportFormat::Sqlite;
+    if (name == "csv")
+        return ExportFormat::Csv;
+    return std::nullopt;
+}
+
+// What the export options need of each other and of the rest; empty when they agree.
+std::string exportConflict(const Options& options, bool formChosen) {
+    if (!options.exportFormat) {
+        if (options.output || options.includeDeleted || options.strict)
+            return "--output, --include-deleted and --strict go with --export";
+        return {};
+    }
+    if (options.check || (formChosen && options.form != OutputForm::Json))
+        return "--export goes with the plain form or --json, not --check, --sql or --facts";
+    if (options.output && options.output->empty())
+        return "option --output needs a file name";
+    if (*options.exportFormat != ExportFormat::PostgreSql && !options.output)
+        return *options.exportFormat == ExportFormat::Sqlite
+                   ? "--export=sqlite needs --output FILE"
+                   : "--export=csv needs --output FOLDER (or - for standard output)";
+    if (*options.exportFormat == ExportFormat::Sqlite && options.output == "-")
+        return "--export=sqlite writes a file, not standard output";
+    return {};
+}
+
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -79,6 +120,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     };
     std::optional<std::string> encoding;
     std::optional<std::string> sql;
+    std::optional<std::string> exported;
     for (std::size_t i = 0; i < arguments.size() && parsed.usageError.empty(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || !argument.starts_with('-') || argument == "-") {
@@ -101,6 +143,20 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.summary = true;
         } else if (argument == "--no-password") {
             options.noPassword = true;
+        } else if (argument == "--include-deleted") {
+            options.includeDeleted = true;
+        } else if (argument == "--strict") {
+            options.strict = true;
+        } else if (takeValue(arguments, i, "--output", "a file or folder name", options.output,
+                             parsed.usageError)) {
+        } else if (takeValue(arguments, i, "--export", "a format: postgresql, sqlite or csv",
+                             exported, parsed.usageError)) {
+            if (!parsed.usageError.empty())
+                break;
+            options.exportFormat = exportFormat(*exported);
+            if (!options.exportFormat)
+                parsed.usageError = "unknown export format " + readableText(*exported) +
+                                    ": postgresql, sqlite or csv";
         } else if (takeValue(arguments, i, "--password-file", "a file name", options.passwordFile,
                              parsed.usageError) ||
                    takeValue(arguments, i, "--encoding", "a code page name", encoding,
@@ -129,6 +185,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     if (parsed.usageError.empty() && options.check && options.form != OutputForm::Report &&
         options.form != OutputForm::Json)
         parsed.usageError = "--check goes with the plain form or --json";
+    if (parsed.usageError.empty())
+        parsed.usageError = exportConflict(options, formChosen);
     if (parsed.usageError.empty() && options.passwordFile && options.passwordFile->empty())
         parsed.usageError = "option --password-file needs a file name";
     if (parsed.usageError.empty() && options.passwordFile && options.noPassword)

@@ -8,6 +8,7 @@
 #include "CreateTableSql.h"
 
 enum class OutputForm { Report, ReportAndFacts, Json, Sql };
+enum class ExportFormat { PostgreSql, Sqlite, Csv };
 
 struct Options {
     std::vector<std::string> operands;  // tables, or folders with recursive
@@ -20,6 +21,11 @@ struct Options {
     std::string encoding;                     // iconv name; empty: each table decides
     OutputForm form = OutputForm::Report;
     SqlDialect dialect = SqlDialect::PostgreSql;
+    // --export: the rows too, into the file or folder output names ("-": standard output).
+    std::optional<ExportFormat> exportFormat;
+    std::optional<std::string> output;
+    bool includeDeleted = false;
+    bool strict = false;  // stop at the first value that cannot be written exactly
 };
 
 // What the command line asks for: a run, or one of the answers that end it at once.

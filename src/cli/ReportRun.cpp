@@ -11,6 +11,7 @@
 #include "EngineError.h"
 #include "MessageText.h"
 #include "PathParts.h"
+#include "RunOperands.h"
 #include "Table.h"
 #include "TableOutput.h"
 
@@ -26,22 +27,6 @@ constexpr std::size_t WaitingBytes = std::size_t{2} * 1024 * 1024;
 // The folders of named tables are kept listed for the run up to this many names in all (some
 // tens of megabytes), then listed afresh: tables named from many large folders stay bounded.
 constexpr std::size_t MaxNamedFolderNames = std::size_t{1} << 20;
-
-// A relative name is joined to the working folder, as given (no "." or ".." resolved). An empty
-// name stays empty, and so names no table; without a working folder the name stays as given.
-// (std::filesystem would do the same, but brings the whole of iostreams and locales into the
-// program, and their start-up cost into every run.)
-std::string absolutePath(const std::string& argument) {
-    if (argument.empty() || argument.front() == '/')
-        return argument;
-    const std::unique_ptr<char, decltype(&std::free)> folder(getcwd(nullptr, 0), &std::free);
-    if (!folder)
-        return argument;
-    std::string path = folder.get();
-    if (path.back() != '/')
-        path += '/';
-    return path + argument;
-}
 
 }  // namespace
 
@@ -61,13 +46,7 @@ ReportRun::~ReportRun() {
 }
 
 void ReportRun::run() {
-    for (const std::string& operand : m_options.operands) {
-        const std::string path = absolutePath(operand);
-        if (m_options.recursive && !operand.empty())
-            walkFolder(path, m_options.follow, *this);
-        else
-            table(path, nullptr);
-    }
+    visitOperands(m_options, *this);
     reportPending();
     if (m_script)
         m_streams.writeOutput(m_script->end());

@@ -7,6 +7,7 @@
 
 #include "BuildInfo.h"
 #include "EngineError.h"
+#include "ExportRun.h"
 #include "Options.h"
 #include "PasswordSource.h"
 #include "ReportRun.h"
@@ -46,6 +47,12 @@ int main(int argc, char* argv[]) {
         PasswordSource passwords = options.passwordFile
                                        ? PasswordSource::fromFile(*options.passwordFile)
                                        : PasswordSource::fromTerminal();
+        if (options.exportFormat) {
+            ExportRun exportRun(options, std::move(passwords), streams);
+            exportRun.run();
+            streams.flush();
+            return exportRun.anyFailed() ? ExitFailed : ExitOk;
+        }
         ReportRun run(options, std::move(passwords), streams);
         run.run();
         streams.flush();

@@ -60,13 +60,17 @@ std::string checkJson(const CheckResult& result) {
     appendKey(out, "deleted");
     out += std::to_string(result.deleted) + ',';
     appendKey(out, "problems");
-    out += '[';
-    for (std::size_t i = 0; i < result.problems.size(); ++i) {
+    return out + problemsJson(result.problems) + "}";
+}
+
+std::string problemsJson(const std::vector<CheckProblem>& problems) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < problems.size(); ++i) {
         if (i != 0)
             out += ',';
-        appendProblem(out, result.problems[i]);
+        appendProblem(out, problems[i]);
     }
-    return out + "]}";
+    return out + "]";
 }
 
 std::string withCheckJson(std::string factsLine, const CheckResult& result) {

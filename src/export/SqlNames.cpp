@@ -12,6 +12,18 @@ std::string quotedIdentifier(std::string_view name) {
     return quoted + "\"";
 }
 
+std::string unquotedIdentifier(std::string_view identifier) {
+    if (identifier.size() >= 2 && identifier.front() == '"' && identifier.back() == '"')
+        identifier = identifier.substr(1, identifier.size() - 2);
+    std::string name;
+    for (std::size_t i = 0; i < identifier.size(); ++i) {
+        name += identifier[i];
+        if (identifier[i] == '"' && i + 1 < identifier.size() && identifier[i + 1] == '"')
+            ++i;
+    }
+    return name;
+}
+
 std::string_view cutUtf8(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes)
         return text;

@@ -13,6 +13,8 @@ inline constexpr std::size_t PostgreSqlNameBytes = 63;
 
 // An identifier in double quotes, any quote inside doubled; valid in both dialects.
 std::string quotedIdentifier(std::string_view name);
+// The name inside an identifier that quotedIdentifier made.
+std::string unquotedIdentifier(std::string_view identifier);
 
 // The longest start of UTF-8 text that fits maxBytes without splitting a character.
 std::string_view cutUtf8(std::string_view text, std::size_t maxBytes);

@@ -73,14 +73,6 @@ std::string commaList(const std::vector<std::string>& items) {
     return list;
 }
 
-struct ColumnPlan {
-    const ColumnFacts* facts = nullptr;
-    std::string wanted;     // the name it should have, readable
-    bool renamed = false;  // made up or cut: gives way to the names kept as they are
-    SqlColumn sql;
-    SqlColumnType type;
-};
-
 }  // namespace
 
 SqlScript::SqlScript(SqlDialect dialect)
@@ -88,9 +80,44 @@ SqlScript::SqlScript(SqlDialect dialect)
       m_relations(dialect == SqlDialect::PostgreSql ? PostgreSqlNameBytes : 0) {}
 
 std::string SqlScript::table(const TableFacts& facts) {
-    const bool postgres = m_dialect == SqlDialect::PostgreSql;
-    const std::size_t limit = postgres ? PostgreSqlNameBytes : 0;
-    KnownTable known;
+    TableStatements parts = statements(facts);
+    return parts.create + parts.afterRows;
+}
+
+SqlScript::TableStatements SqlScript::statements(const TableFacts& facts) {
+    TableDraft draft{facts, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    nameTable(draft);
+    planColumns(draft);
+    m_lastNames.table = draft.known.identifier;
+    m_lastNames.columns.clear();
+    for (const SqlColumnPlan& plan : draft.columns)
+        m_lastNames.columns.push_back(plan.sql.identifier);
+    const std::string fileComment = comment(facts.path);
+    if (m_dialect == SqlDialect::Sqlite && draft.columns.empty())
+        return {fileComment +
+                    comment(draft.claimedName + " has no columns, and SQLite cannot create a table "
+                                                "without any"),
+                {}};
+    defineColumns(draft);
+    writeKeysAndIndexes(draft);
+    writeForeignKeys(draft);
+    writeTableComment(draft);
+
+    TableStatements out{fileComment + draft.leadingComments + createTable(draft) + draft.comments,
+                        draft.indexes + draft.references};
+    // A walk may hold many thousand tables: only a table with a key can be a parent, and only a
+    // child still waiting for its foreign keys needs its columns later.
+    if (draft.known.uniqueKeys.empty() &&
+        !(m_dialect == SqlDialect::PostgreSql && !facts.references.empty()))
+        draft.known.columns = {};
+    m_tables.push_back(std::move(draft.known));
+    return out;
+}
+
+// The table's name: the file's base name, or its long name in a container.
+void SqlScript::nameTable(TableDraft& draft) {
+    const TableFacts& facts = draft.facts;
+    KnownTable& known = draft.known;
     known.path = readableText(facts.path);
     known.folder = folderOf(facts.path);
     const std::string baseName = readableText(splitExtension(fileNameOf(facts.path)).first);
@@ -104,23 +131,23 @@ std::string SqlScript::table(const TableFacts& facts) {
         tableName = "table";
     if (lowerAscii(tableName).starts_with(SqliteReservedPrefix))
         tableName = "t_" + tableName;
-    const std::string claimedTable = m_relations.claim(tableName);
-    known.identifier = quotedIdentifier(claimedTable);
-    const std::string& table = known.identifier;
-    std::string out = comment(facts.path);
+    draft.claimedName = m_relations.claim(tableName);
+    known.identifier = quotedIdentifier(draft.claimedName);
+}
 
-    // Every final column name in one place: names kept as they are first, then made-up and cut
-    // ones, all unique without case, none a name the database keeps for itself.
-    std::vector<ColumnPlan> plans;
-    SqlNameSpace names(limit);
+// Every final column name and type in one place: names kept as they are first, then made-up
+// and cut ones, all unique without case, none a name the database keeps for itself.
+void SqlScript::planColumns(TableDraft& draft) const {
+    std::vector<SqlColumnPlan>& plans = draft.columns;
+    SqlNameSpace names(m_dialect == SqlDialect::PostgreSql ? PostgreSqlNameBytes : 0);
     for (const std::string_view reserved : PostgreSqlSystemColumns) names.take(reserved);
-    for (const ColumnFacts& column : facts.columns) {
+    for (const ColumnFacts& column : draft.facts.columns) {
         if (column.system)
             continue;
-        ColumnPlan plan;
+        SqlColumnPlan plan;
         plan.facts = &column;
         plan.wanted = readableText(column.rules->longName.value_or(column.name));
-        plan.type = sqlColumnType(column, facts.format, m_dialect);
+        plan.type = sqlColumnType(column, draft.facts.format, m_dialect);
         if (plan.wanted.empty()) {
             plan.wanted = readableText(column.name);
             if (plan.wanted.empty())
@@ -131,43 +158,45 @@ std::string SqlScript::table(const TableFacts& facts) {
         plan.sql.type = plan.type.value;
         plans.push_back(std::move(plan));
     }
-    for (ColumnPlan& plan : plans) {
+    for (SqlColumnPlan& plan : plans) {
         if (!plan.renamed && names.take(plan.wanted))
             plan.sql.identifier = quotedIdentifier(plan.wanted);
     }
-    for (ColumnPlan& plan : plans) {
+    for (SqlColumnPlan& plan : plans) {
         if (plan.sql.identifier.empty())
             plan.sql.identifier = quotedIdentifier(names.claim(plan.wanted));
-        known.columns.push_back({lowerAscii(plan.facts->name),
-                                 lowerAscii(readableText(plan.facts->rules->longName.value_or(""))),
-                                 plan.sql.identifier, typeFamily(plan.type.type)});
+        draft.known.columns.push_back(
+            {lowerAscii(plan.facts->name),
+             lowerAscii(readableText(plan.facts->rules->longName.value_or(""))),
+             plan.sql.identifier, typeFamily(plan.type.type)});
     }
-    const SqlColumnLookup lookup = [&plans](std::string_view name) -> const SqlColumn* {
-        for (const ColumnPlan& plan : plans) {
+}
+
+// The column a key or filter names.
+SqlColumnLookup SqlScript::columnLookup(const TableDraft& draft) const {
+    const std::vector<SqlColumnPlan>& plans = draft.columns;
+    return [&plans](std::string_view name) -> const SqlColumn* {
+        for (const SqlColumnPlan& plan : plans) {
             if (equalIgnoringAsciiCase(plan.facts->name, name))
                 return &plan.sql;
         }
-        for (const ColumnPlan& plan : plans) {
+        for (const SqlColumnPlan& plan : plans) {
             if (plan.facts->rules->longName &&
                 equalIgnoringAsciiCase(*plan.facts->rules->longName, name))
                 return &plan.sql;
         }
         return nullptr;
     };
+}
 
-    if (!postgres && plans.empty())
-        return out + comment(claimedTable +
-                             " has no columns, and SQLite cannot create a table "
-                             "without any");
-
-    // Columns: type, rules, and the native type as a comment.
-    std::vector<std::pair<std::string, std::string>> lines;  // definition, comment
-    std::string comments;                                    // PostgreSQL COMMENT ON
-    for (const ColumnPlan& plan : plans) {
+// Each column's line: name, type, NOT NULL, DEFAULT, CHECK, and as its comment the native type
+// and the rules SQL does not take; PostgreSQL's COMMENT ON for its comment.
+void SqlScript::defineColumns(TableDraft& draft) const {
+    for (const SqlColumnPlan& plan : draft.columns) {
         const ColumnRules& rules = *plan.facts->rules;
         const std::string& name = plan.sql.identifier;
         std::string definition = name + " " + plan.type.type;
-        std::string note = nativeTypeText(*plan.facts, facts.format);
+        std::string note = nativeTypeText(*plan.facts, draft.facts.format);
         const auto addNote = [&note](std::string_view label, std::string_view text) {
             note += "; " + std::string(label) + " " + readableText(text);
         };
@@ -175,43 +204,8 @@ std::string SqlScript::table(const TableFacts& facts) {
             note += "; kept as text: more digits than SQLite's numbers hold exactly";
         if (rules.required == true)
             definition += " NOT NULL";
-        if (rules.defaultValue) {
-            auto value = translateValue(*rules.defaultValue, plan.type.value, m_dialect);
-            const ColumnFacts& column = *plan.facts;
-            if (value && plan.type.value == SqlValueType::Text && column.size > 0 &&
-                textCharacters(*rules.defaultValue) > column.size)
-                value.reset();
-            if (value && plan.type.value == SqlValueType::Number && column.length > 0 &&
-                (column.nativeType == 'N' || column.nativeType == 'F') &&
-                !fitsNumeric(*value, column.length, column.decimals))
-                value.reset();
-            if (value)
-                definition += " DEFAULT " + *value;
-            else
-                addNote("default", *rules.defaultValue);
-        }
-        std::vector<std::string> bounds;
-        const bool comparable = plan.type.value == SqlValueType::Number ||
-                                plan.type.value == SqlValueType::Date ||
-                                plan.type.value == SqlValueType::Time ||
-                                (postgres && plan.type.value == SqlValueType::Timestamp);
-        for (const auto& [bound, op, label] : {std::tuple{&rules.minimum, ">=", "minimum"},
-                                               std::tuple{&rules.maximum, "<=", "maximum"}}) {
-            if (!*bound)
-                continue;
-            const auto value = comparable && !plan.type.keptAsText
-                                   ? translateValue(**bound, plan.type.value, m_dialect)
-                                   : std::nullopt;
-            if (value)
-                bounds.push_back(name + " " + op + " " + *value);
-            else
-                addNote(label, **bound);
-        }
-        if (!bounds.empty()) {
-            definition += " CHECK (" + bounds.front();
-            for (std::size_t i = 1; i < bounds.size(); ++i) definition += " AND " + bounds[i];
-            definition += ")";
-        }
+        definition += columnDefault(plan, note);
+        definition += columnBounds(plan, note);
         if (rules.rule)
             addNote("rule", *rules.rule);
         if (rules.picture)
@@ -220,9 +214,9 @@ std::string SqlScript::table(const TableFacts& facts) {
             addNote("lookup in", *rules.lookup);
         if (rules.comment) {
             const auto text = stringLiteral(readableLines(*rules.comment), m_dialect, true);
-            if (postgres && text)
-                comments.append("COMMENT ON COLUMN ")
-                    .append(table)
+            if (m_dialect == SqlDialect::PostgreSql && text)
+                draft.comments.append("COMMENT ON COLUMN ")
+                    .append(draft.known.identifier)
                     .append(".")
                     .append(name)
                     .append(" IS ")
@@ -231,21 +225,76 @@ std::string SqlScript::table(const TableFacts& facts) {
             else
                 addNote("comment:", *rules.comment);
         }
-        lines.emplace_back(std::move(definition), std::move(note));
+        draft.lines.emplace_back(std::move(definition), std::move(note));
     }
+}
 
-    // Keys and indexes.
-    std::vector<std::string> constraints;
-    std::string indexes;
-    // "<table>_<what>", the table's name cut first, so the part that tells them apart stays.
-    const auto constraintName = [&](std::string_view suffix) {
-        if (limit == 0)
-            return quotedIdentifier(m_relations.claim(claimedTable + "_" + std::string(suffix)));
-        const std::string_view what = cutUtf8(suffix, limit / 2);
-        return quotedIdentifier(m_relations.claim(
-            std::string(cutUtf8(claimedTable, limit - what.size() - 1)) + "_" + std::string(what)));
-    };
-    for (const ColumnPlan& plan : plans) {
+// " DEFAULT value", or nothing and the default in the column's comment.
+std::string SqlScript::columnDefault(const SqlColumnPlan& column, std::string& note) const {
+    const ColumnRules& rules = *column.facts->rules;
+    if (!rules.defaultValue)
+        return {};
+    auto value = translateValue(*rules.defaultValue, column.type.value, m_dialect);
+    const ColumnFacts& facts = *column.facts;
+    if (value && column.type.value == SqlValueType::Text && facts.size > 0 &&
+        textCharacters(*rules.defaultValue) > facts.size)
+        value.reset();
+    if (value && column.type.value == SqlValueType::Number && facts.length > 0 &&
+        (facts.nativeType == 'N' || facts.nativeType == 'F') &&
+        !fitsNumeric(*value, facts.length, facts.decimals))
+        value.reset();
+    if (value)
+        return " DEFAULT " + *value;
+    note += "; default " + readableText(*rules.defaultValue);
+    return {};
+}
+
+// " CHECK (...)" from the column's minimum and maximum; what does not translate goes into its
+// comment.
+std::string SqlScript::columnBounds(const SqlColumnPlan& column, std::string& note) const {
+    const ColumnRules& rules = *column.facts->rules;
+    const SqlValueType type = column.type.value;
+    const bool comparable =
+        type == SqlValueType::Number || type == SqlValueType::Date || type == SqlValueType::Time ||
+        (m_dialect == SqlDialect::PostgreSql && type == SqlValueType::Timestamp);
+    std::vector<std::string> bounds;
+    for (const auto& [bound, op, label] : {std::tuple{&rules.minimum, ">=", "minimum"},
+                                           std::tuple{&rules.maximum, "<=", "maximum"}}) {
+        if (!*bound)
+            continue;
+        const auto value = comparable && !column.type.keptAsText
+                               ? translateValue(**bound, type, m_dialect)
+                               : std::nullopt;
+        if (value)
+            bounds.push_back(column.sql.identifier + " " + op + " " + *value);
+        else
+            note += "; " + std::string(label) + " " + readableText(**bound);
+    }
+    if (bounds.empty())
+        return {};
+    std::string check = " CHECK (" + bounds.front();
+    for (std::size_t i = 1; i < bounds.size(); ++i) check += " AND " + bounds[i];
+    return check + ")";
+}
+
+// "<table>_<what>", the table's name cut first, so the part that tells them apart stays.
+std::string SqlScript::constraintName(const TableDraft& draft, std::string_view suffix) {
+    if (m_dialect != SqlDialect::PostgreSql)
+        return quotedIdentifier(m_relations.claim(draft.claimedName + "_" + std::string(suffix)));
+    constexpr std::size_t limit = PostgreSqlNameBytes;
+    const std::string_view what = cutUtf8(suffix, limit / 2);
+    return quotedIdentifier(
+        m_relations.claim(std::string(cutUtf8(draft.claimedName, limit - what.size() - 1)) + "_" +
+                          std::string(what)));
+}
+
+// The primary key and the unique keys a database enforces as constraints; every other index
+// as CREATE INDEX, or a comment saying why it is not there.
+void SqlScript::writeKeysAndIndexes(TableDraft& draft) {
+    const TableFacts& facts = draft.facts;
+    KnownTable& known = draft.known;
+    const SqlColumnLookup lookup = columnLookup(draft);
+    for (const SqlColumnPlan& plan : draft.columns) {
         if (plan.facts->key)
             known.primaryKey.push_back(plan.sql.identifier);
     }
@@ -286,7 +335,7 @@ std::string SqlScript::table(const TableFacts& facts) {
                 key.reset();
         }
         if (!key) {
-            indexes +=
+            draft.indexes +=
                 comment(label + " not translated: key " + index.expression.value_or("(none)") +
                         (index.filter ? " for " + *index.filter : ""));
             continue;
@@ -317,74 +366,77 @@ std::string SqlScript::table(const TableFacts& facts) {
             std::sort(primary.begin(), primary.end());
             if (sorted != primary && std::find(known.uniqueKeys.begin(), known.uniqueKeys.end(),
                                                sorted) == known.uniqueKeys.end()) {
-                std::string constraint = "CONSTRAINT " + constraintName(suffix + "_key");
+                std::string constraint = "CONSTRAINT " + constraintName(draft, suffix + "_key");
                 constraint.append(" UNIQUE (").append(commaList(key->columns)).append(")");
-                constraints.push_back(std::move(constraint));
+                draft.constraints.push_back(std::move(constraint));
                 known.uniqueKeys.push_back(sorted);
             }
             continue;
         }
         if (index.unique && !enforced)
-            indexes += comment(label +
-                               " keeps one row per key (unique) but does not refuse "
-                               "repeated keys: an ordinary index here");
-        indexes.append(enforced ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
-            .append(constraintName(suffix))
+            draft.indexes += comment(label +
+                                     " keeps one row per key (unique) but does not refuse "
+                                     "repeated keys: an ordinary index here");
+        draft.indexes.append(enforced ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
+            .append(constraintName(draft, suffix))
             .append(" ON ")
-            .append(table)
+            .append(known.identifier)
             .append(" (")
             .append(commaList(parts))
             .append(")");
         if (filter)
-            indexes.append(" WHERE ").append(*filter);
-        indexes += ";\n";
+            draft.indexes.append(" WHERE ").append(*filter);
+        draft.indexes += ";\n";
     }
     if (!known.primaryKey.empty()) {
-        std::string constraint = "CONSTRAINT " + constraintName("pkey");
+        std::string constraint = "CONSTRAINT " + constraintName(draft, "pkey");
         constraint.append(" PRIMARY KEY (").append(commaList(known.primaryKey)).append(")");
-        constraints.insert(constraints.begin(), std::move(constraint));
+        draft.constraints.insert(draft.constraints.begin(), std::move(constraint));
         std::vector<std::string> sorted = known.primaryKey;
         std::sort(sorted.begin(), sorted.end());
         known.uniqueKeys.push_back(sorted);
     }
+}
 
-    // Foreign keys: SQLite's only inside CREATE TABLE, PostgreSQL's at the end of the run.
-    std::string references;
-    for (const ReferenceFacts& reference : facts.references) {
-        if (postgres) {
+// Foreign keys: SQLite's only inside CREATE TABLE, PostgreSQL's at the end of the run.
+void SqlScript::writeForeignKeys(TableDraft& draft) {
+    for (const ReferenceFacts& reference : draft.facts.references) {
+        if (m_dialect == SqlDialect::PostgreSql) {
             m_references.push_back({m_tables.size(), reference});
             continue;
         }
         bool written = false;
-        const std::string clause = foreignKey(known, reference, written);
+        const std::string clause = foreignKey(draft.known, reference, written);
         if (written)
-            constraints.push_back(clause);
+            draft.constraints.push_back(clause);
         else
-            references += clause;
+            draft.references += clause;
     }
+}
 
-    if (facts.database && facts.database->comment) {
-        const auto text = stringLiteral(readableLines(*facts.database->comment), m_dialect, true);
-        if (postgres && text)
-            comments = "COMMENT ON TABLE " + table + " IS " + *text + ";\n" + comments;
-        else
-            out += comment("comment: " + *facts.database->comment);
-    }
+// A container's comment on the table: COMMENT ON in PostgreSQL, else a line before the table.
+void SqlScript::writeTableComment(TableDraft& draft) const {
+    const TableFacts& facts = draft.facts;
+    if (!facts.database || !facts.database->comment)
+        return;
+    const auto text = stringLiteral(readableLines(*facts.database->comment), m_dialect, true);
+    if (m_dialect == SqlDialect::PostgreSql && text)
+        draft.comments =
+            "COMMENT ON TABLE " + draft.known.identifier + " IS " + *text + ";\n" + draft.comments;
+    else
+        draft.leadingComments += comment("comment: " + *facts.database->comment);
+}
 
-    out += "CREATE TABLE " + table + " (";
-    for (const std::string& constraint : constraints) lines.emplace_back(constraint, "");
+std::string SqlScript::createTable(const TableDraft& draft) {
+    std::vector<std::pair<std::string, std::string>> lines = draft.lines;
+    for (const std::string& constraint : draft.constraints) lines.emplace_back(constraint, "");
+    std::string out = "CREATE TABLE " + draft.known.identifier + " (";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += "\n  " + lines[i].first + (i + 1 < lines.size() ? "," : "");
         if (!lines[i].second.empty())
             out += " -- " + lines[i].second;
     }
-    out += "\n);\n" + indexes + references + comments;
-    // A walk may hold many thousand tables: only a table with a key can be a parent, and only a
-    // child still waiting for its foreign keys needs its columns later.
-    if (known.uniqueKeys.empty() && !(postgres && !facts.references.empty()))
-        known.columns = {};
-    m_tables.push_back(std::move(known));
-    return out;
+    return out + "\n);\n";
 }
 
 const SqlScript::KnownTable* SqlScript::parentOf(const KnownTable& child,

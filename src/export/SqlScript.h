@@ -5,21 +5,43 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CreateTableSql.h"
+#include "SqlExpression.h"
 #include "SqlNames.h"
+#include "SqlTypes.h"
 #include "TableFacts.h"
+
+// The names a table and its columns were given, quoted, in column order (system columns left
+// out): what the rows of the table are written under.
+struct SqlTableNames {
+    std::string table;
+    std::vector<std::string> columns;
+};
 
 class SqlScript {
 public:
+    // A table's statements in two parts, so that its rows can be loaded between them.
+    struct TableStatements {
+        // A comment naming its file, CREATE TABLE with its columns, keys and rules (SQLite's
+        // foreign keys too), and the comments on the table and its columns.
+        std::string create;
+        // Its indexes, and what could not be written as a comment; loading rows needs none of it.
+        std::string afterRows;
+    };
+
     explicit SqlScript(SqlDialect dialect);
 
-    // The table's statements: a comment naming its file, CREATE TABLE with its keys and
-    // rules, its indexes, and (PostgreSQL) its comments. Call in the order of the output.
+    // Call in the order of the output.
+    TableStatements statements(const TableFacts& facts);
+    // Both parts joined.
     std::string table(const TableFacts& facts);
     // What comes after the last table: PostgreSQL's foreign keys; empty when there are none.
     std::string end();
+    // The names of the table that table() wrote last.
+    const SqlTableNames& lastNames() const { return m_lastNames; }
 
 private:
     struct KnownColumn {
@@ -42,6 +64,39 @@ private:
         std::size_t child;
         ReferenceFacts reference;
     };
+    // A column on its way into CREATE TABLE.
+    struct SqlColumnPlan {
+        const ColumnFacts* facts = nullptr;
+        std::string wanted;    // the name it should have, readable
+        bool renamed = false;  // made up or cut: gives way to the names kept as they are
+        SqlColumn sql;
+        SqlColumnType type;
+    };
+    // One table's pieces while its statements are written.
+    struct TableDraft {
+        const TableFacts& facts;
+        KnownTable known;
+        std::string claimedName;  // unquoted
+        std::vector<SqlColumnPlan> columns;
+        std::vector<std::pair<std::string, std::string>> lines;  // definition, comment
+        std::vector<std::string> constraints;                    // after the columns
+        std::string indexes;
+        std::string references;  // foreign keys not written, as comments
+        std::string comments;    // PostgreSQL's COMMENT ON
+        std::string leadingComments;
+    };
+
+    void nameTable(TableDraft& draft);
+    void planColumns(TableDraft& draft) const;
+    SqlColumnLookup columnLookup(const TableDraft& draft) const;
+    void defineColumns(TableDraft& draft) const;
+    std::string columnDefault(const SqlColumnPlan& column, std::string& note) const;
+    std::string columnBounds(const SqlColumnPlan& column, std::string& note) const;
+    void writeKeysAndIndexes(TableDraft& draft);
+    std::string constraintName(const TableDraft& draft, std::string_view suffix);
+    void writeForeignKeys(TableDraft& draft);
+    void writeTableComment(TableDraft& draft) const;
+    static std::string createTable(const TableDraft& draft);
 
     // The FOREIGN KEY clause, or a comment saying why there is none.
     std::string foreignKey(const KnownTable& child, const ReferenceFacts& reference,
@@ -52,4 +107,5 @@ private:
     SqlNameSpace m_relations;  // tables, indexes and key constraints share one name space
     std::vector<KnownTable> m_tables;
     std::vector<PendingReference> m_references;
+    SqlTableNames m_lastNames;
 };

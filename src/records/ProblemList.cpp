@@ -42,3 +42,15 @@ void ProblemList::addMany(std::string_view code, std::uint64_t count, std::strin
     if (found.examples.size() < MaxExamples)
         found.examples.push_back({0, {}, {}, std::move(fault)});
 }
+
+void ProblemList::absorb(std::vector<CheckProblem> more) {
+    for (CheckProblem& found : more) {
+        CheckProblem& kept = problem(found.code);
+        kept.count += found.count;
+        for (CheckExample& example : found.examples) {
+            if (kept.examples.size() == MaxExamples)
+                break;
+            kept.examples.push_back(std::move(example));
+        }
+    }
+}

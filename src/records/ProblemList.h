@@ -30,6 +30,9 @@ public:
     // count more of code at once, with one example (record 0: the table as a whole).
     void addMany(std::string_view code, std::uint64_t count, std::string fault);
 
+    // Problems found elsewhere, later in the table: counts added, examples while there is room.
+    void absorb(std::vector<CheckProblem> more);
+
     bool empty() const { return m_problems.empty(); }
     std::vector<CheckProblem> take() { return std::move(m_problems); }
 

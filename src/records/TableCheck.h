@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,12 @@ inline constexpr std::string_view IndexStale = "index-stale";
 // writes. Throws EngineError when the table cannot be read at all, CheckCancelled when
 // cancel was set.
 CheckResult checkTable(const TableFacts& facts, const CheckControl& control);
+
+// The memo file of an opened table, or nothing when it is missing; withMemo: the facts with
+// the memo file found (a FoxPro table may keep a dBASE memo file, and the other way round).
+// Throws EngineError only from what it calls to find it.
+std::unique_ptr<CheckSource> openMemoSource(const TableFacts& facts, const CheckControl& control,
+                                            TableFacts& withMemo);
 
 // The same over bytes already at hand: the table, and its memo file (nothing when it is
 // missing). For tests and fuzzing; checkTable opens the files and calls it.

@@ -1014,6 +1014,35 @@ private slots:
                 std::string::npos);
     }
 
+    // A caller loads a table's rows between its two parts: the first creates the table with
+    // its keys and comments, the second adds its indexes; joined they are the table's script.
+    void splitsATablesStatementsAroundItsRows_data() {
+        QTest::addColumn<SqlDialect>("dialect");
+        QTest::newRow("PostgreSQL") << SqlDialect::PostgreSql;
+        QTest::newRow("SQLite") << SqlDialect::Sqlite;
+    }
+    void splitsATablesStatementsAroundItsRows() {
+        QFETCH(SqlDialect, dialect);
+        TableFacts facts = tableWithCompanions();
+        facts.database->comment = "our customers";
+        facts.indexes.push_back({"CUST.CDX", "cdx", "NOTE", "NOTE", std::nullopt, std::nullopt, {},
+                                 false, false, false, false});
+        const SqlScript::TableStatements parts = SqlScript(dialect).statements(facts);
+        QCOMPARE(parts.create + parts.afterRows, SqlScript(dialect).table(facts));
+        QVERIFY(parts.create.starts_with("-- /data/CUSTOMER.DBF\n"));
+        QVERIFY(parts.create.find("CONSTRAINT \"customers_pkey\" PRIMARY KEY") !=
+                std::string::npos);
+        QCOMPARE(parts.create.find("CREATE INDEX"), std::string::npos);
+        QVERIFY(parts.afterRows.find("CREATE INDEX \"customers_NOTE\" ON \"customers\"") !=
+                std::string::npos);
+        QCOMPARE(parts.afterRows.find("CREATE TABLE"), std::string::npos);
+        if (dialect == SqlDialect::PostgreSql) {
+            QVERIFY(parts.create.find("COMMENT ON TABLE \"customers\"") != std::string::npos);
+            QVERIFY(parts.create.find("COMMENT ON COLUMN \"customers\".\"NAME\"") !=
+                    std::string::npos);
+        }
+    }
+
     void writesFactsAsReadableText() {
         ColumnFacts flags = column("_NullFlags", '0', ftUnknown, 1);
         flags.system = true;

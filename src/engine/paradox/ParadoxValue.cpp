@@ -19,17 +19,17 @@
 
 namespace {
 
-constexpr std::uint8_t AlphaCode = 0x01;
-constexpr std::uint8_t DateCode = 0x02;
-constexpr std::uint8_t ShortCode = 0x03;
-constexpr std::uint8_t LongCode = 0x04;
-constexpr std::uint8_t MoneyCode = 0x05;
-constexpr std::uint8_t NumberCode = 0x06;
-constexpr std::uint8_t LogicalCode = 0x09;
-constexpr std::uint8_t TimeCode = 0x14;
-constexpr std::uint8_t TimestampCode = 0x15;
-constexpr std::uint8_t AutoIncrementCode = 0x16;
-constexpr std::uint8_t BcdCode = 0x17;
+constexpr std::uint8_t AlphaCode = ParadoxType::Alpha;
+constexpr std::uint8_t DateCode = ParadoxType::Date;
+constexpr std::uint8_t ShortCode = ParadoxType::Short;
+constexpr std::uint8_t LongCode = ParadoxType::Long;
+constexpr std::uint8_t MoneyCode = ParadoxType::Money;
+constexpr std::uint8_t NumberCode = ParadoxType::Number;
+constexpr std::uint8_t LogicalCode = ParadoxType::Logical;
+constexpr std::uint8_t TimeCode = ParadoxType::Time;
+constexpr std::uint8_t TimestampCode = ParadoxType::Timestamp;
+constexpr std::uint8_t AutoIncrementCode = ParadoxType::AutoIncrement;
+constexpr std::uint8_t BcdCode = ParadoxType::Bcd;
 
 constexpr std::uint64_t BcdWidth = 17;
 constexpr unsigned BcdDigits = 32;

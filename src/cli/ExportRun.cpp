@@ -1,0 +1,228 @@
+#include "ExportRun.h"
+
+#include <algorithm>
+
+#include "CheckJson.h"
+#include "CheckText.h"
+#include "CopyTextWriter.h"
+#include "CsvWriter.h"
+#include "EngineError.h"
+#include "JsonString.h"
+#include "RunOperands.h"
+#include "RowScriptSql.h"
+#include "SqlNames.h"
+#include "SqliteRowWriter.h"
+#include "Table.h"
+
+namespace {
+
+// A table's name as a file name: no folder separator, no hidden file, never "." or "..".
+std::string csvFileName(std::string name) {
+    for (char& c : name) {
+        if (c == '/')
+            c = '_';
+    }
+    if (name.starts_with('.'))
+        name.insert(0, "_");
+    return name + ".csv";
+}
+
+// One list of lost values from the reader's and the writer's, codes kept once.
+std::vector<CheckProblem> joined(std::vector<CheckProblem> read, std::vector<CheckProblem> written) {
+    for (CheckProblem& problem : written) {
+        auto same = std::find_if(read.begin(), read.end(), [&problem](const CheckProblem& known) {
+            return known.code == problem.code;
+        });
+        if (same == read.end()) {
+            read.push_back(std::move(problem));
+            continue;
+        }
+        same->count += problem.count;
+        for (CheckExample& example : problem.examples) {
+            if (same->examples.size() < MaxExamples)
+                same->examples.push_back(std::move(example));
+        }
+    }
+    return read;
+}
+
+// The text writers share one shape: start, the rows, finish.
+template <typename Writer>
+RowReadResult writeText(RowOutput& output, const TableFacts& facts, const RowTarget& target,
+                        const RowReadOptions& options, ProblemList& lost) {
+    Writer writer(output, target, lost);
+    writer.start();
+    RowReadResult result = readRows(facts, options, writer);
+    writer.finish();
+    return result;
+}
+
+}  // namespace
+
+ExportRun::ExportRun(const Options& options, PasswordSource passwords, StandardStreams& streams)
+    : m_options(options), m_passwords(std::move(passwords)), m_streams(streams) {
+    const ExportFormat format = *options.exportFormat;
+    if (format != ExportFormat::Csv)
+        m_sql.emplace(format == ExportFormat::Sqlite ? SqlDialect::Sqlite : SqlDialect::PostgreSql);
+    if (format == ExportFormat::Csv || !options.output || *options.output == "-")
+        return;
+    m_file = std::make_unique<OutputFile>(absolutePath(*options.output));
+    if (format == ExportFormat::Sqlite)
+        m_database.emplace(m_file->temporaryPath());
+}
+
+ExportRun::~ExportRun() {
+    if (m_done)
+        return;
+    m_database.reset();
+    for (const auto& file : m_csvFiles) file->discard();
+    if (m_file)
+        m_file->discard();
+}
+
+RowOutput& ExportRun::scriptOutput() {
+    if (m_file)
+        return *m_file;
+    return m_standardOutput;
+}
+
+void ExportRun::run() {
+    visitOperands(m_options, *this);
+    if (m_sql && *m_options.exportFormat == ExportFormat::PostgreSql) {
+        m_streams.flush();
+        scriptOutput().write(m_sql->end());
+    }
+    if (m_database) {
+        m_database->close();
+        m_database.reset();
+    }
+    if (m_file)
+        m_file->commit();
+    m_done = true;
+}
+
+void ExportRun::folderFailed(const std::string& path, const std::string& message) {
+    m_failed = true;
+    m_streams.writeMessage(message, path);
+}
+
+void ExportRun::table(const std::string& path, const TableFolder* folder) {
+    try {
+        exportTable(path, folder);
+    } catch (const EngineError& error) {
+        m_failed = true;
+        m_streams.writeMessage(error.fault(), path);
+    }
+}
+
+void ExportRun::exportTable(const std::string& path, const TableFolder* folder) {
+    if (path.empty())
+        throw EngineError("no table given: the name is empty");
+    TTable table;
+    RowReadOptions options;
+    options.includeDeleted = m_options.includeDeleted;
+    options.strict = m_options.strict;
+    options.control.folder = folder;
+    table.setPasswordPrompt([&options, prompt = m_passwords.prompt()](
+                                const std::string& tablePath, bool retry) {
+        options.control.password = prompt(tablePath, retry);
+        return options.control.password;
+    });
+    table.setPasswordChecked(!m_options.noPassword);
+    table.setEncoding(m_options.encoding);
+    table.setFolder(folder);
+    table.setTableName(path);
+    table.setActive(true);
+    table.setActive(false);
+    const TableFacts& facts = table.Facts();
+
+    RowTarget target;
+    target.values = valueColumns(facts);
+    std::string schema;
+    if (m_sql) {
+        schema = m_sql->table(facts);
+        const SqlTableNames& names = m_sql->lastNames();
+        target.table = unquotedIdentifier(names.table);
+        for (const std::string& column : names.columns)
+            target.columns.push_back(unquotedIdentifier(column));
+    } else {
+        // CSV: the names the PostgreSQL schema would give.
+        SqlScript names(SqlDialect::PostgreSql);
+        names.table(facts);
+        target.table = unquotedIdentifier(names.lastNames().table);
+        for (const std::string& column : names.lastNames().columns)
+            target.columns.push_back(unquotedIdentifier(column));
+    }
+    if (m_options.includeDeleted)
+        target.deletedColumn = deletedColumnName(target.columns);
+    // SQLite creates no table without columns; the script says so.
+    const bool noTable = *m_options.exportFormat == ExportFormat::Sqlite && target.columns.empty();
+
+    ProblemList writerLost;
+    RowReadResult result;
+    switch (*m_options.exportFormat) {
+        case ExportFormat::PostgreSql: {
+            m_streams.flush();
+            RowOutput& output = scriptOutput();
+            output.write(schema);
+            if (!target.deletedColumn.empty())
+                output.write(addDeletedColumnSql(target.table, target.deletedColumn,
+                                                 SqlDialect::PostgreSql));
+            result = writeText<CopyTextWriter>(output, facts, target, options, writerLost);
+            output.write(continueIdentitiesSql(facts, m_sql->lastNames()) + "\n");
+            break;
+        }
+        case ExportFormat::Sqlite: {
+            m_database->execute(schema);
+            if (noTable)
+                break;
+            if (!target.deletedColumn.empty())
+                m_database->execute(
+                    addDeletedColumnSql(target.table, target.deletedColumn, SqlDialect::Sqlite));
+            SqliteRowWriter writer(*m_database, target);
+            writer.start();
+            result = readRows(facts, options, writer);
+            writer.finish();
+            break;
+        }
+        case ExportFormat::Csv: {
+            if (*m_options.output == "-") {
+                if (++m_tablesToStandardOutput > 1)
+                    throw std::runtime_error("--output - takes the rows of one table only");
+                m_streams.flush();
+                result = writeText<CsvWriter>(m_standardOutput, facts, target, options, writerLost);
+                break;
+            }
+            auto file = std::make_unique<OutputFile>(absolutePath(*m_options.output) + "/" +
+                                                     csvFileName(target.table));
+            result = writeText<CsvWriter>(*file, facts, target, options, writerLost);
+            file->commit();
+            m_csvFiles.push_back(std::move(file));
+            break;
+        }
+    }
+    result.lost = joined(std::move(result.lost), writerLost.take());
+    reportLost(path, result);
+}
+
+void ExportRun::reportLost(const std::string& path, const RowReadResult& result) {
+    if (!result.lost.empty()) {
+        m_lostValues = true;
+        m_streams.writeMessage("values written as null or records damaged", path);
+        const CheckResult shown{result.rows, result.rows, result.deleted, result.lost};
+        m_streams.writeError(checkText(shown));
+    }
+    if (m_options.form != OutputForm::Json)
+        return;
+    std::string line = "{\"path\":";
+    appendJsonString(line, path);
+    line += ",\"export\":{\"rows\":" + std::to_string(result.rows) +
+            ",\"deleted\":" + std::to_string(result.deleted) + ",\"lost\":" +
+            problemsJson(result.lost) + "}}\n";
+    // Standard output may carry the rows themselves.
+    if ((*m_options.exportFormat == ExportFormat::PostgreSql && !m_file) ||
+        m_options.output == "-")
+        m_streams.writeError(line);
+    else
+        m_streams.writeOutput(line);
+}

@@ -1,0 +1,60 @@
+// One --export run: the schema and rows of every table named or found, into one PostgreSQL
+// script, one SQLite database or one CSV file per table. Tables are read one after another;
+// the values lost in each are reported on standard error (and as a JSON line with --json).
+// A run that ends early removes every file it made.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FolderWalk.h"
+#include "Options.h"
+#include "OutputFile.h"
+#include "PasswordSource.h"
+#include "RowReader.h"
+#include "RowTarget.h"
+#include "SqlScript.h"
+#include "SqliteDatabase.h"
+#include "StandardStreams.h"
+
+class ExportRun final : private FolderVisitor {
+public:
+    ExportRun(const Options& options, PasswordSource passwords, StandardStreams& streams);
+    ~ExportRun() override;
+    ExportRun(const ExportRun&) = delete;
+    ExportRun& operator=(const ExportRun&) = delete;
+
+    // Throws when the run cannot go on (an output that cannot be written, --strict); what it
+    // wrote is removed then.
+    void run();
+    // A table failed or lost a value.
+    bool anyFailed() const { return m_failed || m_lostValues; }
+
+private:
+    void enterFolder(const std::string&) override {}
+    void table(const std::string& path, const TableFolder* folder) override;
+    void leaveFolder() override {}
+    void folderFailed(const std::string& path, const std::string& message) override;
+
+    void exportTable(const std::string& path, const TableFolder* folder);
+    // The rows of one table through the writer of the run's format.
+    RowReadResult writeRows(const TableFacts& facts, const RowTarget& target,
+                            const RowReadOptions& options, ProblemList& writerLost);
+    void reportLost(const std::string& path, const RowReadResult& result);
+    RowOutput& scriptOutput();
+
+    const Options& m_options;
+    PasswordSource m_passwords;
+    StandardStreams& m_streams;
+    std::optional<SqlScript> m_sql;
+    std::unique_ptr<OutputFile> m_file;  // the script or the database
+    std::optional<SqliteDatabase> m_database;
+    std::vector<std::unique_ptr<OutputFile>> m_csvFiles;  // one per table, kept until the end
+    StandardOutput m_standardOutput;
+    std::size_t m_tablesToStandardOutput = 0;
+    bool m_failed = false;
+    bool m_lostValues = false;
+    bool m_done = false;
+};

@@ -1,0 +1,82 @@
+#include "OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "PathParts.h"
+#include "StandardStreams.h"
+
+namespace {
+
+std::string failure(std::string_view what, int error) {
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string target) : m_target(std::move(target)) {
+    struct stat status {};
+    if (::lstat(m_target.c_str(), &status) == 0)
+        throw OutputFileError("the output file exists already; it is not overwritten");
+    std::string folder = folderOf(m_target);
+    if (folder.empty())
+        folder = ".";
+    // Hidden and unmistakably ours, in the target's folder so that the rename stays there.
+    std::string pattern = folder + "/." + std::string(fileNameOf(m_target)) + ".tabulix-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        throw OutputFileError(failure("cannot create the output file", errno));
+    m_temporary = name.data();
+}
+
+OutputFile::~OutputFile() {
+    if (!m_committed)
+        discard();
+}
+
+void OutputFile::write(std::string_view bytes) {
+    if (const int error = writeAll(m_fd, bytes); error != 0)
+        throw OutputFileError(failure("cannot write the output file", error));
+}
+
+void OutputFile::commit() {
+    if (m_fd >= 0 && ::close(m_fd) != 0) {
+        m_fd = -1;
+        throw OutputFileError(failure("cannot write the output file", errno));
+    }
+    m_fd = -1;
+    // A hard link fails where the name is taken, as a rename would not.
+    if (::link(m_temporary.c_str(), m_target.c_str()) != 0) {
+        const int error = errno;
+        throw OutputFileError(error == EEXIST
+                                  ? std::string("the output file was made by someone else "
+                                                "meanwhile; it is not overwritten")
+                                  : failure("cannot give the output file its name", error));
+    }
+    ::unlink(m_temporary.c_str());
+    m_committed = true;
+}
+
+void OutputFile::discard() {
+    if (m_discarded)
+        return;
+    m_discarded = true;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_committed ? m_target.c_str() : m_temporary.c_str());
+}
+
+void StandardOutput::write(std::string_view bytes) {
+    if (const int error = writeAll(STDOUT_FILENO, bytes); error != 0)
+        throw OutputFailed(error);
+}

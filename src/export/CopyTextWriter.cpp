@@ -1,0 +1,95 @@
+#include "CopyTextWriter.h"
+
+#include "SqlNames.h"
+#include "ValueText.h"
+
+namespace {
+
+// Text as one COPY field: the characters that end a field or a line, and the backslash that
+// starts an escape, written as escapes.
+void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* escape = c == '\\'   ? "\\\\"
+                             : c == '\t' ? "\\t"
+                             : c == '\n' ? "\\n"
+                             : c == '\r' ? "\\r"
+                                         : nullptr;
+        if (!escape)
+            continue;
+        out.append(text.substr(plain, i - plain));
+        out += escape;
+        plain = i + 1;
+    }
+    out.append(text.substr(plain));
+}
+
+// Output goes out in pieces about this large.
+constexpr std::size_t FlushBytes = 256 * 1024;
+
+}  // namespace
+
+CopyTextWriter::CopyTextWriter(RowOutput& output, const RowTarget& target, ProblemList& lost)
+    : m_output(output), m_target(target), m_lost(lost) {}
+
+void CopyTextWriter::start() {
+    std::string statement = "COPY " + quotedIdentifier(m_target.table) + " (";
+    for (std::size_t i = 0; i < m_target.columns.size(); ++i)
+        statement += (i ? ", " : "") + quotedIdentifier(m_target.columns[i]);
+    if (!m_target.deletedColumn.empty())
+        statement += (m_target.columns.empty() ? "" : ", ") +
+                     quotedIdentifier(m_target.deletedColumn);
+    m_output.write(statement + ") FROM stdin;\n");
+}
+
+void CopyTextWriter::appendValue(const FieldValue& value, std::uint64_t record,
+                                 std::size_t column) {
+    switch (value.kind) {
+        case ValueKind::Null:
+            m_buffer += "\\N";
+            return;
+        case ValueKind::Text:
+            if (lostNulText(value, record, m_target.columns[column], m_lost)) {
+                m_buffer += "\\N";
+                return;
+            }
+            appendEscaped(m_buffer, value.text);
+            return;
+        case ValueKind::Bytes:
+            // The hex form's own backslash, escaped for COPY.
+            m_buffer += '\\';
+            appendHex(m_buffer, value.text);
+            return;
+        default:
+            appendPlainValue(m_buffer, value);
+    }
+}
+
+void CopyTextWriter::rows(const RowBatchView& batch) {
+    const bool markDeleted = !m_target.deletedColumn.empty();
+    for (std::size_t row = 0; row < batch.rows(); ++row) {
+        const auto values = batch.row(row);
+        for (std::size_t column = 0; column < values.size(); ++column) {
+            if (column > 0)
+                m_buffer += '\t';
+            appendValue(values[column], batch.records[row], column);
+        }
+        if (markDeleted) {
+            if (!values.empty())
+                m_buffer += '\t';
+            m_buffer += batch.deleted[row] ? 't' : 'f';
+        }
+        m_buffer += '\n';
+        if (m_buffer.size() >= FlushBytes) {
+            m_output.write(m_buffer);
+            m_buffer.clear();
+        }
+    }
+}
+
+void CopyTextWriter::finish() {
+    m_buffer += "\\.\n";
+    m_output.write(m_buffer);
+    m_buffer.clear();
+}

@@ -1,0 +1,55 @@
+#include "SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr std::string_view UniqueIndex = "CREATE UNIQUE INDEX ";
+
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(const std::string& path) {
+    // No URI names, no shared cache: the path is a plain file name, whatever it holds.
+    const int status = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    if (status != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(status);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw SqliteError(message);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    execute("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+}
+
+SqliteDatabase::~SqliteDatabase() {
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteDatabase::execute(std::string_view sql) {
+    const std::string statements(sql);
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, statements.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(m_db);
+        sqlite3_free(error);
+        throw SqliteError(message);
+    }
+}
+
+bool SqliteDatabase::createIndex(std::string_view statement) {
+    try {
+        execute(statement);
+        return true;
+    } catch (const SqliteError&) {
+        if (!statement.starts_with(UniqueIndex) ||
+            (sqlite3_extended_errcode(m_db) & 0xFF) != SQLITE_CONSTRAINT)
+            throw;
+    }
+    execute("CREATE INDEX " + std::string(statement.substr(UniqueIndex.size())));
+    return false;
+}
+
+void SqliteDatabase::close() {
+    if (m_db && sqlite3_close(m_db) != SQLITE_OK)
+        throw SqliteError(sqlite3_errmsg(m_db));
+    m_db = nullptr;
+}

@@ -1,0 +1,28 @@
+// A table's rows into a SQLite database: one prepared INSERT, every row bound by its values'
+// kinds, all in one transaction. Decimals go in as text so that the column's affinity decides
+// (a NUMERIC column makes a number of them, a TEXT column keeps every digit); dates and times
+// in ISO form, booleans 0 and 1, bytes as blobs.
+#pragma once
+
+#include "RowTarget.h"
+#include "SqliteDatabase.h"
+
+struct sqlite3_stmt;
+
+class SqliteRowWriter final : public RowSink {
+public:
+    SqliteRowWriter(SqliteDatabase& database, const RowTarget& target);
+    SqliteRowWriter(const SqliteRowWriter&) = delete;
+    SqliteRowWriter& operator=(const SqliteRowWriter&) = delete;
+    ~SqliteRowWriter() override;
+
+    void start();  // the transaction begins
+    void rows(const RowBatchView& batch) override;
+    void finish();  // and commits
+
+private:
+    SqliteDatabase& m_database;
+    const RowTarget& m_target;
+    sqlite3_stmt* m_insert = nullptr;
+    std::string m_text;  // a date or time while it is bound
+};

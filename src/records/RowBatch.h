@@ -1,0 +1,81 @@
+// A batch of records on their way to a RowSink: the raw records, and the values decoded from
+// them into storage the batch owns, so that decoding allocates per batch, not per value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ProblemList.h"
+#include "RowValues.h"
+
+struct RowBatch {
+    std::size_t recordLength = 0;
+    std::vector<std::uint8_t> raw;  // the records, recordLength bytes each (deciphered)
+    std::vector<std::uint64_t> records;
+    std::vector<std::uint8_t> deleted;
+    std::vector<FieldValue> values;
+    ProblemList problems;  // values lost in this batch, in record order
+
+    std::size_t size() const { return records.size(); }
+    std::span<const std::uint8_t> record(std::size_t index) const {
+        return std::span<const std::uint8_t>(raw).subspan(index * recordLength, recordLength);
+    }
+
+    // Emptied for the next use, keeping what it allocated.
+    void clear() {
+        raw.clear();
+        records.clear();
+        deleted.clear();
+        values.clear();
+        arena.clear();
+        placed.clear();
+        problems = ProblemList();
+    }
+
+    // Text made while decoding (converted text, memos) goes into the arena; the value points
+    // there once the batch is decoded (the arena may move while it grows).
+    void setText(std::size_t value, ValueKind kind, std::string_view text) {
+        placed.push_back({value, arena.size(), text.size()});
+        arena.append(text);
+        values[value].kind = kind;
+    }
+    // Room for count more bytes of text for values[value], filled by the caller.
+    char* textRoom(std::size_t value, ValueKind kind, std::size_t count) {
+        placed.push_back({value, arena.size(), count});
+        arena.resize(arena.size() + count);
+        values[value].kind = kind;
+        return arena.data() + arena.size() - count;
+    }
+    // The last text placed is count bytes long after all.
+    void shortenLast(std::size_t count) {
+        arena.resize(arena.size() - placed.back().length + count);
+        placed.back().length = count;
+    }
+    void pointIntoArena() {
+        for (const Placed& text : placed)
+            values[text.value].text = std::string_view(arena).substr(text.offset, text.length);
+    }
+
+private:
+    struct Placed {
+        std::size_t value, offset, length;
+    };
+    std::string arena;
+    std::vector<Placed> placed;
+};
+
+// Fills a batch with the next records; false when there are none left.
+class RecordFeed {
+public:
+    virtual ~RecordFeed() = default;
+    virtual bool fill(RowBatch& batch) = 0;
+};
+
+// Decodes a filled batch's records to values (columnCount a row). One per thread.
+class RecordDecoder {
+public:
+    virtual ~RecordDecoder() = default;
+    virtual void decode(RowBatch& batch) = 0;
+};

@@ -1,0 +1,193 @@
+#include "RowDecoding.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "AsciiCase.h"
+#include "RowReader.h"
+
+std::int64_t daysSinceEpoch(int year, unsigned month, unsigned day) {
+    using namespace std::chrono;
+    return sys_days(std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day))
+        .time_since_epoch()
+        .count();
+}
+
+Bytes trimmedText(Bytes value) {
+    std::size_t length = value.size();
+    while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == 0)) --length;
+    return value.first(length);
+}
+
+std::size_t plainDecimal(std::string_view value, char* out) {
+    std::size_t at = 0;
+    while (at < value.size() && (value[at] == ' ' || value[at] == 0)) ++at;
+    bool negative = false;
+    if (at < value.size() && (value[at] == '-' || value[at] == '+'))
+        negative = value[at++] == '-';
+    // The digits without the point, and where the point falls among them.
+    char digits[MaxDecimalText];
+    std::size_t count = 0;
+    long point = -1;
+    for (; at < value.size(); ++at) {
+        const char c = value[at];
+        if (c >= '0' && c <= '9') {
+            if (count == sizeof digits)
+                return 0;
+            digits[count++] = c;
+        } else if (c == '.' && point < 0) {
+            point = static_cast<long>(count);
+        } else {
+            break;
+        }
+    }
+    if (point < 0)
+        point = static_cast<long>(count);
+    if (at < value.size() && (value[at] == 'e' || value[at] == 'E')) {
+        ++at;
+        bool down = false;
+        if (at < value.size() && (value[at] == '-' || value[at] == '+'))
+            down = value[at++] == '-';
+        long exponent = 0;
+        for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
+            exponent = exponent * 10 + (value[at] - '0');
+            if (exponent > static_cast<long>(MaxDecimalText))
+                return 0;
+        }
+        point += down ? -exponent : exponent;
+    }
+    // Leading zeros of the whole part and trailing zeros past the point say nothing.
+    std::size_t first = 0;
+    while (first < count && static_cast<long>(first) < point && digits[first] == '0') ++first;
+    std::size_t last = count;
+    while (last > first && static_cast<long>(last) > point && digits[last - 1] == '0') --last;
+    const long wholeDigits = point - static_cast<long>(first);
+    const long fractionDigits = static_cast<long>(last) - point;
+    const long length = 1 + std::max(wholeDigits, 1L) +
+                        (fractionDigits > 0 ? 1 + fractionDigits : 0) +
+                        (fractionDigits > 0 ? std::max(-wholeDigits, 0L) : 0);
+    if (length > static_cast<long>(MaxDecimalText))
+        return 0;
+    auto digitAt = [&](long place) {  // place counted from the front of digits
+        return place >= static_cast<long>(first) && place < static_cast<long>(last) ? digits[place]
+                                                                                    : '0';
+    };
+    std::size_t written = 0;
+    const bool zero = first == last;
+    if (negative && !zero)
+        out[written++] = '-';
+    if (wholeDigits <= 0)
+        out[written++] = '0';
+    for (long place = static_cast<long>(first); place < point; ++place)
+        out[written++] = digitAt(place);
+    if (fractionDigits > 0) {
+        out[written++] = '.';
+        for (long place = point; place < static_cast<long>(last); ++place)
+            out[written++] = digitAt(place);
+    }
+    return written;
+}
+
+TextConverter::TextConverter(const std::string& codePage) {
+    const std::string upper = upperAscii(codePage);
+    m_utf8 = upper == "UTF-8" || upper == "UTF8";
+    m_converter = m_utf8 || codePage.empty() ? reinterpret_cast<iconv_t>(-1)
+                                             : iconv_open("UTF-8", codePage.c_str());
+    if (!m_utf8 && m_converter == reinterpret_cast<iconv_t>(-1))
+        m_converter = iconv_open("UTF-8", "CP1252");
+}
+
+TextConverter::~TextConverter() {
+    if (m_converter != reinterpret_cast<iconv_t>(-1))
+        iconv_close(m_converter);
+}
+
+namespace {
+
+bool validUtf8(Bytes text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::uint8_t lead = text[at];
+        std::size_t more = 0;
+        std::uint32_t point = 0;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            point = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - at <= more)
+            return false;
+        for (std::size_t i = 1; i <= more; ++i) {
+            if ((text[at + i] & 0xC0) != 0x80)
+                return false;
+            point = point << 6 | (text[at + i] & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (point < least[more] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return false;
+        at += more + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+TextConverter::Outcome TextConverter::put(RowBatch& batch, std::size_t value, Bytes text) {
+    if (std::ranges::find(text, std::uint8_t{0}) != text.end())
+        return Outcome::Nul;
+    const bool ascii = std::ranges::all_of(text, [](std::uint8_t byte) { return byte < 0x80; });
+    if (ascii || m_utf8) {
+        if (!ascii && !validUtf8(text))
+            return Outcome::Invalid;
+        FieldValue& field = batch.values[value];
+        field.kind = ValueKind::Text;
+        field.text = std::string_view(reinterpret_cast<const char*>(text.data()), text.size());
+        return Outcome::Done;
+    }
+    if (m_converter == reinterpret_cast<iconv_t>(-1))
+        return Outcome::Invalid;
+    // A byte becomes at most four bytes of UTF-8.
+    char* room = batch.textRoom(value, ValueKind::Text, text.size() * 4);
+    iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
+    std::size_t inLeft = text.size();
+    char* out = room;
+    std::size_t outLeft = text.size() * 4;
+    if (iconv(m_converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
+        iconv(m_converter, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+        batch.shortenLast(0);
+        batch.values[value].kind = ValueKind::Null;
+        return Outcome::Invalid;
+    }
+    batch.shortenLast(static_cast<std::size_t>(out - room));
+    return Outcome::Done;
+}
+
+void TextConverter::putOrLose(RowBatch& batch, std::size_t value, std::size_t row,
+                              std::string_view column, Bytes text, Bytes shown) {
+    switch (put(batch, value, text)) {
+        case Outcome::Done:
+            break;
+        case Outcome::Nul:
+            batch.problems.add(RowCode::NulInText, batch.records[row], column, shown,
+                               "the text holds a NUL byte");
+            break;
+        case Outcome::Invalid:
+            batch.problems.add(RowCode::BadText, batch.records[row], column, shown,
+                               "the text holds bytes that are no character of the table's "
+                               "code page");
+            break;
+    }
+}

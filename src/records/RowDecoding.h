@@ -1,0 +1,57 @@
+// Pieces both families decode values with: text from a code page, exact decimals, dates.
+#pragma once
+
+#include <iconv.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "RowBatch.h"
+#include "ValueChecks.h"
+
+// Days from 1970-01-01 to the given day, proleptic Gregorian.
+std::int64_t daysSinceEpoch(int year, unsigned month, unsigned day);
+// Days from 1970-01-01 to day 1 of the scale Paradox and dBASE level 7 count from (0001-01-01)
+// minus one: a day number there less this is a day since 1970.
+inline constexpr std::int64_t YearOneOffset = 719163;
+inline constexpr std::int64_t JulianDayOfEpoch = 2440588;
+inline constexpr std::int64_t MillisecondsPerDay = 86400000;
+
+// The value without its trailing blanks and NULs.
+Bytes trimmedText(Bytes value);
+
+// Longest decimal text written out: 32 digits of BCD, a point, a sign; numbers with an exponent
+// that need more are lost rather than written in full.
+inline constexpr std::size_t MaxDecimalText = 80;
+
+// A number as stored in text (blanks, sign, digits, point, exponent: what xbaseNumberFault
+// passes) written as the plain decimal ValueKind::Decimal asks for. Returns the length written
+// into out (MaxDecimalText bytes), 0 when it needs more room than that. value is not blank.
+std::size_t plainDecimal(std::string_view value, char* out);
+
+// Decodes text from one code page to UTF-8, for one thread.
+class TextConverter {
+public:
+    explicit TextConverter(const std::string& codePage);
+    ~TextConverter();
+    TextConverter(const TextConverter&) = delete;
+    TextConverter& operator=(const TextConverter&) = delete;
+
+    // Puts text (trimmed by the caller) into batch.values[value] as Text: a view of the bytes
+    // where they are ASCII (the record outlives the view), else converted into the batch.
+    // Returns a fault when the text holds NUL or bytes the code page has no character for;
+    // the value is then left Null.
+    enum class Outcome { Done, Nul, Invalid };
+    Outcome put(RowBatch& batch, std::size_t value, Bytes text);
+
+    // put, and where the text cannot be given, the loss reported against the record's row;
+    // shown: the bytes an example shows.
+    void putOrLose(RowBatch& batch, std::size_t value, std::size_t row, std::string_view column,
+                   Bytes text, Bytes shown);
+
+private:
+    iconv_t m_converter;  // (iconv_t)-1 for UTF-8 itself, or a code page iconv lacks
+    bool m_utf8 = false;
+};

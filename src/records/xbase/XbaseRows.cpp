@@ -1,0 +1,621 @@
+#include "xbase/XbaseRows.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "AsciiCase.h"
+#include "ByteReader.h"
+#include "CheckSource.h"
+#include "EngineError.h"
+#include "PathParts.h"
+#include "RowDecoding.h"
+#include "SortableNumber.h"
+#include "ValueChecks.h"
+#include "WindowReader.h"
+#include "xbase/XbaseMemo.h"
+
+namespace {
+
+constexpr std::uint8_t DeletedFlag = '*';
+constexpr std::uint8_t LiveFlag = ' ';
+// Records a batch holds at most, and bytes of them.
+constexpr std::size_t BatchBytes = std::size_t{256} * 1024;
+
+enum class Decode {
+    Text,
+    Bytes,
+    Number,
+    Date,
+    Logical,
+    Integer,
+    Dbase7Integer,
+    Double,
+    Dbase7Double,
+    Currency,
+    FoxDateTime,
+    Dbase7Timestamp,
+    Varchar,
+    Varbinary,
+    TextMemo,
+    BytesMemo,
+    Nothing
+};
+
+struct ColumnPlan {
+    std::size_t offset = 0;  // past the deletion flag
+    std::size_t width = 0;
+    Decode decode = Decode::Nothing;
+    const ColumnFacts* facts = nullptr;
+    int nullBit = -1;
+    int lengthBit = -1;
+};
+
+bool isVisualFoxPro(const TableFacts& facts) {
+    return facts.family == "Visual FoxPro";
+}
+
+bool isLevel7(const TableFacts& facts) {
+    return facts.family == "dBASE" && (facts.versionCode & 0x07) == 0x04;
+}
+
+Decode decodeOf(const ColumnFacts& column, bool level7) {
+    switch (column.nativeType) {
+        case 'C':
+            return column.binary || column.size == 0 ? Decode::Bytes : Decode::Text;
+        case 'V':
+            return column.binary ? Decode::Varbinary : Decode::Varchar;
+        case 'Q':
+            return Decode::Varbinary;
+        case 'N':
+        case 'F':
+            return Decode::Number;
+        case 'D':
+            return Decode::Date;
+        case 'L':
+            return Decode::Logical;
+        case 'M':
+            return column.binary ? Decode::BytesMemo : Decode::TextMemo;
+        case 'B':
+            return column.kind == ftFloat ? Decode::Double : Decode::BytesMemo;
+        case 'G':
+        case 'P':
+        case 'W':
+            return Decode::BytesMemo;
+        case 'I':
+        case '+':
+            return level7 ? Decode::Dbase7Integer : Decode::Integer;
+        case 'O':
+            return Decode::Dbase7Double;
+        case 'Y':
+            return Decode::Currency;
+        case 'T':
+            return Decode::FoxDateTime;
+        case '@':
+            return Decode::Dbase7Timestamp;
+        default:
+            return Decode::Bytes;
+    }
+}
+
+// The bytes each column takes: a character column's stated size where the header reader found
+// its width in the decimal byte too.
+std::size_t widthOf(const ColumnFacts& column) {
+    return column.nativeType == 'C' && column.kind == ftString ? column.size : column.length;
+}
+
+ValueKind kindOf(Decode decode) {
+    switch (decode) {
+        case Decode::Text:
+        case Decode::Varchar:
+        case Decode::TextMemo:
+            return ValueKind::Text;
+        case Decode::Number:
+        case Decode::Currency:
+            return ValueKind::Decimal;
+        case Decode::Date:
+            return ValueKind::Date;
+        case Decode::Logical:
+            return ValueKind::Boolean;
+        case Decode::Integer:
+        case Decode::Dbase7Integer:
+            return ValueKind::Integer;
+        case Decode::Double:
+        case Decode::Dbase7Double:
+            return ValueKind::Double;
+        case Decode::FoxDateTime:
+        case Decode::Dbase7Timestamp:
+            return ValueKind::Timestamp;
+        default:
+            return ValueKind::Bytes;
+    }
+}
+
+struct Plan {
+    std::vector<ColumnPlan> columns;  // every column the report lists
+    std::optional<ColumnPlan> nullFlags;
+    bool hasMemo = false;
+};
+
+Plan planColumns(const TableFacts& facts) {
+    Plan plan;
+    const bool visualFoxPro = isVisualFoxPro(facts);
+    const bool level7 = isLevel7(facts);
+    int nullBits = 0;
+    std::size_t offset = 1;
+    for (const ColumnFacts& column : facts.columns) {
+        ColumnPlan planned{offset, widthOf(column), decodeOf(column, level7), &column};
+        offset += planned.width;
+        const bool inside = offset <= facts.recordLength;
+        if (column.system) {
+            if (visualFoxPro && column.nativeType == '0' && inside)
+                plan.nullFlags = planned;
+            continue;
+        }
+        if (visualFoxPro) {
+            if (column.nativeType == 'V' || column.nativeType == 'Q')
+                planned.lengthBit = nullBits++;
+            if (column.nullable.value_or(false))
+                planned.nullBit = nullBits++;
+        }
+        if (!inside)
+            planned.decode = Decode::Nothing;  // past the record: always null
+        plan.hasMemo = plan.hasMemo || planned.decode == Decode::TextMemo ||
+                       planned.decode == Decode::BytesMemo;
+        plan.columns.push_back(planned);
+    }
+    return plan;
+}
+
+bool flagSet(Bytes flags, int bit) {
+    if (bit < 0)
+        return false;
+    const auto byte = static_cast<std::size_t>(bit) / 8;
+    return byte < flags.size() && (flags[byte] >> (bit % 8) & 1) != 0;
+}
+
+std::int64_t littleInt32(Bytes value) {
+    return static_cast<std::int32_t>(value[0] | value[1] << 8 | value[2] << 16 |
+                                     static_cast<std::uint32_t>(value[3]) << 24);
+}
+
+bool allBytes(Bytes value, std::uint8_t byte) {
+    return std::ranges::all_of(value, [byte](std::uint8_t b) { return b == byte; });
+}
+
+// Reads memos out of an xBase memo file, one thread's worth.
+class MemoText {
+public:
+    MemoText(CheckSource& file, MemoStyle style) : m_file(file), m_style(style) {
+        std::array<std::uint8_t, 512> header{};
+        if (m_file.read(0, header) < header.size())
+            return;
+        const ByteReader reader(header);
+        if (style == MemoStyle::DBase3)
+            m_blockSize = 512;
+        else if (style == MemoStyle::DBase4)
+            m_blockSize = reader.u16(20) != 0 ? reader.u16(20) : 512;
+        else
+            m_blockSize = std::uint64_t{reader.u8(6)} << 8 | reader.u8(7);
+    }
+
+    // The memo of block into out; a fault (and its code) when it cannot be read.
+    Fault read(std::uint64_t block, std::vector<std::uint8_t>& out, std::string_view& code) {
+        out.clear();
+        const std::uint64_t size = m_file.size();
+        if (m_blockSize == 0) {
+            code = CheckCode::MemoHeader;
+            return "the memo file's header cannot be read";
+        }
+        if (block * m_blockSize < 512 || block >= (size + m_blockSize - 1) / m_blockSize) {
+            code = block * m_blockSize < 512 ? CheckCode::MemoPointer : CheckCode::MemoOutside;
+            return "the memo pointer names a block outside the memo file's memos";
+        }
+        const std::uint64_t start = block * m_blockSize;
+        if (m_style == MemoStyle::DBase3)
+            return readToEndMark(start, out, code);
+        std::array<std::uint8_t, 8> head{};
+        if (m_file.read(start, head) < head.size()) {
+            code = CheckCode::MemoLength;
+            return "the memo block's header runs past the end of the memo file";
+        }
+        const ByteReader reader(head);
+        std::uint64_t length = 0;
+        if (m_style == MemoStyle::DBase4) {
+            if (reader.u32be(0) != 0xFFFF0800 || reader.u32(4) < head.size()) {
+                code = CheckCode::MemoBlock;
+                return "the memo block does not start with FF FF 08 00 and its length";
+            }
+            length = reader.u32(4) - head.size();
+        } else {
+            length = reader.u32be(4);
+        }
+        if (length > size - start - head.size()) {
+            code = CheckCode::MemoLength;
+            return "the memo's length runs past the end of the memo file";
+        }
+        out.resize(length);
+        out.resize(m_file.read(start + head.size(), out));
+        return nullptr;
+    }
+
+private:
+    // dBASE III states no length: the memo runs to its end mark.
+    Fault readToEndMark(std::uint64_t start, std::vector<std::uint8_t>& out,
+                        std::string_view& code) {
+        constexpr std::size_t Step = 4096;
+        for (std::uint64_t at = start; at < m_file.size();) {
+            const std::size_t had = out.size();
+            out.resize(had + Step);
+            const std::size_t got = m_file.read(at, std::span(out).subspan(had));
+            out.resize(had + got);
+            const auto mark = std::find(out.begin() + static_cast<std::ptrdiff_t>(had), out.end(),
+                                        std::uint8_t{0x1A});
+            if (mark != out.end()) {
+                out.erase(mark, out.end());
+                return nullptr;
+            }
+            if (got == 0)
+                break;
+            at += got;
+        }
+        code = CheckCode::MemoLength;
+        return "the memo has no end mark before the end of the memo file";
+    }
+
+    CheckSource& m_file;
+    MemoStyle m_style;
+    std::uint64_t m_blockSize = 0;
+};
+
+MemoStyle memoStyle(const TableFacts& facts) {
+    const std::string_view extension =
+        facts.files.memo ? splitExtension(facts.files.memo->name).second : "";
+    const bool fox = extension.empty() ? facts.family.find("FoxPro") != std::string::npos
+                                       : lowerAscii(extension) == ".fpt";
+    return fox                         ? MemoStyle::FoxPro
+           : facts.versionCode == 0x83 ? MemoStyle::DBase3
+                                       : MemoStyle::DBase4;
+}
+
+class XbaseDecoder final : public RecordDecoder {
+public:
+    XbaseDecoder(const TableFacts& facts, CheckSource* memo)
+        : m_plan(planColumns(facts)), m_text(facts.codePage.name) {
+        if (m_plan.hasMemo && memo != nullptr)
+            m_memo.emplace(*memo, memoStyle(facts));
+    }
+
+    void decode(RowBatch& batch) override {
+        const std::size_t columns = m_plan.columns.size();
+        batch.values.assign(batch.size() * columns, FieldValue{});
+        for (std::size_t row = 0; row < batch.size(); ++row) {
+            const Bytes record = batch.record(row);
+            Bytes nullFlags;
+            if (m_plan.nullFlags)
+                nullFlags = record.subspan(m_plan.nullFlags->offset, m_plan.nullFlags->width);
+            for (std::size_t i = 0; i < columns; ++i) {
+                const ColumnPlan& column = m_plan.columns[i];
+                if (column.decode == Decode::Nothing || flagSet(nullFlags, column.nullBit))
+                    continue;
+                Bytes value = record.subspan(column.offset, column.width);
+                if (flagSet(nullFlags, column.lengthBit)) {
+                    // The last byte holds the length when the value is shorter than the column.
+                    if (value.empty() || value.back() >= value.size()) {
+                        lose(batch, CheckCode::VarcharLength, row, column, value,
+                             "the length byte is not shorter than the column");
+                        continue;
+                    }
+                    value = value.first(value.back());
+                }
+                decodeValue(batch, row * columns + i, row, column, value);
+            }
+        }
+        batch.pointIntoArena();
+    }
+
+private:
+    void lose(RowBatch& batch, std::string_view code, std::size_t row, const ColumnPlan& column,
+              Bytes value, Fault fault) {
+        batch.problems.add(code, batch.records[row], column.facts->name, value, fault);
+    }
+
+    void putBytes(RowBatch& batch, std::size_t at, Bytes bytes) {
+        FieldValue& field = batch.values[at];
+        field.kind = ValueKind::Bytes;
+        field.text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    void decodeValue(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
+                     Bytes value) {
+        FieldValue& field = batch.values[at];
+        switch (column.decode) {
+            case Decode::Text:
+            case Decode::Varchar:
+                m_text.putOrLose(batch, at, row, column.facts->name, trimmedText(value), value);
+                break;
+            case Decode::Bytes:
+            case Decode::Varbinary:
+                putBytes(batch, at, value);
+                break;
+            case Decode::Number:
+                decodeNumber(batch, at, row, column, value);
+                break;
+            case Decode::Date: {
+                if (const Fault fault = xbaseDateFault(value)) {
+                    lose(batch, CheckCode::BadDate, row, column, value, fault);
+                    break;
+                }
+                if (value.size() != 8 || allBytes(value, ' ') || allBytes(value, '0') ||
+                    allBytes(value, 0))
+                    break;
+                auto number = [&](std::size_t from, std::size_t count) {
+                    int n = 0;
+                    for (std::size_t i = from; i < from + count; ++i) n = n * 10 + (value[i] - '0');
+                    return n;
+                };
+                field.kind = ValueKind::Date;
+                field.integer = daysSinceEpoch(number(0, 4), static_cast<unsigned>(number(4, 2)),
+                                               static_cast<unsigned>(number(6, 2)));
+                break;
+            }
+            case Decode::Logical: {
+                const std::uint8_t byte = value.empty() ? ' ' : value[0];
+                if (const Fault fault = xbaseLogicalFault(byte)) {
+                    lose(batch, CheckCode::BadLogical, row, column, value, fault);
+                    break;
+                }
+                const auto upper = static_cast<std::uint8_t>(byte & ~0x20);
+                if (upper == 'T' || upper == 'Y' || upper == 'F' || upper == 'N') {
+                    field.kind = ValueKind::Boolean;
+                    field.integer = upper == 'T' || upper == 'Y' ? 1 : 0;
+                }
+                break;
+            }
+            case Decode::Integer:
+                if (value.size() == 4) {
+                    field.kind = ValueKind::Integer;
+                    field.integer = littleInt32(value);
+                }
+                break;
+            case Decode::Dbase7Integer:
+                if (value.size() == 4 && !allBytes(value, 0)) {
+                    field.kind = ValueKind::Integer;
+                    field.integer = sortableInteger(bigEndianNumber(value), 4);
+                }
+                break;
+            case Decode::Double:
+                if (value.size() == 8) {
+                    std::uint64_t bits = 0;
+                    std::memcpy(&bits, value.data(), sizeof bits);
+                    field.kind = ValueKind::Double;
+                    field.real = std::bit_cast<double>(bits);
+                }
+                break;
+            case Decode::Dbase7Double:
+                if (value.size() == 8 && !allBytes(value, 0)) {
+                    field.kind = ValueKind::Double;
+                    field.real = sortableDouble(bigEndianNumber(value));
+                }
+                break;
+            case Decode::Currency:
+                if (value.size() == 8)
+                    putCurrency(batch, at, value);
+                break;
+            case Decode::FoxDateTime:
+                if (const Fault fault = foxDateTimeFault(value)) {
+                    lose(batch, CheckCode::BadTimestamp, row, column, value, fault);
+                } else if (!allBytes(value, 0) && !allBytes(value, ' ')) {
+                    field.kind = ValueKind::Timestamp;
+                    field.integer =
+                        (littleInt32(value.first(4)) - JulianDayOfEpoch) * MillisecondsPerDay +
+                        littleInt32(value.subspan(4, 4));
+                }
+                break;
+            case Decode::Dbase7Timestamp:
+                if (const Fault fault = dbase7TimestampFault(value)) {
+                    lose(batch, CheckCode::BadTimestamp, row, column, value, fault);
+                } else if (!allBytes(value, 0) && !allBytes(value, ' ')) {
+                    const double milliseconds =
+                        std::bit_cast<double>(bigEndianNumber(value) & ~(std::uint64_t{1} << 63));
+                    field.kind = ValueKind::Timestamp;
+                    field.integer = static_cast<std::int64_t>(milliseconds + 0.5) -
+                                    YearOneOffset * MillisecondsPerDay;
+                }
+                break;
+            case Decode::TextMemo:
+            case Decode::BytesMemo:
+                decodeMemo(batch, at, row, column, value);
+                break;
+            case Decode::Nothing:
+                break;
+        }
+    }
+
+    void decodeNumber(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
+                      Bytes value) {
+        if (const Fault fault = xbaseNumberFault(value)) {
+            lose(batch, CheckCode::BadNumber, row, column, value, fault);
+            return;
+        }
+        if (allBytes(trimmedText(value), ' ') || trimmedText(value).empty())
+            return;
+        char* room = batch.textRoom(at, ValueKind::Decimal, MaxDecimalText);
+        const std::size_t length = plainDecimal(
+            std::string_view(reinterpret_cast<const char*>(value.data()), value.size()), room);
+        batch.shortenLast(length);
+        if (length == 0 || !fits(std::string_view(room, length), *column.facts)) {
+            batch.values[at].kind = ValueKind::Null;
+            lose(batch, RowCode::NumberRange, row, column, value,
+                 "the number does not fit the column's digits");
+        }
+    }
+
+    // Whether a decimal keeps all its digits in the column's numeric(length, decimals).
+    static bool fits(std::string_view decimal, const ColumnFacts& column) {
+        if (column.length == 0 || column.decimals > column.length)
+            return true;
+        const std::size_t point = decimal.find('.');
+        const std::size_t sign = decimal.starts_with('-') ? 1 : 0;
+        std::size_t whole = (point == std::string_view::npos ? decimal.size() : point) - sign;
+        if (whole == 1 && decimal[sign] == '0')
+            whole = 0;
+        const std::size_t fraction =
+            point == std::string_view::npos ? 0 : decimal.size() - point - 1;
+        return fraction <= column.decimals &&
+               whole <= static_cast<std::size_t>(column.length - column.decimals);
+    }
+
+    void putCurrency(RowBatch& batch, std::size_t at, Bytes value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, value.data(), sizeof bits);
+        const auto units = static_cast<std::int64_t>(bits);
+        // Ten-thousandths, written with their four places; the magnitude of INT64_MIN fits.
+        const std::uint64_t magnitude =
+            units < 0 ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
+        char digits[32];
+        const std::string whole = std::to_string(magnitude / 10000);
+        const int length = std::snprintf(digits, sizeof digits, "%s%s.%04u", units < 0 ? "-" : "",
+                                         whole.c_str(), static_cast<unsigned>(magnitude % 10000));
+        batch.setText(at, ValueKind::Decimal,
+                      std::string_view(digits, static_cast<std::size_t>(length)));
+    }
+
+    void decodeMemo(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
+                    Bytes value) {
+        std::uint64_t block = 0;
+        if (const Fault fault = xbaseMemoPointerFault(value, value.size() == 4, block)) {
+            lose(batch, CheckCode::MemoPointer, row, column, value, fault);
+            return;
+        }
+        if (block == 0)
+            return;
+        if (!m_memo) {
+            lose(batch, CheckCode::MemoMissing, row, column, value,
+                 "the record points into a memo file that is not there");
+            return;
+        }
+        std::string_view code;
+        if (const Fault fault = m_memo->read(block, m_memoBytes, code)) {
+            lose(batch, code, row, column, value, fault);
+            return;
+        }
+        if (column.decode == Decode::BytesMemo) {
+            batch.setText(at, ValueKind::Bytes,
+                          std::string_view(reinterpret_cast<const char*>(m_memoBytes.data()),
+                                           m_memoBytes.size()));
+            return;
+        }
+        // Text left as it is points into the memo buffer, which the next memo overwrites.
+        const Bytes text(m_memoBytes);
+        m_text.putOrLose(batch, at, row, column.facts->name, text, value);
+        if (batch.values[at].kind == ValueKind::Text &&
+            batch.values[at].text.data() == reinterpret_cast<const char*>(text.data()))
+            batch.setText(at, ValueKind::Text, batch.values[at].text);
+    }
+
+    Plan m_plan;
+    TextConverter m_text;
+    std::optional<MemoText> m_memo;
+    std::vector<std::uint8_t> m_memoBytes;
+};
+
+class XbaseFeed final : public RecordFeed {
+public:
+    XbaseFeed(const TableFacts& facts, CheckSource& table, const RowReadOptions& options,
+              RowReadResult& result, ProblemList& problems)
+        : m_facts(facts),
+          m_options(options),
+          m_result(result),
+          m_problems(problems),
+          m_start(std::min(facts.headerLength, table.size())),
+          m_toRead(std::min((table.size() - m_start) / facts.recordLength, facts.recordCount)),
+          m_chunks(table, options.control, m_start, m_start + m_toRead * facts.recordLength,
+                   std::max<std::size_t>(1, BatchBytes / facts.recordLength) * facts.recordLength) {
+        if (facts.recordCount > m_toRead)
+            m_problems.addMany(CheckCode::RecordCount, 1,
+                               "the header states " + std::to_string(facts.recordCount) +
+                                   " records, the file holds " + std::to_string(m_toRead));
+    }
+
+    bool fill(RowBatch& batch) override {
+        const std::size_t length = m_facts.recordLength;
+        batch.recordLength = length;
+        while (m_next < m_toRead) {
+            const Bytes chunk = m_chunks.next();
+            const std::size_t whole = chunk.size() / length;
+            if (whole == 0) {
+                m_next = m_toRead;  // the file became shorter while it was read
+                break;
+            }
+            batch.raw.reserve(chunk.size());
+            for (std::size_t i = 0; i < whole; ++i) {
+                const Bytes record = chunk.subspan(i * length, length);
+                const std::uint64_t number = ++m_next;
+                const bool deleted = record[0] == DeletedFlag;
+                if (deleted)
+                    ++m_result.deleted;
+                else if (record[0] != LiveFlag)
+                    m_problems.add(CheckCode::DeletionFlag, number, {}, record.first(1),
+                                   "the deletion flag is neither a blank nor *: kept as live");
+                if (deleted && !m_options.includeDeleted)
+                    continue;
+                batch.raw.insert(batch.raw.end(), record.begin(), record.end());
+                batch.records.push_back(number);
+                batch.deleted.push_back(deleted ? 1 : 0);
+            }
+            if (!batch.records.empty())
+                return true;
+        }
+        return !batch.records.empty();
+    }
+
+private:
+    const TableFacts& m_facts;
+    const RowReadOptions& m_options;
+    RowReadResult& m_result;
+    ProblemList& m_problems;
+    std::uint64_t m_start;
+    std::uint64_t m_toRead;
+    std::uint64_t m_next = 0;
+    ChunkReader m_chunks;
+};
+
+}  // namespace
+
+std::vector<ValueColumn> xbaseValueColumns(const TableFacts& facts) {
+    std::vector<ValueColumn> columns;
+    const bool level7 = isLevel7(facts);
+    for (const ColumnFacts& column : facts.columns) {
+        if (column.system)
+            continue;
+        ValueColumn value;
+        const Decode decode = decodeOf(column, level7);
+        value.kind = kindOf(decode);
+        if (decode == Decode::Number) {
+            value.precision = column.length;
+            value.scale = column.decimals;
+        } else if (decode == Decode::Currency) {
+            value.precision = 19;
+            value.scale = 4;
+        }
+        columns.push_back(value);
+    }
+    return columns;
+}
+
+std::unique_ptr<RecordFeed> xbaseRecordFeed(const TableFacts& facts, CheckSource& table,
+                                            const RowReadOptions& options, RowReadResult& result,
+                                            ProblemList& problems) {
+    if (facts.recordLength == 0 || facts.recordLength > WindowBytes)
+        throw EngineError("the record length " + std::to_string(facts.recordLength) +
+                          " leaves no record to read");
+    return std::make_unique<XbaseFeed>(facts, table, options, result, problems);
+}
+
+std::unique_ptr<RecordDecoder> xbaseRecordDecoder(const TableFacts& facts, CheckSource* memo) {
+    return std::make_unique<XbaseDecoder>(facts, memo);
+}
