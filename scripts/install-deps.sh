@@ -24,8 +24,9 @@ packages=(
   libsqlite3-dev python3-dbfread
   # benchmark only: the established PostgreSQL converter that bench-export.py compares with
   pgdbf
-  # Parquet: zstd for the writer's pages; Node.js runs the readers that read the files back
-  libzstd-dev nodejs
+  # Parquet: zstd for the writer's pages, SHA-256 for the export's manifest; Node.js runs the
+  # readers that read the files back
+  libzstd-dev nettle-dev nodejs
 )
 
 missing=()
