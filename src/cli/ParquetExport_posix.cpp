@@ -69,12 +69,17 @@ void ParquetExport::makeFolders(const std::string& output) {
 RowReadResult ParquetExport::writeTable(const std::string& path, const std::string& output,
                                         const TableFacts& facts, const RowTarget& target,
                                         const RowReadOptions& options, ProblemList& lost) {
+    std::vector<ParquetColumn> columns = parquetColumns(target);
+    if (columns.empty()) {
+        // Valid in the format, but the engines refuse a file without a column.
+        throw ParquetError("the table has no columns, and a Parquet file needs one");
+    }
     makeFolders(output);
     auto file = std::make_unique<OutputFile>(pathInFolder(m_folder, output));
     OutputFileSink sink(*file);
     ParquetWriterOptions writerOptions;
     writerOptions.createdBy = "tabulix-report version " + std::string(BuildInfo::Version);
-    ParquetFileWriter writer(sink, parquetColumns(target), writerOptions);
+    ParquetFileWriter writer(sink, std::move(columns), writerOptions);
     std::string factsLine = factsJson(path, facts);
     while (factsLine.ends_with('\n')) factsLine.pop_back();
     writer.addKeyValue(std::string(FactsKey), std::move(factsLine));

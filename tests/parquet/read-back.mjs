@@ -5,21 +5,12 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { createRequire } from 'node:module';
+import {
+  duckCanonical, duckTypes, fromDuck, hyparquetMetadata, literal, loadReaders, readWithDuckDB,
+  readWithHyparquet,
+} from './parquet-readers.mjs';
 
-// The readers live in node_modules beside this file (scripts/install-deps.sh); a missing one is a
-// failure, never a skip.
-const require = createRequire(join(import.meta.dirname, 'package.json'));
-let DuckDBInstance, hyparquet, compressors;
-try {
-  ({ DuckDBInstance } = await import(require.resolve('@duckdb/node-api')));
-  hyparquet = await import(require.resolve('hyparquet'));
-  ({ compressors } = await import(require.resolve('hyparquet-compressors')));
-} catch (error) {
-  console.log(`FAIL the Parquet readers are not installed (run scripts/install-deps.sh): ${error.message}`);
-  process.exit(1);
-}
-
+const readers = await loadReaders();
 const [generator, folder] = process.argv.slice(2);
 rmSync(folder, { recursive: true, force: true });
 mkdirSync(folder, { recursive: true });
@@ -44,30 +35,14 @@ function canonicalExpected(column, value) {
   return value;
 }
 
-const duckTypes = {
-  boolean: () => 'BOOLEAN', int16: () => 'SMALLINT', int32: () => 'INTEGER', int64: () => 'BIGINT',
-  double: () => 'DOUBLE', decimal: (c) => `DECIMAL(${c.precision},${c.scale})`, date: () => 'DATE',
-  time: () => 'TIME', timestamp: () => 'TIMESTAMP', string: () => 'VARCHAR', binary: () => 'BLOB',
-};
-
-// The DuckDB expression that gives a column's values in the canonical form.
-function duckCanonical(column, sql) {
-  switch (column.meaning) {
-    case 'boolean': case 'string': case 'double': return sql;
-    case 'date': return `CAST(${sql} - DATE '1970-01-01' AS VARCHAR)`;
-    case 'time': return `CAST(datediff('millisecond', TIME '00:00:00', ${sql}) AS VARCHAR)`;
-    case 'timestamp': return `CAST(epoch_ms(${sql}) AS VARCHAR)`;
-    case 'binary': return `lower(hex(${sql}))`;
-    default: return `CAST(${sql} AS VARCHAR)`;
-  }
+function compareRows(rows, file, where) {
+  same(rows.length, file.rows.length, `${where}: row count`);
+  rows.forEach((row, r) => {
+    file.columns.forEach((column, c) => {
+      same(row[c], canonicalExpected(column, file.rows[r][c]), `${where}: row ${r + 1}, ${column.name}`);
+    });
+  });
 }
-function fromDuck(column, value) {
-  if (value === null) return null;
-  return column.meaning === 'double' ? String(value) : value;
-}
-
-const quote = (name) => `"${name.replaceAll('"', '""')}"`;
-const literal = (text) => `'${text.replaceAll("'", "''")}'`;
 
 // Order of values in Parquet's statistics, per meaning; null when the value takes no part.
 function statisticsKey(column, value) {
@@ -104,15 +79,7 @@ async function checkDuckDB(connection, file) {
       `${where}: nullability of ${column.name}`);
   });
 
-  const select = file.columns.map((column) => duckCanonical(column, quote(column.name))).join(', ');
-  const rows = (await connection.runAndReadAll(`SELECT ${select} FROM ${from}`)).getRows();
-  same(rows.length, file.rows.length, `${where}: row count`);
-  rows.forEach((row, r) => {
-    file.columns.forEach((column, c) => {
-      same(fromDuck(column, row[c]), canonicalExpected(column, file.rows[r][c]),
-        `${where}: row ${r + 1}, ${column.name}`);
-    });
-  });
+  compareRows(await readWithDuckDB(connection, path, file.columns), file, where);
 
   const metadata = (await connection.runAndReadAll(
     `SELECT row_group_id, row_group_num_rows, column_id, compression, stats_null_count,
@@ -170,8 +137,6 @@ async function checkDuckDB(connection, file) {
     `${where}: key-value metadata`);
 }
 
-const utf8 = new TextDecoder('utf-8', { fatal: true });
-const hex = (bytes) => Buffer.from(bytes).toString('hex');
 const logicalTypes = {
   int16: { type: 'INTEGER', bitWidth: 16, isSigned: true },
   int32: { type: 'INTEGER', bitWidth: 32, isSigned: true },
@@ -182,38 +147,9 @@ const logicalTypes = {
   string: { type: 'STRING' },
 };
 
-function decimalText(unscaled, scale) {
-  const negative = unscaled < 0n;
-  let digits = (negative ? -unscaled : unscaled).toString();
-  if (scale > 0) {
-    digits = digits.padStart(scale + 1, '0');
-    digits = `${digits.slice(0, -scale)}.${digits.slice(-scale)}`;
-  }
-  return (negative ? '-' : '') + digits;
-}
-function signedBigEndian(bytes) {
-  let value = 0n;
-  for (const byte of bytes) value = value * 256n + BigInt(byte);
-  return bytes.length && bytes[0] & 0x80 ? value - (1n << BigInt(8 * bytes.length)) : value;
-}
-
-function fromHyparquet(column, value) {
-  if (value === null || value === undefined) return null;
-  switch (column.meaning) {
-    case 'boolean': return value;
-    case 'double': return String(value);
-    case 'decimal':
-      return decimalText(value instanceof Uint8Array ? signedBigEndian(value) : BigInt(value), column.scale);
-    case 'string': return utf8.decode(value);
-    case 'binary': return hex(value);
-    default: return String(value);
-  }
-}
-
 async function checkHyparquet(file) {
   const where = `${file.file} (hyparquet)`;
-  const buffer = await hyparquet.asyncBufferFromFile(join(folder, file.file));
-  const metadata = await hyparquet.parquetMetadataAsync(buffer);
+  const { metadata } = await hyparquetMetadata(readers, join(folder, file.file));
   same(Number(metadata.num_rows), file.rows.length, `${where}: row count`);
   const leaves = metadata.schema.slice(1);
   file.columns.forEach((column, index) => {
@@ -240,28 +176,10 @@ async function checkHyparquet(file) {
       }
     }
   }
-  // The values as stored: decimals unscaled, dates in days, timestamps in milliseconds, so that
-  // no reader's conversion stands between the bytes and the comparison.
-  for (const element of leaves) {
-    if (element.converted_type === 'DECIMAL') {
-      element.converted_type = undefined;
-      element.logical_type = undefined;
-    }
-  }
-  const rows = await hyparquet.parquetReadObjects({
-    file: buffer, metadata, compressors, utf8: false,
-    parsers: { dateFromDays: (days) => days, timestampFromMilliseconds: (millis) => millis, stringFromBytes: (bytes) => bytes },
-  });
-  same(rows.length, file.rows.length, `${where}: rows read`);
-  rows.forEach((row, r) => {
-    file.columns.forEach((column, c) => {
-      same(fromHyparquet(column, row[column.name]), canonicalExpected(column, file.rows[r][c]),
-        `${where}: row ${r + 1}, ${column.name}`);
-    });
-  });
+  compareRows(await readWithHyparquet(readers, join(folder, file.file)), file, where);
 }
 
-const connection = await (await DuckDBInstance.create(':memory:')).connect();
+const connection = readers.duckdb;
 for (const file of expected.files) {
   await checkDuckDB(connection, file);
   await checkHyparquet(file);
