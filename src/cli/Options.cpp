@@ -98,14 +98,14 @@ std::string exportConflict(const Options& options, bool formChosen) {
         return "--export goes with the plain form or --json, not --check, --sql or --facts";
     if (options.output && options.output->empty())
         return "option --output needs a file name";
+    if (*options.exportFormat == ExportFormat::Parquet && (!options.output || options.output == "-"))
+        return "--export=parquet needs --output FOLDER";
     if (*options.exportFormat != ExportFormat::PostgreSql && !options.output)
         return *options.exportFormat == ExportFormat::Sqlite
                    ? "--export=sqlite needs --output FILE"
                    : "--export=csv needs --output FOLDER (or - for standard output)";
     if (*options.exportFormat == ExportFormat::Sqlite && options.output == "-")
         return "--export=sqlite writes a file, not standard output";
-    if (*options.exportFormat == ExportFormat::Parquet && (!options.output || options.output == "-"))
-        return "--export=parquet needs --output FOLDER";
     return {};
 }
 
