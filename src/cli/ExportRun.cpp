@@ -163,9 +163,9 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
 
     RowTarget target;
     target.values = valueColumns(facts);
-    std::string schema;
+    SqlScript::TableStatements schema;
     if (m_sql) {
-        schema = m_sql->table(facts);
+        schema = m_sql->statements(facts);
         const SqlTableNames& names = m_sql->lastNames();
         target.table = unquotedIdentifier(names.table);
         for (const std::string& column : names.columns)
@@ -190,16 +190,17 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
         case ExportFormat::PostgreSql: {
             m_streams.flush();
             RowOutput& output = scriptOutput();
-            output.write(schema);
+            output.write(schema.create);
             if (!target.deletedColumn.empty())
                 output.write(addDeletedColumnSql(target.table, target.deletedColumn,
                                                  SqlDialect::PostgreSql));
             result = writeText<CopyTextWriter>(output, facts, target, options, writerLost);
-            output.write(continueIdentitiesSql(facts, m_sql->lastNames()) + "\n");
+            output.write(continueIdentitiesSql(facts, m_sql->lastNames()) + schema.afterRows +
+                         "\n");
             break;
         }
         case ExportFormat::Sqlite: {
-            m_database->execute(schema);
+            m_database->execute(schema.create);
             if (noTable)
                 break;
             if (!target.deletedColumn.empty())
@@ -209,6 +210,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
             writer.start();
             result = readRows(facts, options, writer);
             writer.finish();
+            m_database->execute(schema.afterRows);
             break;
         }
         case ExportFormat::Csv: {

@@ -36,6 +36,10 @@ OutputFile::OutputFile(std::string target) : m_target(std::move(target)) {
     if (m_fd < 0)
         throw OutputFileError(failure("cannot create the output file", errno));
     m_temporary = name.data();
+    // mkstemp makes the file private; the output gets the mode any new file of the user gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(m_fd, 0666 & ~mask);
 }
 
 OutputFile::~OutputFile() {

@@ -57,11 +57,10 @@ std::size_t plainDecimal(std::string_view value, char* out) {
         }
         point += down ? -exponent : exponent;
     }
-    // Leading zeros of the whole part and trailing zeros past the point say nothing.
+    // Leading zeros of the whole part say nothing; zeros past the point are kept as stored.
     std::size_t first = 0;
     while (first < count && static_cast<long>(first) < point && digits[first] == '0') ++first;
-    std::size_t last = count;
-    while (last > first && static_cast<long>(last) > point && digits[last - 1] == '0') --last;
+    const std::size_t last = count;
     const long wholeDigits = point - static_cast<long>(first);
     const long fractionDigits = static_cast<long>(last) - point;
     const long length = 1 + std::max(wholeDigits, 1L) +
@@ -74,7 +73,7 @@ std::size_t plainDecimal(std::string_view value, char* out) {
                                                                                     : '0';
     };
     std::size_t written = 0;
-    const bool zero = first == last;
+    const bool zero = std::all_of(digits + first, digits + last, [](char c) { return c == '0'; });
     if (negative && !zero)
         out[written++] = '-';
     if (wholeDigits <= 0)

@@ -13,6 +13,22 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import independent_rows  # noqa: E402
 
 
+# Where dbfread is wrong, by the bytes of the files (the note of the row export says more).
+DBASE4_MEMO_LENGTH = ('dbfread reads a dBASE IV memo as if its stated length left out the 8-byte '
+                      'block header (FF FF 08 00, then the length): it adds 8 bytes past the text')
+KNOWN = {
+    ('TD_L4.dbf', 'NOTES'): DBASE4_MEMO_LENGTH,
+    ('yellowfeather_client.dbf', 'CLIEN_HIST'): DBASE4_MEMO_LENGTH,
+    ('infused_dbase_8b.dbf', 'MEMO'): DBASE4_MEMO_LENGTH + ' (cut at the 0x1F that follows)',
+    ('XB4BOTH.DBF', 'NOTES'): 'dbfread takes 512-byte blocks where the .dbt states 1024 at '
+                              'offset 20, and reads each memo from the wrong place',
+    ('XB4MDX.DBF', 'NOTES'): 'dbfread takes 512-byte blocks where the .dbt states 1024 at '
+                             'offset 20, and reads each memo from the wrong place',
+    ('infused_dbase_32.dbf', 'NAME'): 'the V column states 250 bytes in a 121-byte record: '
+                                      'dbfread reads past the record',
+}
+
+
 def ours_to_python(value):
     if not isinstance(value, dict):
         return value
@@ -70,6 +86,7 @@ def compare(dump, path):
             for problem in tail['lost'] for example in problem['examples']}
     lost_codes = {problem['code'] for problem in tail['lost']}
     failures = 0
+    known = set()
     if len(theirs) != len(rows):
         print(f'note {os.path.basename(path)}: {len(rows)} rows here, {len(theirs)} there '
               f'(lost: {sorted(lost_codes)})')
@@ -79,13 +96,19 @@ def compare(dump, path):
             if same(mine, other, encoding):
                 continue
             if mine is None and lost_codes:
-                continue  # reported as lost; checked by the count below
+                continue  # reported as lost
+            reason = KNOWN.get((os.path.basename(path), name))
+            if reason:
+                known.add(reason)
+                continue
             failures += 1
             if failures <= 5:
                 print(f'FAIL {os.path.basename(path)} record {ours["record"]} {name}: '
                       f'ours {mine!r:.80} there {other!r:.80}')
     print(f'{"FAIL" if failures else "ok  "} {os.path.basename(path)}: {len(rows)} rows, '
           f'{failures} values differ, lost {sorted(lost_codes)}')
+    for reason in sorted(known):
+        print(f'     known: {reason}')
     return failures
 
 

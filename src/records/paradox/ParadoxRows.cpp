@@ -366,7 +366,7 @@ public:
           m_checksum(checksum),
           m_blockSize(facts.paradox->blockSize),
           m_start(std::min(facts.headerLength, table.size())),
-          m_blocks((table.size() - m_start) / m_blockSize),
+          m_blocks((table.size() - m_start + m_blockSize - 1) / m_blockSize),
           m_visited(m_blocks + 1, m_blocks + 1),
           m_number(firstBlock) {}
 
@@ -389,12 +389,13 @@ public:
                 break;
             }
             Bytes bytes = m_reader.bytes(m_start + (m_number - 1) * m_blockSize, m_blockSize);
-            if (bytes.size() < m_blockSize) {
+            if (bytes.size() < BlockHeaderBytes) {
                 m_number = 0;  // the file became shorter while it was read
                 break;
             }
             if (m_checksum) {
                 m_block.assign(bytes.begin(), bytes.end());
+                m_block.resize(m_blockSize);  // a cut last block: what is there deciphers alike
                 paradoxDecipherDataBlock(m_block, *m_checksum,
                                          static_cast<std::uint32_t>(m_number));
                 bytes = m_block;
@@ -412,6 +413,15 @@ public:
                                        "block " + std::to_string(m_number) +
                                            " states its last record where none can be");
             }
+            // The file may end inside its last block: the records that are there are read.
+            const std::uint64_t there =
+                std::min<std::uint64_t>(records, (bytes.size() - BlockHeaderBytes) / length);
+            if (there < records)
+                m_problems.addMany(CheckCode::PartialBlock, 1,
+                                   "the file ends inside block " + std::to_string(m_number) + ": " +
+                                       std::to_string(records - there) +
+                                       " of its records are cut off");
+            records = there;
             const Bytes held = bytes.subspan(BlockHeaderBytes, records * length);
             batch.raw.insert(batch.raw.end(), held.begin(), held.end());
             for (std::uint64_t i = 0; i < records; ++i) {
@@ -439,7 +449,7 @@ private:
     std::optional<std::uint32_t> m_checksum;
     std::uint64_t m_blockSize;
     std::uint64_t m_start;
-    std::uint64_t m_blocks;
+    std::uint64_t m_blocks;  // the last one perhaps cut short
     BlockBitmap m_visited;
     std::uint64_t m_number;
     std::uint64_t m_read = 0;

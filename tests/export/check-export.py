@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""Exports every table of the folders given with `tabulix-report --export` in all three formats
+and loads them into real databases: the PostgreSQL script into a private PostgreSQL (psql with
+ON_ERROR_STOP), the CSV file into the same server with COPY ... CSV HEADER, and the SQLite file
+through Python's sqlite3. Every value loaded into PostgreSQL and SQLite is compared with an
+independent reader of the table (tests/records/independent_rows.py: dbfread for xBase, numbers
+as decimals; a reader of the layout for Paradox); the CSV must load to exactly the rows the
+script loaded. A value the export reported as lost (written as null) is accepted as null.
+
+Then the runs as a whole: each folder tree as one script (-r) loaded as one; a run stopped by
+--strict, a CSV folder holding a file of a table's name, an existing SQLite file: each ends with
+exit status 1 and leaves no file behind, never touches the file that was there.
+
+usage: check-export.py REPORT FOLDER...   (a folder that is absent is skipped with a line)
+Prints FAIL lines; exits 1 on any failure. Without PostgreSQL's server binaries the PostgreSQL
+half is skipped with a message.
+"""
+import datetime
+import decimal
+import importlib.util
+import json
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'records'))
+import independent_rows  # noqa: E402
+
+
+def load_module(name, path):
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+# The private server of the schema check, and the reasons the independent reader is wrong.
+check_sql = load_module('check_sql', os.path.join(HERE, 'check-sql.py'))
+compare_rows = load_module('compare_rows', os.path.join(HERE, '..', 'records', 'compare-rows.py'))
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print('FAIL ' + text)
+
+
+def tables_in(folder):
+    for root, _, files in sorted(os.walk(folder)):
+        for name in sorted(files):
+            if name.lower().endswith(('.dbf', '.db')):
+                yield os.path.join(root, name)
+
+
+def run(report, *arguments):
+    return subprocess.run([report, *arguments], capture_output=True, timeout=300)
+
+
+def independent(path, encoding):
+    """The independent reader's rows, or None (with a line) when it cannot read the table."""
+    try:
+        if path.lower().endswith('.db'):
+            return list(independent_rows.paradox_rows(path, encoding))
+        return list(independent_rows.xbase_rows(path, encoding))
+    except Exception as error:  # noqa: BLE001 - the other reader's faults are not ours
+        print(f'note {os.path.basename(path)}: the independent reader fails: {error!r:.100}')
+        return None
+
+
+def from_postgresql(value, data_type):
+    if value is None:
+        return None
+    if data_type == 'numeric':
+        return decimal.Decimal(str(value))
+    if data_type == 'double precision':
+        return float(value)
+    if data_type == 'date':
+        return datetime.date.fromisoformat(value)
+    if data_type.startswith('time without'):
+        return datetime.time.fromisoformat(value)
+    if data_type.startswith('timestamp'):
+        return datetime.datetime.fromisoformat(value)
+    if data_type == 'bytea':
+        return bytes.fromhex(value[2:])
+    return value
+
+
+def from_sqlite(value, declared, theirs):
+    """SQLite's value as the reader's type: NUMERIC affinity made a number of an exact
+    decimal (exact up to 15 digits), dates and times are ISO text, booleans 0 and 1."""
+    if value is None:
+        return None
+    if isinstance(theirs, bool):
+        return bool(value)
+    if isinstance(theirs, decimal.Decimal):
+        return decimal.Decimal(value) if isinstance(value, str) else value
+    if isinstance(theirs, datetime.datetime):
+        return datetime.datetime.fromisoformat(value)
+    if isinstance(theirs, datetime.date):
+        return datetime.date.fromisoformat(value)
+    if isinstance(theirs, datetime.time):
+        return datetime.time.fromisoformat(value)
+    return value
+
+
+def same_sqlite(ours, theirs, encoding):
+    if isinstance(theirs, decimal.Decimal) and isinstance(ours, (int, float)):
+        return float(theirs) == ours
+    return compare_rows.same(ours, theirs, encoding)
+
+
+def compare(label, path, columns, ours_rows, their_rows, lost, encoding, convert, equal):
+    name = os.path.basename(path)
+    if len(ours_rows) != len(their_rows):
+        print(f'note {label} {name}: {len(ours_rows)} rows here, {len(their_rows)} there '
+              f'(lost: {sorted(lost)})')
+    differ = 0
+    for number, (ours, theirs) in enumerate(zip(ours_rows, their_rows), 1):
+        for column, mine, other in zip(columns, ours, theirs):
+            mine = convert(mine, column, other)
+            if equal(mine, other, encoding) or (mine is None and lost):
+                continue
+            if (name, column[0]) in compare_rows.KNOWN:
+                continue
+            differ += 1
+            if differ <= 3:
+                fail(f'{label} {name} row {number} {column[0]}: ours {mine!r:.60} '
+                     f'there {other!r:.60}')
+    if not differ:
+        print(f'ok   {label} {name}: {len(ours_rows)} rows, {len(columns)} columns'
+              f'{", lost " + str(sorted(lost)) if lost else ""}')
+    return differ
+
+
+def export_json(completed):
+    """The --json lines of an export: rows, deleted and lost per table."""
+    lines = [json.loads(line) for line in completed.stdout.decode().splitlines() if line]
+    return [line['export'] for line in lines if 'export' in line]
+
+
+def check_table(report, server, path, work, number):
+    facts_run = run(report, '--json', path)
+    if facts_run.returncode != 0:
+        return  # a table the engine refuses: the schema checks cover it
+    facts = json.loads(facts_run.stdout)
+    encoding = facts.get('codePage', {}).get('name') or 'cp1252'
+    theirs = independent(path, encoding)
+
+    script = os.path.join(work, f'{number}.sql')
+    exported = run(report, '--export=postgresql', '--json', f'--output={script}', path)
+    summary = export_json(exported)
+    lost = {problem['code'] for line in summary for problem in line['lost']}
+    if exported.returncode not in (0, 1) or not os.path.exists(script) or not summary:
+        fail(f'postgresql {path}: export failed: {exported.stderr.decode(errors="replace")[:200]}')
+        return
+    if exported.returncode == 1 and not lost:
+        fail(f'postgresql {path}: exit status 1 with nothing reported')
+    text = open(script, encoding='utf-8').read()
+    found = re.search(r'^COPY ("(?:[^"]|"")*") \(', text, re.M)
+    if not found:
+        return
+    table = found.group(1)
+
+    # SQLite, from the same run's view of the table.
+    database = os.path.join(work, f'{number}.sqlite')
+    sqlite_run = run(report, '--export=sqlite', f'--output={database}', path)
+    if sqlite_run.returncode not in (0, 1) or not os.path.exists(database):
+        fail(f'sqlite {path}: export failed: {sqlite_run.stderr.decode(errors="replace")[:200]}')
+    elif theirs is not None:
+        connection = sqlite3.connect(database)
+        cursor = connection.execute(f'SELECT * FROM {table} ORDER BY rowid')
+        columns = [(d[0], None) for d in cursor.description]
+        rows = cursor.fetchall()
+        connection.close()
+        compare('sqlite', path, columns, rows, theirs, lost, encoding,
+                lambda value, column, other: from_sqlite(value, column[1], other), same_sqlite)
+
+    # CSV, into the same folder each time: one file named after the table.
+    folder = os.path.join(work, f'{number}.csv')
+    os.mkdir(folder)
+    csv_run = run(report, '--export=csv', f'--output={folder}', path)
+    csv_files = os.listdir(folder)
+    if csv_run.returncode not in (0, 1) or len(csv_files) != 1:
+        fail(f'csv {path}: export failed: {csv_run.stderr.decode(errors="replace")[:200]}')
+        return
+    if not server:
+        return
+
+    schema = f's{number}'
+    code, out, err = server.psql(f'CREATE SCHEMA {schema}; SET search_path TO {schema};\n' + text)
+    if code != 0:
+        fail(f'postgresql {path}: the script does not load: {err.strip()[:300]}')
+        return
+    code, out, err = server.psql(
+        f"SELECT json_build_object('types', (SELECT json_agg(json_build_array(column_name, "
+        f"data_type) ORDER BY ordinal_position) FROM information_schema.columns "
+        f"WHERE table_schema = '{schema}' AND table_name = {sql_text(unquoted(table))}), "
+        f"'rows', (SELECT json_agg(row_to_json(t)) FROM {schema}.{table} t))")
+    if code != 0:
+        fail(f'postgresql {path}: cannot read back: {err.strip()[:200]}')
+        return
+    loaded = json.loads(out, parse_float=decimal.Decimal)
+    columns = [tuple(pair) for pair in loaded['types']]
+    rows = [list(row.values()) for row in loaded['rows'] or []]
+    if theirs is not None:
+        compare('postgresql', path, columns, rows, theirs, lost, encoding,
+                lambda value, column, other: from_postgresql(value, column[1]),
+                compare_rows.same)
+
+    # The CSV loads to the very rows the script loaded.
+    csv_path = os.path.join(folder, csv_files[0])
+    # psql reads the file as a client would (a script's inline data is split into lines).
+    code, out, err = server.psql(
+        f'CREATE TABLE {schema}.csv_rows (LIKE {schema}.{table});\n'
+        f'\\copy {schema}.csv_rows FROM {sql_text(csv_path)} WITH (FORMAT csv, HEADER true)\n')
+    if code != 0:
+        fail(f'csv {path}: does not load: {err.strip()[:200]}')
+        return
+    code, out, err = server.psql(
+        f'SELECT count(*) FROM ((SELECT * FROM {schema}.{table} EXCEPT ALL '
+        f'SELECT * FROM {schema}.csv_rows) UNION ALL (SELECT * FROM {schema}.csv_rows '
+        f'EXCEPT ALL SELECT * FROM {schema}.{table})) d')
+    if code != 0 or out.strip() != '0':
+        fail(f'csv {path}: loads to other rows than the script ({out.strip()} differ) {err[:200]}')
+    server.psql(f'DROP SCHEMA {schema} CASCADE')
+
+
+def unquoted(identifier):
+    return identifier[1:-1].replace('""', '"')
+
+
+def sql_text(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
+def check_runs(report, server, folders, work):
+    """Whole trees as one script; runs that must fail and leave nothing."""
+    script = os.path.join(work, 'tree.sql')
+    tree = run(report, '-r', '--export=postgresql', f'--output={script}', *folders)
+    if not os.path.exists(script):
+        fail(f'tree: no script: {tree.stderr.decode(errors="replace")[:200]}')
+    elif server:
+        code, _, err = server.psql('CREATE SCHEMA tree; SET search_path TO tree;\n' +
+                                   open(script, encoding='utf-8').read())
+        if code != 0:
+            fail(f'tree: the one script does not load: {err.strip()[:300]}')
+
+    before = set(os.listdir(work))
+    existing = os.path.join(work, 'tree.sql')
+    kept = open(existing, 'rb').read()
+    for what, arguments in [
+        ('an existing script', ['--export=postgresql', f'--output={existing}']),
+        ('an existing database', ['--export=sqlite', f'--output={existing}']),
+    ]:
+        again = run(report, '-r', *arguments, *folders)
+        if again.returncode != 1 or open(existing, 'rb').read() != kept:
+            fail(f'{what}: exit status {again.returncode}, or the file was changed')
+    csv_folder = os.path.join(work, 'taken')
+    os.mkdir(csv_folder)
+    first = run(report, '-r', '--export=csv', f'--output={csv_folder}', *folders)
+    names = set(os.listdir(csv_folder))
+    second = run(report, '-r', '--export=csv', f'--output={csv_folder}', *folders)
+    if second.returncode != 1 or set(os.listdir(csv_folder)) != names or first.returncode > 1:
+        fail(f'csv into a folder of the same files: exit {second.returncode}, files changed')
+    if set(os.listdir(work)) != before | {'taken'}:
+        fail(f'failed runs left files behind: {sorted(set(os.listdir(work)) - before)}')
+
+
+def main():
+    report, folders = sys.argv[1], []
+    for folder in sys.argv[2:]:
+        if os.path.isdir(folder):
+            folders.append(folder)
+        else:
+            print(f'skip: no tables at {folder}')
+    server = check_sql.PostgreSql()
+    if not server.available():
+        print('skip: no PostgreSQL server binaries; PostgreSQL and CSV loads not checked')
+        server = None
+    try:
+        if server:
+            server.start()
+        with tempfile.TemporaryDirectory(prefix='tabulix-export-') as work:
+            os.chmod(work, 0o755)
+            number = 0
+            for folder in folders:
+                for path in tables_in(folder):
+                    number += 1
+                    check_table(report, server, path, work, number)
+            check_runs(report, server, folders, work)
+    finally:
+        if server:
+            server.stop()
+    print(f'{len(failures)} failures')
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

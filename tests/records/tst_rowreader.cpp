@@ -1,0 +1,597 @@
+// The row reader on byte-built tables: each kind of value of both families decoded exactly or
+// reported as lost, memos and blobs, deleted records, damaged and encrypted tables, and the
+// order of rows decoded on two threads.
+#include <QtTest>
+
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstring>
+
+#include "CheckFixture.h"
+#include "DbfBuilder.h"
+#include "EngineError.h"
+#include "ParadoxBuilder.h"
+#include "RowReader.h"
+#include "ShortestDecimal.h"
+
+namespace {
+
+QByteArray bytesOf(const std::vector<std::uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+void put(QByteArray& bytes, qsizetype offset, const QByteArray& part) {
+    bytes.replace(offset, part.size(), part);
+}
+
+QByteArray little(std::uint64_t value, int width) {
+    QByteArray bytes;
+    for (int i = 0; i < width; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+    return bytes;
+}
+
+QByteArray big(std::uint64_t value, int width) {
+    QByteArray bytes;
+    for (int i = width - 1; i >= 0; --i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+    return bytes;
+}
+
+QByteArray padded(QByteArray bytes, qsizetype size) {
+    return bytes + QByteArray((size - bytes.size() % size) % size, '\0');
+}
+
+// Integers and doubles as Paradox and dBASE level 7 keep them, so that bytes sort as values.
+QByteArray sortableLong(std::int64_t value, int width) {
+    return big(static_cast<std::uint64_t>(value) ^ std::uint64_t{1} << (8 * width - 1), width);
+}
+
+QByteArray sortableDouble(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    return big(value >= 0 ? bits | std::uint64_t{1} << 63 : ~bits, 8);
+}
+
+QString dayText(std::int64_t days) {
+    using namespace std::chrono;
+    const year_month_day date{sys_days(std::chrono::days(days))};
+    return QString::asprintf("%04d-%02u-%02u", static_cast<int>(date.year()),
+                             static_cast<unsigned>(date.month()),
+                             static_cast<unsigned>(date.day()));
+}
+
+// A value as the tests compare it.
+QString shown(const FieldValue& value) {
+    const QString text =
+        QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size()));
+    switch (value.kind) {
+        case ValueKind::Null:
+            return "null";
+        case ValueKind::Integer:
+            return "int:" + QString::number(value.integer);
+        case ValueKind::Decimal:
+            return "dec:" + text;
+        case ValueKind::Double:
+            return "double:" + QString::fromStdString(shortestDecimal(value.real));
+        case ValueKind::Date:
+            return "date:" + dayText(value.integer);
+        case ValueKind::Time:
+            return "time:" + QString::number(value.integer);
+        case ValueKind::Timestamp: {
+            const std::int64_t day = value.integer >= 0 ? value.integer / 86400000
+                                                        : (value.integer - 86399999) / 86400000;
+            return "ts:" + dayText(day) + "+" + QString::number(value.integer - day * 86400000);
+        }
+        case ValueKind::Boolean:
+            return value.integer != 0 ? "true" : "false";
+        case ValueKind::Text:
+            return "text:" + text;
+        case ValueKind::Bytes:
+            return "bytes:" +
+                   QByteArray(value.text.data(), static_cast<qsizetype>(value.text.size())).toHex();
+    }
+    return "?";
+}
+
+class Collected final : public RowSink {
+public:
+    void rows(const RowBatchView& batch) override {
+        ++batches;
+        for (std::size_t i = 0; i < batch.rows(); ++i) {
+            QStringList row;
+            for (const FieldValue& value : batch.row(i)) row << shown(value);
+            values << row;
+            records << batch.records[i];
+            deleted << (batch.deleted[i] != 0);
+        }
+    }
+    QList<QStringList> values;
+    QList<std::uint64_t> records;
+    QList<bool> deleted;
+    int batches = 0;
+};
+
+QString lostSummary(const RowReadResult& result) {
+    QStringList parts;
+    for (const CheckProblem& problem : result.lost)
+        parts << QString::fromStdString(problem.code) + ":" + QString::number(problem.count);
+    return parts.join(',');
+}
+
+struct Read {
+    Collected rows;
+    RowReadResult result;
+};
+
+// Writes the table (and its memo file) into a fresh folder, opens it and reads its rows.
+void readTable(Read& read, const QString& name, const QByteArray& table,
+               const QString& memoName = {}, const QByteArray& memo = {},
+               RowReadOptions options = {}) {
+    CheckFixture fixture;
+    fixture.write(name, table);
+    if (!memoName.isEmpty())
+        fixture.write(memoName, memo);
+    TTable opened;
+    opened.setPasswordPrompt([&](const std::string&, bool retry) {
+        return retry ? std::nullopt : options.control.password;
+    });
+    opened.setTableName(fixture.path(name));
+    opened.setActive(true);
+    opened.setActive(false);
+    read.result = readRows(opened.Facts(), options, read.rows);
+}
+
+// A Paradox table of the given fields whose one data block of 1 KiB holds records.
+QByteArray paradoxTable(const QList<std::pair<std::uint8_t, std::uint8_t>>& fields,
+                        const QList<QByteArray>& records, std::uint32_t checksum = 0) {
+    ParadoxBuilder builder;
+    int index = 0;
+    for (const auto& [type, length] : fields)
+        builder.field(type, length, "F" + std::to_string(++index));
+    builder.dataBlocks(1, 1)
+        .recordCount(static_cast<std::uint32_t>(records.size()))
+        .passwordChecksum(checksum);
+    QByteArray bytes = bytesOf(builder.build());
+    const auto at = static_cast<qsizetype>(builder.headerLength());
+    const qsizetype size = records.isEmpty() ? 1 : records.first().size();
+    put(bytes, at,
+        little(0, 2) + little(0, 2) +
+            little(static_cast<std::uint64_t>((records.size() - 1) * size), 2));
+    for (qsizetype r = 0; r < records.size(); ++r) put(bytes, at + 6 + r * size, records[r]);
+    return bytes;
+}
+
+constexpr std::uint8_t Vfp = DbfBuilder::VisualFoxPro;
+constexpr std::uint8_t Level7 = DbfBuilder::Level7;
+constexpr std::uint8_t DBase3 = DbfBuilder::DBase3;
+constexpr std::int64_t EpochJulianDay = 2440588;
+constexpr double YearOneMilliseconds = 719163.0 * 86400000;  // day 1 is 0001-01-01
+
+}  // namespace
+
+class TestRowReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void xbaseValues_data();
+    void xbaseValues();
+    void paradoxValues_data();
+    void paradoxValues();
+    void nullFlagsAndVarchar();
+    void memos_data();
+    void memos();
+    void paradoxBlobs();
+    void deletedRecords();
+    void truncatedTable();
+    void strictStopsAtTheFirstLoss();
+    void rowsStayInOrderAcrossBatches();
+    void encryptedParadox();
+    void cancel();
+};
+
+void TestRowReader::xbaseValues_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<char>("type");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("lost");
+
+    auto row = [](const char* name, int version, char type, int length, int decimals,
+                  const QByteArray& stored, const QString& expected, const QString& lost = {}) {
+        QTest::newRow(name) << version << type << length << decimals << stored << expected << lost;
+    };
+    row("text trimmed at the end only", DBase3, 'C', 8, 0, "  ab  \0\0", "text:  ab");
+    row("text all blank", DBase3, 'C', 4, 0, "    ", "text:");
+    row("text from the code page", DBase3, 'C', 2, 0, "\xE9\x80", "text:\u00E9\u20AC");
+    row("text holding NUL", DBase3, 'C', 3, 0, QByteArray("a\0b", 3), "null", "nul-in-text:1");
+    row("number as stored", DBase3, 'N', 8, 2, "   12.50", "dec:12.50");
+    row("number with no whole part", DBase3, 'N', 5, 2, "  -.5", "dec:-0.5");
+    row("number with a plus", DBase3, 'N', 5, 0, "  +17", "dec:17");
+    row("wide number, no double", DBase3, 'N', 16, 0, "9007199254740993", "dec:9007199254740993");
+    row("number with exponent", DBase3, 'F', 10, 0, "  1.25E+03", "dec:1250");
+    row("number with small exponent", DBase3, 'F', 10, 5, "   12.5e-4", "dec:0.00125");
+    row("number with exponent, more places than its column", DBase3, 'F', 10, 0, "   12.5e-4",
+        "null", "number-range:1");
+    row("number blank", DBase3, 'N', 5, 0, "     ", "null");
+    row("number damaged", DBase3, 'N', 5, 2, "8O.00", "null", "bad-number:1");
+    row("number too wide for its column", DBase3, 'N', 5, 2, "12345", "null", "number-range:1");
+    row("number with more decimals than its column", DBase3, 'N', 6, 1, "  1.25", "null",
+        "number-range:1");
+    row("date", DBase3, 'D', 8, 0, "20240229", "date:2024-02-29");
+    row("date before 1970", DBase3, 'D', 8, 0, "19000101", "date:1900-01-01");
+    row("date blank", DBase3, 'D', 8, 0, "        ", "null");
+    row("date of zeros", DBase3, 'D', 8, 0, "00000000", "null");
+    row("date that does not exist", DBase3, 'D', 8, 0, "20230229", "null", "bad-date:1");
+    row("logical Y", DBase3, 'L', 1, 0, "Y", "true");
+    row("logical t", DBase3, 'L', 1, 0, "t", "true");
+    row("logical n", DBase3, 'L', 1, 0, "n", "false");
+    row("logical unknown", DBase3, 'L', 1, 0, "?", "null");
+    row("logical blank", DBase3, 'L', 1, 0, " ", "null");
+    row("logical damaged", DBase3, 'L', 1, 0, "X", "null", "bad-logical:1");
+    row("Visual FoxPro integer", Vfp, 'I', 4, 0, little(static_cast<std::uint32_t>(-5), 4),
+        "int:-5");
+    row("currency", Vfp, 'Y', 8, 4, little(12345678, 8), "dec:1234.5678");
+    row("currency below zero", Vfp, 'Y', 8, 4, little(static_cast<std::uint64_t>(-1), 8),
+        "dec:-0.0001");
+    row("currency at its least", Vfp, 'Y', 8, 4, little(std::uint64_t{1} << 63, 8),
+        "dec:-922337203685477.5808");
+    row("Visual FoxPro double", Vfp, 'B', 8, 2, little(std::bit_cast<std::uint64_t>(4.56), 8),
+        "double:4.56");
+    row("Visual FoxPro date and time", Vfp, 'T', 8, 0,
+        little(EpochJulianDay + 1, 4) + little(3723004, 4), "ts:1970-01-02+3723004");
+    row("Visual FoxPro date and time empty", Vfp, 'T', 8, 0, QByteArray(8, '\0'), "null");
+    row("Visual FoxPro date and time damaged", Vfp, 'T', 8, 0,
+        little(EpochJulianDay, 4) + little(86400000, 4), "null", "bad-timestamp:1");
+    row("binary character column", Vfp, 'Q', 4, 0, QByteArray("a\0 \xFF", 4), "bytes:610020ff");
+    row("level 7 integer", Level7, 'I', 4, 0, sortableLong(-7, 4), "int:-7");
+    row("level 7 autoincrement", Level7, '+', 4, 0, sortableLong(42, 4), "int:42");
+    row("level 7 double", Level7, 'O', 8, 0, sortableDouble(-2.5), "double:-2.5");
+    row("level 7 timestamp", Level7, '@', 8, 0,
+        big(std::bit_cast<std::uint64_t>(YearOneMilliseconds + 86400000.0 * 10 + 1500), 8),
+        "ts:1970-01-11+1500");
+}
+
+void TestRowReader::xbaseValues() {
+    QFETCH(int, version);
+    QFETCH(char, type);
+    QFETCH(int, length);
+    QFETCH(int, decimals);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, expected);
+    QFETCH(QString, lost);
+
+    DbfBuilder builder;
+    builder.version(static_cast<std::uint8_t>(version))
+        .languageDriver(0x03)  // Windows-1252
+        .field("V", type, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(decimals));
+    builder.addRecord(stored.toStdString());
+    Read read;
+    readTable(read, "T.DBF", bytesOf(builder.build()));
+    QCOMPARE(read.rows.values, QList<QStringList>{{expected}});
+    QCOMPARE(lostSummary(read.result), lost);
+    QCOMPARE(read.result.rows, 1U);
+}
+
+void TestRowReader::paradoxValues_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("lost");
+
+    auto row = [](const char* name, int type, int length, const QByteArray& stored,
+                  const QString& expected, const QString& lost = {}) {
+        QTest::newRow(name) << type << length << stored << expected << lost;
+    };
+    using P = ParadoxBuilder;
+    row("alpha", P::Alpha, 6, QByteArray("ab \0\0\0", 6), "text:ab");
+    row("alpha ends at its NUL", P::Alpha, 6, QByteArray("ab\0zz\0", 6), "text:ab");
+    row("alpha from the code page", P::Alpha, 2, "\xE9\x80", "text:\u00E9\u20AC");
+    row("alpha empty", P::Alpha, 4, QByteArray(4, '\0'), "null");
+    row("date", P::Date, 4, sortableLong(738945, 4), "date:2024-02-29");
+    row("date empty", P::Date, 4, QByteArray(4, '\0'), "null");
+    row("date out of range", P::Date, 4, sortableLong(-3, 4), "null", "bad-date:1");
+    row("time", P::Time, 4, sortableLong(3723004, 4), "time:3723004");
+    row("time past a day", P::Time, 4, sortableLong(86400000, 4), "null", "bad-time:1");
+    row("timestamp", P::Timestamp, 8, sortableDouble(YearOneMilliseconds + 86400000.0 + 7),
+        "ts:1970-01-02+7");
+    row("logical true", P::Logical, 1, "\x81", "true");
+    row("logical false", P::Logical, 1, "\x80", "false");
+    row("logical damaged", P::Logical, 1, "\x05", "null", "bad-logical:1");
+    row("short", P::Short, 2, sortableLong(-300, 2), "int:-300");
+    row("long", P::Long, 4, sortableLong(2000000000, 4), "int:2000000000");
+    row("autoincrement", P::AutoIncrement, 4, sortableLong(12, 4), "int:12");
+    row("number", P::Number, 8, sortableDouble(0.1), "double:0.1");
+    row("number empty", P::Number, 8, QByteArray(8, '\0'), "null");
+    row("money", P::Money, 8, sortableDouble(-12.35), "dec:-12.35");
+    row("money written out in full", P::Money, 8, sortableDouble(1e20),
+        "dec:100000000000000000000");
+    // BCD: sign and places (0x80 positive, 2 places), then 32 digits a nibble each.
+    row("bcd", P::Bcd, 2, "\x82" + QByteArray(13, '\0') + QByteArray::fromHex("123405"),
+        "dec:1234.05");
+    row("bcd below zero", P::Bcd, 2,
+        "\x02" + QByteArray(13, '\xFF') + QByteArray::fromHex("edcbfa"), "dec:-1234.05");
+    row("bytes", P::Bytes, 3, QByteArray("\x00\x01\x02", 3), "bytes:000102");
+}
+
+void TestRowReader::paradoxValues() {
+    QFETCH(int, type);
+    QFETCH(int, length);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, expected);
+    QFETCH(QString, lost);
+
+    Read read;
+    readTable(read, "T.DB",
+              paradoxTable({{static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(length)}},
+                           {stored}));
+    QCOMPARE(read.rows.values, QList<QStringList>{{expected}});
+    QCOMPARE(lostSummary(read.result), lost);
+}
+
+void TestRowReader::nullFlagsAndVarchar() {
+    // NAME V(10) nullable: length bit 0, null bit 1; WHEN T nullable: null bit 2.
+    auto table = [](const QByteArray& name, char flags) {
+        DbfBuilder builder;
+        builder.version(DbfBuilder::VisualFoxProVarchar)
+            .field("NAME", 'V', 10, 0, DbfBuilder::Nullable)
+            .field("WHEN", 'T', 8, 0, DbfBuilder::Nullable)
+            .field("_NullFlags", '0', 1, 0, DbfBuilder::SystemColumn | DbfBuilder::BinaryColumn);
+        builder.addRecord((name.leftJustified(10, ' ') + little(EpochJulianDay, 4) + little(0, 4) +
+                           QByteArray(1, flags))
+                              .toStdString());
+        return bytesOf(builder.build());
+    };
+    Read full;
+    readTable(full, "T.DBF", table("full text!", 0));
+    QCOMPARE(full.rows.values, (QList<QStringList>{{"text:full text!", "ts:1970-01-01+0"}}));
+
+    // The length byte, last in the value, counts what is used: blanks kept inside it.
+    Read shorter;
+    readTable(shorter, "T.DBF", table(QByteArray("ab  ") + QByteArray(5, '\0') + "\x04", 1));
+    QCOMPARE(shorter.rows.values, (QList<QStringList>{{"text:ab", "ts:1970-01-01+0"}}));
+
+    Read nulls;
+    readTable(nulls, "T.DBF", table("whatever", 2 | 4));
+    QCOMPARE(nulls.rows.values, (QList<QStringList>{{"null", "null"}}));
+
+    Read badLength;
+    readTable(badLength, "T.DBF", table(QByteArray(9, 'x') + "\x0A", 1));
+    QCOMPARE(badLength.rows.values, (QList<QStringList>{{"null", "ts:1970-01-01+0"}}));
+    QCOMPARE(lostSummary(badLength.result), QString("varchar-length:1"));
+}
+
+void TestRowReader::memos_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("memoName");
+    QTest::addColumn<QByteArray>("memo");
+    QTest::addColumn<QByteArray>("pointer");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("lost");
+
+    const QByteArray dbt3 = padded(little(3, 4), 512) + padded("first\x1A\x1A", 512) +
+                            padded("caf\xE9 au lait\r\n\x1A\x1A", 512);
+    // dBASE IV: a block size of 1024 at 20; the length counts the 8 bytes before the text.
+    const QByteArray dbt4 =
+        padded(padded(little(2, 4), 20) + little(1024, 2), 1024) +
+        padded(QByteArray("\xFF\xFF\x08\x00", 4) + little(8 + 5, 4) + "hello, then junk", 1024);
+    // FoxPro: 64-byte blocks from 512; type (1 text, 0 picture) and length high byte first.
+    const QByteArray fpt = padded(big(10, 4) + QByteArray(2, '\0') + big(64, 2), 512) +
+                           padded(big(1, 4) + big(5, 4) + "notes", 64) +
+                           padded(big(1, 4) + big(3, 4) + QByteArray("a\0b", 3), 64);
+    QTest::newRow("dBASE III, first memo")
+        << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT" << dbt3 << QByteArray("1") << "text:first"
+        << "";
+    QTest::newRow("dBASE III, from the code page")
+        << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT" << dbt3 << QByteArray("2")
+        << "text:caf\u00E9 au lait\r\n"
+        << "";
+    QTest::newRow("dBASE III, no memo")
+        << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT" << dbt3 << QByteArray("") << "null"
+        << "";
+    QTest::newRow("dBASE III, pointer past the file")
+        << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT" << dbt3 << QByteArray("99") << "null"
+        << "memo-outside:1";
+    QTest::newRow("dBASE III, pointer not a number")
+        << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT" << dbt3 << QByteArray("1x") << "null"
+        << "memo-pointer:1";
+    QTest::newRow("dBASE III, memo file missing")
+        << int(DbfBuilder::DBase3Memo) << 0 << "" << QByteArray() << QByteArray("1") << "null"
+        << "memo-missing:1";
+    QTest::newRow("dBASE IV, stated length and block size")
+        << int(DbfBuilder::DBase4Memo) << 0 << "T.DBT" << dbt4 << QByteArray("1") << "text:hello"
+        << "";
+    QTest::newRow("FoxPro text") << int(DbfBuilder::FoxPro2Memo) << 0 << "T.FPT" << fpt
+                                 << QByteArray("8") << "text:notes"
+                                 << "";
+    QTest::newRow("FoxPro text holding NUL")
+        << int(DbfBuilder::FoxPro2Memo) << 0 << "T.FPT" << fpt << QByteArray("9") << "null"
+        << "nul-in-text:1";
+    QTest::newRow("Visual FoxPro binary memo, bytes as stored")
+        << int(DbfBuilder::VisualFoxPro) << int(DbfBuilder::BinaryColumn) << "T.FPT" << fpt
+        << little(9, 4) << "bytes:610062"
+        << "";
+}
+
+void TestRowReader::memos() {
+    QFETCH(int, version);
+    QFETCH(int, flags);
+    QFETCH(QString, memoName);
+    QFETCH(QByteArray, memo);
+    QFETCH(QByteArray, pointer);
+    QFETCH(QString, expected);
+    QFETCH(QString, lost);
+
+    const bool binary = version == DbfBuilder::VisualFoxPro;
+    DbfBuilder builder;
+    builder.version(static_cast<std::uint8_t>(version))
+        .languageDriver(0x03)
+        .field("NOTE", 'M', binary ? 4 : 10, 0, static_cast<std::uint8_t>(flags));
+    builder.addRecord((binary ? pointer : pointer.rightJustified(10, ' ')).toStdString());
+    Read read;
+    readTable(read, "T.DBF", bytesOf(builder.build()), memoName, memo);
+    QCOMPARE(lostSummary(read.result), lost);
+    QCOMPARE(read.rows.values, QList<QStringList>{{expected}});
+}
+
+void TestRowReader::paradoxBlobs() {
+    // A memo with a leader of 5 and a binary blob with none; the file holds one blob of its own
+    // block (type 2) and one block of small blobs (type 3, slot 0 at 0x150).
+    QByteArray mb(4096, '\0');
+    mb += padded("\x02" + little(1, 2) + little(12, 4) + little(1, 2) + "twelve bytes", 4096);
+    QByteArray small(4096, '\0');
+    small[0] = '\x03';
+    put(small, 12, QByteArray("\x15\x01\x00\x00\x03", 5));  // at 0x150, 1 part of 16, 3 bytes
+    put(small, 0x150, "xyz");
+    mb += small;
+    auto pointer = [](std::uint32_t offset, std::uint32_t length) {
+        return little(offset, 4) + little(length, 4) + little(1, 2);
+    };
+    const QList<QByteArray> records = {
+        "short" + pointer(0, 5) + pointer(0, 0),
+        "twelv" + pointer(0x10FF, 12) + pointer(0x2000, 3),
+        "junk!" + pointer(0x9000FF, 40) + pointer(0, 0),
+    };
+    Read read;
+    readTable(read, "T.DB",
+              paradoxTable({{ParadoxBuilder::Memo, 15}, {ParadoxBuilder::Binary, 10}}, records),
+              "T.MB", mb);
+    QCOMPARE(read.rows.values,
+             (QList<QStringList>{
+                 {"text:short", "null"}, {"text:twelve bytes", "bytes:78797a"}, {"null", "null"}}));
+    QCOMPARE(lostSummary(read.result), QString("memo-outside:1"));
+}
+
+void TestRowReader::deletedRecords() {
+    DbfBuilder builder;
+    builder.field("N", 'N', 3);
+    builder.addRecord("  1").addRecord("  2").addRecord("  3");
+    QByteArray table = bytesOf(builder.build());
+    const auto first = static_cast<qsizetype>(builder.headerBytes());
+    table[first + 4] = '*';  // record 2 deleted
+    table[first + 8] = '#';  // record 3: a flag that is neither, kept as live
+
+    Read skipped;
+    readTable(skipped, "T.DBF", table);
+    QCOMPARE(skipped.rows.records, (QList<std::uint64_t>{1, 3}));
+    QCOMPARE(skipped.rows.values, (QList<QStringList>{{"dec:1"}, {"dec:3"}}));
+    QCOMPARE(skipped.result.deleted, 1U);
+    QCOMPARE(skipped.result.rows, 2U);
+    QCOMPARE(lostSummary(skipped.result), QString("deletion-flag:1"));
+
+    Read kept;
+    RowReadOptions options;
+    options.includeDeleted = true;
+    readTable(kept, "T.DBF", table, {}, {}, options);
+    QCOMPARE(kept.rows.records, (QList<std::uint64_t>{1, 2, 3}));
+    QCOMPARE(kept.rows.deleted, (QList<bool>{false, true, false}));
+    QCOMPARE(kept.rows.values[1], QStringList{"dec:2"});
+}
+
+void TestRowReader::truncatedTable() {
+    DbfBuilder builder;
+    builder.field("N", 'N', 3);
+    for (int i = 1; i <= 5; ++i) builder.addRecord(std::to_string(100 + i));
+    QByteArray table = bytesOf(builder.build());
+    table.chop(1 + 4 + 2);  // the end mark, record 5 and half of record 4
+    Read read;
+    readTable(read, "T.DBF", table);
+    QCOMPARE(read.rows.values, (QList<QStringList>{{"dec:101"}, {"dec:102"}, {"dec:103"}}));
+    QCOMPARE(lostSummary(read.result), QString("record-count:1"));
+}
+
+void TestRowReader::strictStopsAtTheFirstLoss() {
+    DbfBuilder builder;
+    builder.field("D", 'D', 8);
+    for (int i = 0; i < 5000; ++i) builder.addRecord(i == 4321 ? "20231301" : "20240101");
+    builder.addRecord("2023XX01");
+    RowReadOptions options;
+    options.strict = true;
+    Read read;
+    try {
+        readTable(read, "T.DBF", bytesOf(builder.build()), {}, {}, options);
+        QFAIL("no stop at the lost value");
+    } catch (const RowValueLost& lost) {
+        QCOMPARE(lost.code, std::string("bad-date"));
+        QCOMPARE(lost.example.record, 4322U);
+        QCOMPARE(lost.example.column, std::string("D"));
+        QCOMPARE(lost.example.bytes, std::string("20231301"));
+    }
+    // Nothing of the batch holding the loss was handed on.
+    QVERIFY(read.rows.records.size() < 4321);
+}
+
+void TestRowReader::rowsStayInOrderAcrossBatches() {
+    // Many batches, decoded two at a time: every row once, in record order, its own value.
+    DbfBuilder builder;
+    builder.field("N", 'N', 7).field("T", 'C', 30);
+    constexpr int Records = 40000;
+    for (int i = 1; i <= Records; ++i)
+        builder.addRecord(QString::number(i).rightJustified(7, ' ').toStdString() + "row " +
+                          std::to_string(i));
+    Read read;
+    readTable(read, "T.DBF", bytesOf(builder.build()));
+    QVERIFY(read.rows.batches > 4);
+    QCOMPARE(read.rows.values.size(), Records);
+    for (int i = 0; i < Records; ++i) {
+        if (read.rows.records[i] != static_cast<std::uint64_t>(i + 1) ||
+            read.rows.values[i] !=
+                QStringList{"dec:" + QString::number(i + 1), "text:row " + QString::number(i + 1)})
+            QFAIL(qPrintable(
+                QString("row %1 out of place: %2").arg(i).arg(read.rows.values[i].join(' '))));
+    }
+}
+
+void TestRowReader::encryptedParadox() {
+#ifdef TABULIX_CORPUS
+    // Made with a known password: Id from 100000, Text row0..., Amount (money) from 12.5.
+    const QString path = TABULIX_CORPUS "/px/made/pxl_encrypted_v7_secret.db";
+    auto readWith = [&](std::optional<std::string> password, Read& read) {
+        TTable opened;
+        opened.setPasswordPrompt([](const std::string&, bool) { return std::string("secret"); });
+        opened.setTableName(QFile::encodeName(path).toStdString());
+        opened.setActive(true);
+        opened.setActive(false);
+        RowReadOptions options;
+        options.control.password = std::move(password);
+        read.result = readRows(opened.Facts(), options, read.rows);
+    };
+    Read right;
+    readWith("secret", right);
+    QVERIFY(right.rows.values.size() >= 3);
+    for (qsizetype i = 0; i < right.rows.values.size(); ++i)
+        QCOMPARE(right.rows.values[i],
+                 (QStringList{"int:" + QString::number(100000 + i), "text:row" + QString::number(i),
+                              "dec:" + QString::number(12.5 + static_cast<double>(i))}));
+    QCOMPARE(lostSummary(right.result), QString());
+    Read none;
+    QVERIFY_THROWS_EXCEPTION(EngineError, readWith(std::nullopt, none));
+    Read wrong;
+    QVERIFY_THROWS_EXCEPTION(EngineError, readWith("wrong", wrong));
+#else
+    QSKIP("no sample corpus");
+#endif
+}
+
+void TestRowReader::cancel() {
+    DbfBuilder builder;
+    builder.field("NAME", 'C', 200);
+    for (int i = 0; i < 20000; ++i) builder.addRecord("x");
+    std::atomic<bool> cancelled{false};
+    RowReadOptions options;
+    options.control.cancel = &cancelled;
+    options.control.progress = [&](std::uint64_t done, std::uint64_t) {
+        if (done > 1000000)
+            cancelled = true;
+    };
+    Read read;
+    QVERIFY_THROWS_EXCEPTION(CheckCancelled,
+                             readTable(read, "T.DBF", bytesOf(builder.build()), {}, {}, options));
+    QVERIFY(read.rows.records.size() < 20000);
+}
+
+QTEST_GUILESS_MAIN(TestRowReader)
+#include "tst_rowreader.moc"
