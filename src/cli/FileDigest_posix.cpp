@@ -10,8 +10,9 @@
 
 namespace {
 
-// Large reads: a table of a gigabyte is hashed at the speed of the disk.
-constexpr std::size_t ReadBytes = std::size_t{1} << 20;
+// Reads of this size hash at the speed of the page cache; a larger buffer costs small tables
+// more in page faults than it saves.
+constexpr std::size_t ReadBytes = std::size_t{64} << 10;
 
 std::string isoTime(std::time_t seconds) {
     std::tm parts{};

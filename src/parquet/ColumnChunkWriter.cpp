@@ -10,6 +10,8 @@ namespace {
 
 // Definition levels of a flat column: 0 for a null, 1 for a value.
 constexpr int DefinitionLevelBits = 1;
+// Values in a page at most: bounds the levels and indices held while it fills.
+constexpr std::int32_t MaxPageValues = 64 * 1024;
 
 std::span<const std::uint32_t> asSpan(const std::vector<std::uint32_t>& values) {
     return {values.data(), values.size()};
@@ -40,7 +42,15 @@ void ColumnChunkWriter::appendNull() {
     m_definitionLevels.push_back(0);
     ++m_pageValues;
     ++m_values;
-    if (m_definitionLevels.size() >= m_options.pageBytes) {
+    endValue();
+}
+
+void ColumnChunkWriter::endValue() {
+    // Encoded, a page of indices or booleans is far smaller than the levels and indices held
+    // for it, so pages are cut by count as well as by size.
+    const std::size_t pageBytes =
+        m_plain.size() + m_booleans.bytes().size() + m_indices.size() * sizeof(std::uint32_t);
+    if (m_pageValues >= MaxPageValues || pageBytes >= m_options.pageBytes) {
         flushPage();
     }
 }
@@ -57,9 +67,7 @@ void ColumnChunkWriter::appendBoolean(bool value) {
     appendDefined();
     m_statistics.addBoolean(value);
     m_booleans.append(value);
-    if (m_booleans.bytes().size() >= m_options.pageBytes) {
-        flushPage();
-    }
+    endValue();
 }
 
 void ColumnChunkWriter::appendInt32(std::int32_t value) {
@@ -91,19 +99,13 @@ void ColumnChunkWriter::appendEncoded(std::string_view plainBytes) {
             // the rest of the chunk goes PLAIN.
             flushPage();
             m_useDictionary = false;
-        } else if (m_indices.size() * sizeof(std::uint32_t) >= m_options.pageBytes) {
-            flushPage();
         }
-        return;
-    }
-    if (m_type == PhysicalType::ByteArray) {
+    } else if (m_type == PhysicalType::ByteArray) {
         appendPlainByteArray(m_plain, plainBytes);
     } else {
         m_plain += plainBytes;
     }
-    if (m_plain.size() >= m_options.pageBytes) {
-        flushPage();
-    }
+    endValue();
 }
 
 void ColumnChunkWriter::flushPage() {

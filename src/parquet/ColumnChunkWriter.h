@@ -41,6 +41,7 @@ public:
 private:
     void appendDefined();
     void appendEncoded(std::string_view plainBytes);
+    void endValue();
     void flushPage();
     void addPageSizes(const PageSizes& sizes);
 

@@ -30,11 +30,7 @@ std::int32_t pageSize(std::size_t bytes) {
 template <typename WriteTypeHeader>
 PageSizes appendPage(std::string& out, std::string_view body, PageType type,
                      ZstdCompressor* compressor, WriteTypeHeader writeTypeHeader) {
-    std::string compressed;
-    if (compressor != nullptr) {
-        compressor->compress(body, compressed);
-    }
-    const std::string_view stored = compressor != nullptr ? std::string_view(compressed) : body;
+    const std::string_view stored = compressor != nullptr ? compressor->compress(body) : body;
     ThriftCompactWriter header;
     header.beginStruct();
     header.fieldI32(PageField::Type, static_cast<std::int32_t>(type));

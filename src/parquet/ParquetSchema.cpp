@@ -1,6 +1,26 @@
 #include "ParquetSchema.h"
 
+#include <algorithm>
+#include <array>
+
 #include "ParquetError.h"
+
+namespace {
+
+// 10^0 to 10^38, made once.
+const std::array<Int128, MaxDecimalPrecision + 1>& powersOfTen() {
+    static const std::array<Int128, MaxDecimalPrecision + 1> powers = [] {
+        std::array<Int128, MaxDecimalPrecision + 1> table{};
+        table[0] = 1;
+        for (std::size_t at = 1; at < table.size(); ++at) {
+            table[at] = table[at - 1] * 10;
+        }
+        return table;
+    }();
+    return powers;
+}
+
+}  // namespace
 
 PhysicalType ParquetColumn::physicalType() const {
     switch (meaning) {
@@ -34,11 +54,7 @@ std::int32_t ParquetColumn::fixedLength() const {
         return 0;
     }
     // n bytes hold every value below 2^(8n-1); the largest value of the precision is 10^p - 1.
-    Int128 largest = 1;
-    for (std::uint32_t digit = 0; digit < precision; ++digit) {
-        largest *= 10;
-    }
-    largest -= 1;
+    const Int128 largest = powersOfTen()[std::min(precision, MaxDecimalPrecision)] - 1;
     std::int32_t length = 1;
     while (length < 16 && (largest >> (8 * length - 1)) != 0) {
         ++length;
@@ -68,9 +84,6 @@ void checkSchema(const std::vector<ParquetColumn>& columns) {
 }
 
 bool decimalFits(std::uint32_t precision, Int128 unscaled) {
-    Int128 limit = 1;
-    for (std::uint32_t digit = 0; digit < precision && digit < MaxDecimalPrecision; ++digit) {
-        limit *= 10;
-    }
+    const Int128 limit = powersOfTen()[std::min(precision, MaxDecimalPrecision)];
     return unscaled < limit && unscaled > -limit;
 }

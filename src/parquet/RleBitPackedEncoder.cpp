@@ -7,6 +7,9 @@ namespace {
 // Runs shorter than this go into the bit-packed groups: a run header costs more than it saves.
 constexpr std::size_t MinRepeatedRun = 8;
 constexpr std::size_t GroupSize = 8;
+// Bit-packed runs are written at most this long (64 groups), so the values waiting for one stay
+// few however long the page.
+constexpr std::size_t MaxPackedRun = 64 * GroupSize;
 
 void appendVarint(std::string& out, std::uint64_t value) {
     while (value >= 0x80) {
@@ -56,6 +59,13 @@ int bitWidthFor(std::uint32_t largest) {
 
 void appendRleBitPacked(std::string& out, std::span<const std::uint32_t> values, int bitWidth) {
     std::vector<std::uint32_t> literals;
+    literals.reserve(MaxPackedRun);
+    auto addLiteral = [&](std::uint32_t value) {
+        literals.push_back(value);
+        if (literals.size() == MaxPackedRun) {
+            appendPacked(out, literals, bitWidth);
+        }
+    };
     std::size_t at = 0;
     while (at < values.size()) {
         std::size_t runEnd = at + 1;
@@ -67,7 +77,7 @@ void appendRleBitPacked(std::string& out, std::span<const std::uint32_t> values,
             // A repeated run may only start where the bit-packed groups before it are full:
             // fill the open group from the run first.
             while (literals.size() % GroupSize != 0) {
-                literals.push_back(values[at]);
+                addLiteral(values[at]);
                 ++at;
                 --run;
             }
@@ -76,8 +86,9 @@ void appendRleBitPacked(std::string& out, std::span<const std::uint32_t> values,
             appendPacked(out, literals, bitWidth);
             appendRepeated(out, values[at], run, bitWidth);
         } else {
-            literals.insert(literals.end(), values.begin() + static_cast<std::ptrdiff_t>(at),
-                            values.begin() + static_cast<std::ptrdiff_t>(runEnd));
+            for (std::size_t next = at; next < runEnd; ++next) {
+                addLiteral(values[next]);
+            }
         }
         at = runEnd;
     }

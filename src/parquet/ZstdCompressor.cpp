@@ -14,13 +14,15 @@ ZstdCompressor::~ZstdCompressor() {
     ZSTD_freeCCtx(m_context);
 }
 
-void ZstdCompressor::compress(std::string_view input, std::string& out) {
-    const std::size_t start = out.size();
-    out.resize(start + ZSTD_compressBound(input.size()));
-    const std::size_t written = ZSTD_compressCCtx(m_context, out.data() + start, out.size() - start,
+std::string_view ZstdCompressor::compress(std::string_view input) {
+    const std::size_t bound = ZSTD_compressBound(input.size());
+    if (m_output.size() < bound) {
+        m_output.resize(bound);
+    }
+    const std::size_t written = ZSTD_compressCCtx(m_context, m_output.data(), m_output.size(),
                                                   input.data(), input.size(), m_level);
     if (ZSTD_isError(written)) {
         throw ParquetError(std::string("zstd compression failed: ") + ZSTD_getErrorName(written));
     }
-    out.resize(start + written);
+    return std::string_view(m_output).substr(0, written);
 }

@@ -13,10 +13,12 @@ public:
     ZstdCompressor(const ZstdCompressor&) = delete;
     ZstdCompressor& operator=(const ZstdCompressor&) = delete;
 
-    // Appends the compressed form of input to out.
-    void compress(std::string_view input, std::string& out);
+    // The compressed form of input, valid until the next call.
+    std::string_view compress(std::string_view input);
 
 private:
     ZSTD_CCtx_s* m_context;
     int m_level;
+    // Reused: a new buffer for every page cost more in page faults than the compression.
+    std::string m_output;
 };

@@ -133,6 +133,15 @@ void TestParquet::rleBitPacked_data() {
     // Values of more than a byte repeat in as many bytes as the width needs.
     QTest::newRow("wide repeated value")
         << std::vector<std::uint32_t>(8, 0x1234) << 13 << QByteArray::fromHex("103412");
+    // Long stretches without a run are packed 64 groups at a time.
+    std::vector<std::uint32_t> alternating(1000);
+    for (std::size_t at = 0; at < alternating.size(); ++at) {
+        alternating[at] = at % 2;
+    }
+    QTest::newRow("long bit-packed stretch")
+        << alternating << 1
+        << QByteArray::fromHex("8101" + QByteArray(64, 'a').repeated(2) + "7b" +
+                               QByteArray(61, 'a').repeated(2));
     QTest::newRow("nothing") << std::vector<std::uint32_t>{} << 1 << QByteArray();
 }
 
