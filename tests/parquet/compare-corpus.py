@@ -1,6 +1,6 @@
-"""Exports every corpus table with tabulix-report -r --export=parquet, then checks the output
-as the engines that will read it: the manifest validates against its schema and names every
-table tried; no partial file is left behind; every file reads back in DuckDB and in hyparquet
+"""Exports every corpus table with tabulix-report -r --export=parquet, a shard per folder of the
+corpus as docs/parquet-archives.md shows, then checks the output as the engines that will read
+it: the manifests validate against their schema and together name every table once; no partial file is left behind; every file reads back in DuckDB and in hyparquet
 with the same values, the types DuckDB sees are the ones written, every value equals the
 record reader's (tabulix_dump_rows: what the export was given) and the independent reader's
 of the row export's tests (independent_rows.py); DuckDB reads the whole tree at once, joined
@@ -130,17 +130,24 @@ def main():
     report, dump, schema_path, corpus, work = sys.argv[1:6]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    subprocess.run([report, '-r', '--export=parquet', f'--output={work}', corpus],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shards = sorted(name for name in os.listdir(corpus) if os.path.isdir(os.path.join(corpus, name)))
+    for shard in shards:
+        os.makedirs(os.path.join(work, shard))
+        subprocess.run([report, '-r', '--export=parquet', f'--output={os.path.join(work, shard)}',
+                        os.path.join(corpus, shard)],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(schema_path, encoding='utf-8') as schema_file:
         validator = jsonschema.Draft202012Validator(json.load(schema_file))
     manifest = []
-    with open(os.path.join(work, 'manifest.jsonl'), encoding='utf-8') as lines:
-        for line in lines:
-            entry = json.loads(line)
-            for error in validator.iter_errors(entry):
-                fail(f'manifest line of {entry.get("path")}: {error.message}')
-            manifest.append(entry)
+    for shard in shards:
+        with open(os.path.join(work, shard, 'manifest.jsonl'), encoding='utf-8') as lines:
+            for line in lines:
+                entry = json.loads(line)
+                for error in validator.iter_errors(entry):
+                    fail(f'manifest line of {entry.get("path")}: {error.message}')
+                if entry['output'] is not None:
+                    entry['output'] = os.path.join(shard, entry['output'])
+                manifest.append(entry)
 
     tables = sorted(os.path.join(folder, name) for folder, _, names in os.walk(corpus)
                     for name in names if name.lower().endswith(('.dbf', '.db')))
@@ -150,7 +157,7 @@ def main():
     for folder, _, names in os.walk(work):
         for name in names:
             relative = os.path.relpath(os.path.join(folder, name), work)
-            if relative != 'manifest.jsonl' and relative not in written:
+            if os.path.basename(relative) != 'manifest.jsonl' and relative not in written:
                 fail(f'{relative}: a file that no manifest line names (a partial file?)')
     for entry in manifest:
         if entry['error'] is None and entry['output'] is None:
@@ -168,9 +175,12 @@ def main():
         fail(f'{len(tables_read)} files read back of {len(written)} written')
     for table in tables_read:
         check_table(table, lost[table['output']], dump)
-    for row in json.loads(lines[-1])['tree']:
+    tree = json.loads(lines[-1])['tree']
+    if len(tree) != len(written):
+        fail(f'the documented query reads {len(tree)} tables of {len(written)} written')
+    for row in tree:
         if str(row['manifest_rows']) != str(row['rows_read']):
-            fail(f'{row["output"]}: the tree read at once gives {row["rows_read"]} rows, '
+            fail(f'{row["path"]}: the tree read at once gives {row["rows_read"]} rows, '
                  f'the manifest {row["manifest_rows"]}')
     print(f'{len(tables_read)} files of {len(manifest)} tables read back, {failures} failures')
     return 1 if failures else 0

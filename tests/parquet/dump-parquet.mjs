@@ -1,17 +1,22 @@
-// Reads an export's output folder as a pipeline would, and as two readers: for each line of
-// FOLDER/manifest.jsonl with an output, one JSON line with the table's path, its facts (from
-// the file's key-value metadata), the columns, and the rows as DuckDB and as hyparquet read
-// them; then one line of the whole tree read at once by DuckDB and joined with the manifest.
+// Reads the output folders of export runs (shards) under FOLDER as a pipeline would, and as two
+// readers: for each manifest line with an output, one JSON line with the table's path, its
+// facts (from the file's key-value metadata), the columns, and the rows as DuckDB and as
+// hyparquet read them; then one line of the whole tree read at once by DuckDB, joined with the
+// manifests, by the query docs/parquet-archives.md gives.
 // Usage: node dump-parquet.mjs FOLDER
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync, readdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import {
   columnsOf, duckTypes, hyparquetMetadata, literal, loadReaders, readWithDuckDB, readWithHyparquet,
 } from './parquet-readers.mjs';
 
 const readers = await loadReaders();
 const folder = process.argv[2];
-const manifest = readFileSync(join(folder, 'manifest.jsonl'), 'utf8').split('\n').filter(Boolean).map(JSON.parse);
+// Each line's output made relative to FOLDER.
+const manifest = readdirSync(folder, { recursive: true })
+  .filter((name) => name === 'manifest.jsonl' || name.endsWith('/manifest.jsonl')).sort()
+  .flatMap((name) => readFileSync(join(folder, name), 'utf8').split('\n').filter(Boolean).map(JSON.parse)
+    .map((line) => ({ ...line, output: line.output === null ? null : join(dirname(name), line.output) })));
 const toJson = (value) => JSON.stringify(value, (key, v) => (typeof v === 'bigint' ? String(v) : v));
 
 for (const table of manifest) {
@@ -40,15 +45,8 @@ async function dumpTable(table, path) {
   }) + '\n');
 }
 
-// The whole tree at once, as an engine over an archive reads it: rows per file against the
-// manifest's count.
-const tree = (await readers.duckdb.runAndReadAll(`
-  WITH files AS (
-    SELECT filename, count(*) AS rows
-      FROM read_parquet(${literal(join(folder, '**', '*.parquet'))}, union_by_name = true, filename = true)
-     GROUP BY filename)
-  SELECT m.output, m.rows AS manifest_rows, coalesce(f.rows, 0) AS rows_read
-    FROM read_json(${literal(join(folder, 'manifest.jsonl'))}, format = 'newline_delimited') AS m
-    LEFT JOIN files AS f ON f.filename = ${literal(folder + '/')} || m.output
-   WHERE m.output IS NOT NULL`)).getRowObjectsJson();
+// The whole tree at once, by the documented query.
+const documented = readFileSync(join(import.meta.dirname, '..', '..', 'docs', 'parquet-archives.md'), 'utf8');
+const query = documented.match(/```sql\n([\s\S]*?)```/)[1].replaceAll('OUT/', `${folder.replaceAll("'", "''")}/`);
+const tree = (await readers.duckdb.runAndReadAll(query)).getRowObjectsJson();
 process.stdout.write(toJson({ tree }) + '\n');
