@@ -101,9 +101,14 @@ def main():
                                    for _ in range(options.runs))
         tree_s = export_seconds([report, '-r', '--export=parquet', f'--output={out}', tree], out,
                                 options.runs)
-        print('-r over %d tables: --json %.2f ms a table, --export=parquet %.2f ms a table: '
-              '%.2fx (goal at most 3x)' % (options.tables, json_s / options.tables * 1000,
-                                           tree_s / options.tables * 1000, tree_s / json_s))
+        # What writing a file per table costs at all, for scale: --json reads headers only.
+        tree_csv_s = export_seconds([report, '-r', '--export=csv', f'--output={out}', tree], out,
+                                    options.runs)
+        per_table = lambda seconds: seconds / options.tables * 1000
+        print('-r over %d tables: --json %.3f ms a table, --export=csv %.3f ms, --export=parquet '
+              '%.3f ms: %.2fx --json (goal at most 3x), %.2fx --export=csv'
+              % (options.tables, per_table(json_s), per_table(tree_csv_s), per_table(tree_s),
+                 tree_s / json_s, tree_s / tree_csv_s))
 
 
 if __name__ == '__main__':
