@@ -13,6 +13,7 @@
 #include "RowReader.h"
 #include "RowTarget.h"
 #include "TableFacts.h"
+#include "ZstdCompressor.h"
 
 class ParquetExport {
 public:
@@ -44,6 +45,7 @@ private:
 
     std::string m_folder;
     std::unique_ptr<OutputFile> m_manifest;
+    std::shared_ptr<ZstdCompressor> m_compressor;  // one for every file of the run
     std::vector<std::unique_ptr<OutputFile>> m_files;
     bool m_finished = false;
 };

@@ -79,6 +79,10 @@ RowReadResult ParquetExport::writeTable(const std::string& path, const std::stri
     OutputFileSink sink(*file);
     ParquetWriterOptions writerOptions;
     writerOptions.createdBy = "tabulix-report version " + std::string(BuildInfo::Version);
+    if (!m_compressor) {
+        m_compressor = std::make_shared<ZstdCompressor>(writerOptions.zstdLevel);
+    }
+    writerOptions.compressor = m_compressor;
     ParquetFileWriter writer(sink, std::move(columns), writerOptions);
     std::string factsLine = factsJson(path, facts);
     while (factsLine.ends_with('\n')) factsLine.pop_back();

@@ -19,7 +19,8 @@ ParquetFileWriter::ParquetFileWriter(OutputSink& out, std::vector<ParquetColumn>
     m_metadata.columns = std::move(columns);
     m_metadata.createdBy = m_options.createdBy;
     if (m_options.zstdLevel != 0) {
-        m_compressor = std::make_unique<ZstdCompressor>(m_options.zstdLevel);
+        m_compressor = m_options.compressor ? m_options.compressor
+                                            : std::make_shared<ZstdCompressor>(m_options.zstdLevel);
     } else {
         m_metadata.codec = CompressionCodec::Uncompressed;
     }

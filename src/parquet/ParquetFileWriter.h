@@ -54,7 +54,7 @@ private:
     OutputSink& m_out;
     ParquetWriterOptions m_options;
     FileMetadata m_metadata;
-    std::unique_ptr<ZstdCompressor> m_compressor;
+    std::shared_ptr<ZstdCompressor> m_compressor;
     std::vector<std::unique_ptr<ColumnChunkWriter>> m_chunks;
     std::size_t m_nextColumn = 0;
     std::int64_t m_rowCount = 0;

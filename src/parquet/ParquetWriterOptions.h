@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+class ZstdCompressor;
 
 struct ParquetWriterOptions {
     // A row group is cut once its columns hold this many bytes before compression, so memory
@@ -16,5 +19,8 @@ struct ParquetWriterOptions {
     bool dictionary = true;
     // zstd level; 0 writes pages uncompressed.
     int zstdLevel = 3;
+    // A compressor to share between the files one after another (of the level above); a fresh
+    // one for every small file cost more than compressing it. Empty: the writer makes its own.
+    std::shared_ptr<ZstdCompressor> compressor;
     std::string createdBy = "tabulix";
 };
