@@ -14,14 +14,16 @@ packages=(
   cups cups-client cups-bsd cups-filters poppler-utils
   # checks
   desktop-file-utils python3 time clang-tidy
+  # an independent reader of xBase rows, to compare the row export with
+  python3-dbfread
   # locale sources, from which a test builds a locale of its own with a decimal comma
   locales
   # the Debian package and the MIME types: build, check, query
   dpkg-dev lintian xdg-utils libfile-mimeinfo-perl shared-mime-info
   # table facts: code page detection, JSON; the JSON Schema check and the SQL loads
   libuchardet-dev nlohmann-json3-dev python3-jsonschema sqlite3 postgresql
-  # the rows: SQLite through its library; an independent reader of dBASE rows for the tests
-  libsqlite3-dev python3-dbfread
+  # the rows: SQLite through its library
+  libsqlite3-dev
   # benchmark only: the established PostgreSQL converter that bench-export.py compares with
   pgdbf
   # Parquet: zstd for the writer's pages, SHA-256 for the export's manifest; Node.js runs the

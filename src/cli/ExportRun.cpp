@@ -9,8 +9,8 @@
 #include "EngineError.h"
 #include "JsonString.h"
 #include "ParquetError.h"
-#include "RunOperands.h"
 #include "RowScriptSql.h"
+#include "RunOperands.h"
 #include "SqlNames.h"
 #include "SqliteRowWriter.h"
 #include "Table.h"
@@ -29,7 +29,8 @@ std::string csvFileName(std::string name) {
 }
 
 // One list of lost values from the reader's and the writer's, codes kept once.
-std::vector<CheckProblem> joined(std::vector<CheckProblem> read, std::vector<CheckProblem> written) {
+std::vector<CheckProblem> joined(std::vector<CheckProblem> read,
+                                 std::vector<CheckProblem> written) {
     for (CheckProblem& problem : written) {
         auto same = std::find_if(read.begin(), read.end(), [&problem](const CheckProblem& known) {
             return known.code == problem.code;
@@ -53,7 +54,14 @@ RowReadResult writeText(RowOutput& output, const TableFacts& facts, const RowTar
                         const RowReadOptions& options, ProblemList& lost) {
     Writer writer(output, target, lost);
     writer.start();
-    RowReadResult result = readRows(facts, options, writer);
+    RowReadResult result;
+    try {
+        result = readRows(facts, options, writer);
+    } catch (const EngineError&) {
+        // The rows before the fault stay loadable; the table is reported as failed.
+        writer.finish();
+        throw;
+    }
     writer.finish();
     return result;
 }
@@ -69,6 +77,8 @@ ExportRun::ExportRun(const Options& options, PasswordSource passwords, StandardS
     }
     if (format != ExportFormat::Csv)
         m_sql.emplace(format == ExportFormat::Sqlite ? SqlDialect::Sqlite : SqlDialect::PostgreSql);
+    if (m_sql)
+        m_sql->setKeysApart(true);
     if (format == ExportFormat::Csv || !options.output || *options.output == "-")
         return;
     m_file = std::make_unique<OutputFile>(absolutePath(*options.output));
@@ -95,7 +105,7 @@ void ExportRun::run() {
     visitOperands(m_options, *this);
     if (m_sql && *m_options.exportFormat == ExportFormat::PostgreSql) {
         m_streams.flush();
-        scriptOutput().write(m_sql->end());
+        scriptOutput().write(guardedAfterRowsSql(m_sql->end()));
     }
     if (m_database) {
         m_database->close();
@@ -130,6 +140,14 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
         if (!m_parquet)
             throw;
         tableFailed(path, error.what());
+    } catch (const RowValueLost& lost) {
+        const CheckResult shown{0, 0, 0, {CheckProblem{lost.code, 1, {lost.example}}}};
+        m_streams.writeMessage(
+            "--strict: stopped at a value that cannot be written exactly; "
+            "nothing is kept",
+            path);
+        m_streams.writeError(checkText(shown));
+        throw ExportStopped();
     }
 }
 
@@ -148,11 +166,11 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
     options.includeDeleted = m_options.includeDeleted;
     options.strict = m_options.strict;
     options.control.folder = folder;
-    table.setPasswordPrompt([&options, prompt = m_passwords.prompt()](
-                                const std::string& tablePath, bool retry) {
-        options.control.password = prompt(tablePath, retry);
-        return options.control.password;
-    });
+    table.setPasswordPrompt(
+        [&options, prompt = m_passwords.prompt()](const std::string& tablePath, bool retry) {
+            options.control.password = prompt(tablePath, retry);
+            return options.control.password;
+        });
     table.setPasswordChecked(!m_options.noPassword);
     table.setEncoding(m_options.encoding);
     table.setFolder(folder);
@@ -186,6 +204,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
     ProblemList writerLost;
     RowReadResult result;
     std::optional<std::string> parquetFile;  // the file written, below the output folder
+    std::vector<std::string> brokenKeys;     // SQLite: unique indexes the rows break
     switch (*m_options.exportFormat) {
         case ExportFormat::PostgreSql: {
             m_streams.flush();
@@ -195,8 +214,9 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
                 output.write(addDeletedColumnSql(target.table, target.deletedColumn,
                                                  SqlDialect::PostgreSql));
             result = writeText<CopyTextWriter>(output, facts, target, options, writerLost);
-            output.write(continueIdentitiesSql(facts, m_sql->lastNames()) + schema.afterRows +
-                         "\n");
+            output.write(continueIdentitiesSql(facts, m_sql->lastNames()) +
+                         keysAfterRowsSql(target.table, schema.keys, SqlDialect::PostgreSql) +
+                         guardedAfterRowsSql(schema.afterRows) + "\n");
             break;
         }
         case ExportFormat::Sqlite: {
@@ -208,9 +228,15 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
                     addDeletedColumnSql(target.table, target.deletedColumn, SqlDialect::Sqlite));
             SqliteRowWriter writer(*m_database, target);
             writer.start();
-            result = readRows(facts, options, writer);
+            try {
+                result = readRows(facts, options, writer);
+            } catch (const EngineError&) {
+                writer.finish();
+                throw;
+            }
             writer.finish();
-            m_database->execute(schema.afterRows);
+            brokenKeys = m_database->executeKeepingRows(
+                keysAfterRowsSql(target.table, schema.keys, SqlDialect::Sqlite) + schema.afterRows);
             break;
         }
         case ExportFormat::Csv: {
@@ -237,10 +263,16 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
     result.lost = joined(std::move(result.lost), writerLost.take());
     if (m_parquet)
         m_parquet->record(path, &facts, parquetFile, result, std::nullopt);
-    reportLost(path, result);
+    reportLost(path, result, brokenKeys);
 }
 
-void ExportRun::reportLost(const std::string& path, const RowReadResult& result) {
+void ExportRun::reportLost(const std::string& path, const RowReadResult& result,
+                           const std::vector<std::string>& brokenKeys) {
+    for (const std::string& index : brokenKeys) {
+        m_lostValues = true;
+        m_streams.writeMessage("the rows break a unique index, made an ordinary one: " + index,
+                               path);
+    }
     if (!result.lost.empty()) {
         m_lostValues = true;
         m_streams.writeMessage("values written as null or records damaged", path);
@@ -252,11 +284,15 @@ void ExportRun::reportLost(const std::string& path, const RowReadResult& result)
     std::string line = "{\"path\":";
     appendJsonString(line, path);
     line += ",\"export\":{\"rows\":" + std::to_string(result.rows) +
-            ",\"deleted\":" + std::to_string(result.deleted) + ",\"lost\":" +
-            problemsJson(result.lost) + "}}\n";
+            ",\"deleted\":" + std::to_string(result.deleted) +
+            ",\"lost\":" + problemsJson(result.lost) + ",\"ordinaryIndexes\":[";
+    for (std::size_t i = 0; i < brokenKeys.size(); ++i) {
+        line += i ? "," : "";
+        appendJsonString(line, brokenKeys[i]);
+    }
+    line += "]}}\n";
     // Standard output may carry the rows themselves.
-    if ((*m_options.exportFormat == ExportFormat::PostgreSql && !m_file) ||
-        m_options.output == "-")
+    if ((*m_options.exportFormat == ExportFormat::PostgreSql && !m_file) || m_options.output == "-")
         m_streams.writeError(line);
     else
         m_streams.writeOutput(line);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@
 #include "SqlScript.h"
 #include "SqliteDatabase.h"
 #include "StandardStreams.h"
+
+// The run stopped at a lost value (--strict); the message has been written.
+class ExportStopped : public std::runtime_error {
+public:
+    ExportStopped() : std::runtime_error("the export stopped at a value it cannot write exactly") {}
+};
 
 class ExportRun final : private FolderVisitor {
 public:
@@ -44,7 +51,8 @@ private:
     // The rows of one table through the writer of the run's format.
     RowReadResult writeRows(const TableFacts& facts, const RowTarget& target,
                             const RowReadOptions& options, ProblemList& writerLost);
-    void reportLost(const std::string& path, const RowReadResult& result);
+    void reportLost(const std::string& path, const RowReadResult& result,
+                    const std::vector<std::string>& brokenKeys);
     RowOutput& scriptOutput();
 
     const Options& m_options;

@@ -57,6 +57,8 @@ int main(int argc, char* argv[]) {
         run.run();
         streams.flush();
         return run.anyFailed() ? ExitFailed : ExitOk;
+    } catch (const ExportStopped&) {
+        return ExitFailed;  // said already, with the table and the value
     } catch (const EngineError& error) {
         streams.writeMessage(error.fault(), error.tablePath());
         return ExitFailed;

@@ -83,6 +83,9 @@ struct ColumnRules {
     std::optional<std::string> picture;  // Paradox picture string
     std::optional<std::string> rule;     // validation rule expression
     std::optional<std::string> lookup;   // Paradox table lookup: the table named
+    // A container's default is an xBase expression evaluated for each new record; a Paradox
+    // .val or dBASE level 7 default is a value.
+    bool defaultIsExpression = false;
 
     friend bool operator==(const ColumnRules&, const ColumnRules&) = default;
 };

@@ -26,7 +26,7 @@ void appendEscaped(std::string& out, std::string_view text) {
 }
 
 // Output goes out in pieces about this large.
-constexpr std::size_t FlushBytes = 256 * 1024;
+constexpr std::size_t FlushBytes = std::size_t{256} * 1024;
 
 }  // namespace
 
@@ -34,13 +34,14 @@ CopyTextWriter::CopyTextWriter(RowOutput& output, const RowTarget& target, Probl
     : m_output(output), m_target(target), m_lost(lost) {}
 
 void CopyTextWriter::start() {
-    std::string statement = "COPY " + quotedIdentifier(m_target.table) + " (";
-    for (std::size_t i = 0; i < m_target.columns.size(); ++i)
-        statement += (i ? ", " : "") + quotedIdentifier(m_target.columns[i]);
+    std::string columns;
+    for (const std::string& column : m_target.columns)
+        columns += (columns.empty() ? "" : ", ") + quotedIdentifier(column);
     if (!m_target.deletedColumn.empty())
-        statement += (m_target.columns.empty() ? "" : ", ") +
-                     quotedIdentifier(m_target.deletedColumn);
-    m_output.write(statement + ") FROM stdin;\n");
+        columns += (columns.empty() ? "" : ", ") + quotedIdentifier(m_target.deletedColumn);
+    // A table without columns takes no list: each empty line is a row.
+    m_output.write("COPY " + quotedIdentifier(m_target.table) +
+                   (columns.empty() ? "" : " (" + columns + ")") + " FROM stdin;\n");
 }
 
 void CopyTextWriter::appendValue(const FieldValue& value, std::uint64_t record,

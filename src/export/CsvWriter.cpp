@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::size_t FlushBytes = 256 * 1024;
+constexpr std::size_t FlushBytes = std::size_t{256} * 1024;
 
 // One field, quoted when it must be, and always when it is empty so that it is not null.
 void appendField(std::string& out, std::string_view text) {

@@ -189,6 +189,8 @@ void writeField(JsonWriter& out, const ColumnFacts& column, TableFormat format) 
     out.member("longName", rules.longName);
     out.member("comment", rules.comment);
     out.member("default", rules.defaultValue);
+    out.member("defaultIsExpression",
+               rules.defaultValue ? std::optional(rules.defaultIsExpression) : std::nullopt);
     out.member("required", rules.required);
     out.member("minimum", rules.minimum);
     out.member("maximum", rules.maximum);

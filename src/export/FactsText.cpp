@@ -108,7 +108,7 @@ std::string rulesLine(const ColumnFacts& column) {
     add("long name ", rules.longName);
     if (rules.required)
         said += (said.empty() ? "" : ", ") + std::string(*rules.required ? "required" : "optional");
-    add("default ", rules.defaultValue);
+    add(rules.defaultIsExpression ? "default expression " : "default ", rules.defaultValue);
     add("minimum ", rules.minimum);
     add("maximum ", rules.maximum);
     add("picture ", rules.picture);

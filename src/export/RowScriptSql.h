@@ -16,6 +16,18 @@ std::string deletedColumnName(const std::vector<std::string>& columns);
 std::string addDeletedColumnSql(const std::string& table, const std::string& column,
                                 SqlDialect dialect);
 
+// Keys that SqlScript handed over apart, for after the rows. PostgreSQL: each ALTER TABLE ADD
+// CONSTRAINT in a DO block that, when the rows break the key, warns and makes an ordinary index
+// in its place. SQLite: each a CREATE UNIQUE INDEX (the database makes it ordinary when the
+// rows break it).
+std::string keysAfterRowsSql(const std::string& table, const std::vector<std::string>& keys,
+                             SqlDialect dialect);
+
+// PostgreSQL: statements after the rows (indexes, foreign keys at the end of a run) with every
+// unique index and foreign key made so that rows breaking it give a warning, not an error: an
+// ordinary index in place of the unique one, the foreign key kept for new rows (NOT VALID).
+std::string guardedAfterRowsSql(const std::string& statements);
+
 // PostgreSQL: for each identity column, its sequence set so that the next value is above
 // both the header's next value and the largest value loaded. Empty when there is none.
 std::string continueIdentitiesSql(const TableFacts& facts, const SqlTableNames& names);

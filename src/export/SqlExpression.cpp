@@ -1,5 +1,6 @@
 #include "SqlExpression.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "AsciiCase.h"
@@ -13,13 +14,20 @@ constexpr std::size_t MaxExpressionBytes = 1024;
 constexpr int MaxDepth = 32;
 // STR() widths as xBase allows them.
 constexpr unsigned MaxStrWidth = 255;
+// DTOS() gives YYYYMMDD.
+constexpr std::size_t DtosWidth = 8;
 
 enum class TokenKind { Name, Number, String, Symbol, Dotted, End };
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string text;  // names and dotted words upper-cased; strings without their quotes
+    std::string text;       // names and dotted words upper-cased; strings without their quotes
+    std::string qualifier;  // of a name: FIELD or an alias (ALIAS->NAME, ALIAS.NAME), upper-cased
 };
+
+bool isDottedWord(std::string_view word) {
+    return word == ".T." || word == ".F." || word == ".AND." || word == ".OR." || word == ".NOT.";
+}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -35,7 +43,7 @@ std::optional<std::vector<Token>> tokenize(std::string_view text) {
     std::vector<Token> tokens;
     std::size_t i = 0;
     const auto take = [&](std::size_t from, TokenKind kind) {
-        tokens.push_back({kind, std::string(text.substr(from, i - from))});
+        tokens.push_back({kind, std::string(text.substr(from, i - from)), {}});
     };
     while (i < text.size()) {
         const char c = text[i];
@@ -43,9 +51,23 @@ std::optional<std::vector<Token>> tokenize(std::string_view text) {
         if (c == ' ' || c == '\t') {
             ++i;
         } else if (isNameStart(c)) {
-            while (i < text.size() && (isNameStart(text[i]) || isDigit(text[i]))) ++i;
-            take(from, TokenKind::Name);
-            tokens.back().text = upperAscii(tokens.back().text);
+            const auto name = [&] {
+                const std::size_t start = i;
+                while (i < text.size() && (isNameStart(text[i]) || isDigit(text[i]))) ++i;
+                return upperAscii(text.substr(start, i - start));
+            };
+            tokens.push_back({TokenKind::Name, name(), {}});
+            // ALIAS->NAME, or ALIAS.NAME where the dot does not start .AND. and the like.
+            const std::size_t arrow = text.substr(i, 2) == "->" ? 2 : 0;
+            const bool dot =
+                arrow == 0 && i < text.size() && text[i] == '.' &&
+                !isDottedWord(upperAscii(text.substr(i, text.find('.', i + 1) - i + 1)));
+            const std::size_t skip = arrow + (dot ? 1 : 0);
+            if (skip > 0 && i + skip < text.size() && isNameStart(text[i + skip])) {
+                i += skip;
+                tokens.back().qualifier = std::move(tokens.back().text);
+                tokens.back().text = name();
+            }
         } else if (isDigit(c)) {
             while (i < text.size() && isDigit(text[i])) ++i;
             if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
@@ -57,17 +79,16 @@ std::optional<std::vector<Token>> tokenize(std::string_view text) {
             const std::size_t end = text.find(c, i + 1);
             if (end == std::string_view::npos)
                 return std::nullopt;
-            tokens.push_back({TokenKind::String, std::string(text.substr(i + 1, end - i - 1))});
+            tokens.push_back({TokenKind::String, std::string(text.substr(i + 1, end - i - 1)), {}});
             i = end + 1;
         } else if (c == '.') {
             const std::size_t end = text.find('.', i + 1);
             if (end == std::string_view::npos || end - i > 4)
                 return std::nullopt;
             const std::string word = upperAscii(text.substr(i, end - i + 1));
-            if (word != ".T." && word != ".F." && word != ".AND." && word != ".OR." &&
-                word != ".NOT.")
+            if (!isDottedWord(word))
                 return std::nullopt;
-            tokens.push_back({TokenKind::Dotted, word});
+            tokens.push_back({TokenKind::Dotted, word, {}});
             i = end + 1;
         } else if (const std::string_view pair = text.substr(i, 2);
                    pair == "==" || pair == "<>" || pair == "!=" || pair == "<=" || pair == ">=") {
@@ -80,7 +101,7 @@ std::optional<std::vector<Token>> tokenize(std::string_view text) {
             return std::nullopt;
         }
     }
-    tokens.push_back({TokenKind::End, {}});
+    tokens.push_back({TokenKind::End, {}, {}});
     return tokens;
 }
 
@@ -88,21 +109,26 @@ struct Value {
     std::string text;
     SqlValueType type = SqlValueType::Other;
     std::vector<std::string> columns;  // when the value is plain columns only
+    std::size_t width = 0;             // characters of a text value; 0 when not known
+    bool trimmed = false;  // a text column's value, stored without the blanks xBase pads it with
 };
 
 class Parser {
 public:
-    Parser(std::vector<Token> tokens, const SqlColumnLookup& columns, SqlDialect dialect)
+    Parser(std::vector<Token> tokens, const SqlColumnLookup& columns, SqlDialect dialect,
+           const std::vector<std::string>& tableNames)
         : m_tokens(std::move(tokens)),
           m_columns(columns),
           m_postgres(dialect == SqlDialect::PostgreSql),
-          m_dialect(dialect) {}
+          m_dialect(dialect),
+          m_tableNames(tableNames) {}
 
     std::optional<Value> wholeKey() {
         auto key = concatenation();
         return key && atEnd() ? key : std::nullopt;
     }
     std::optional<std::string> wholeFilter() {
+        m_filter = true;
         auto filter = disjunction();
         return filter && atEnd() ? filter : std::nullopt;
     }
@@ -136,14 +162,43 @@ private:
         auto value = term();
         if (!value)
             return std::nullopt;
+        bool joined = false;
         while (acceptSymbol("+")) {
             auto next = term();
-            if (!next || value->type != SqlValueType::Text || next->type != SqlValueType::Text)
+            if (!next || value->type != SqlValueType::Text || next->type != SqlValueType::Text ||
+                (!joined && !padded(*value)) || !padded(*next))
                 return std::nullopt;
+            joined = true;
             value->text += " || " + next->text;
+            value->width += next->width;
             value->columns.clear();
         }
         return value;
+    }
+
+    // xBase joins fixed-width values with their blanks: a column's trimmed value is padded to
+    // its width again, so "A"+"BC" and "AB"+"C" stay apart. False when the width is not known.
+    bool padded(Value& value) const {
+        if (value.width == 0)
+            return false;
+        if (!value.trimmed)
+            return true;
+        const std::string width = std::to_string(value.width);
+        // SQLite's "!" counts characters, not bytes.
+        value.text = m_postgres ? "rpad(" + value.text + ", " + width + ")"
+                                : "printf('%-!" + width + "s', " + value.text + ")";
+        value.trimmed = false;
+        return true;
+    }
+
+    // The column a name means: FIELD->X, ALIAS->X and ALIAS.X only with the table's own names.
+    const SqlColumn* column(const Token& token) const {
+        if (!token.qualifier.empty() && token.qualifier != "FIELD" &&
+            std::none_of(m_tableNames.begin(), m_tableNames.end(), [&](const std::string& name) {
+                return equalIgnoringAsciiCase(name, token.qualifier);
+            }))
+            return nullptr;
+        return m_columns(token.text);
     }
 
     std::optional<unsigned> smallNumber() {
@@ -156,18 +211,31 @@ private:
     std::optional<Value> term() {
         if (peek().kind != TokenKind::Name)
             return std::nullopt;
-        const std::string name = m_tokens[m_next++].text;
+        const Token& token = m_tokens[m_next++];
+        const std::string& name = token.text;
         if (!acceptSymbol("(")) {
-            const SqlColumn* column = m_columns(name);
-            if (!column)
+            const SqlColumn* found = column(token);
+            if (!found)
                 return std::nullopt;
-            return Value{column->identifier, column->type, {column->identifier}};
+            // A filter compares a number kept as text as the number it is, not as text.
+            if (found->numberAsText && m_filter)
+                return Value{"CAST(" + found->identifier + " AS NUMERIC)", found->type, {}};
+            return Value{found->identifier,
+                         found->type,
+                         {found->identifier},
+                         found->type == SqlValueType::Text ? found->width : 0,
+                         found->type == SqlValueType::Text};
         }
+        if (!token.qualifier.empty())
+            return std::nullopt;
         if (name == "UPPER" || name == "LOWER") {
             auto argument = concatenation();
             if (!argument || argument->type != SqlValueType::Text || !acceptSymbol(")"))
                 return std::nullopt;
-            return Value{lowerAscii(name) + "(" + argument->text + ")", SqlValueType::Text, {}};
+            // Case changes keep the width; the padding goes outside, where it is added.
+            argument->text = lowerAscii(name) + "(" + argument->text + ")";
+            argument->columns.clear();
+            return argument;
         }
         auto argument = term();
         if (!argument || argument->columns.size() != 1)
@@ -182,8 +250,9 @@ private:
                                  ") * 100 + extract(day from " + column +
                                  "))::integer::text, 8, '0')",
                              SqlValueType::Text,
-                             {}};
-            return Value{"strftime('%Y%m%d', " + column + ")", SqlValueType::Text, {}};
+                             {},
+                             DtosWidth};
+            return Value{"strftime('%Y%m%d', " + column + ")", SqlValueType::Text, {}, DtosWidth};
         }
         if (name == "STR" && argument->type == SqlValueType::Number) {
             unsigned width = 10;
@@ -207,8 +276,10 @@ private:
             if (m_postgres)
                 return Value{"lpad(round(" + column + "::numeric, " + d + ")::text, " + w + ")",
                              SqlValueType::Text,
-                             {}};
-            return Value{"printf('%" + w + "." + d + "f', " + column + ")", SqlValueType::Text, {}};
+                             {},
+                             width};
+            return Value{
+                "printf('%" + w + "." + d + "f', " + column + ")", SqlValueType::Text, {}, width};
         }
         return std::nullopt;
     }
@@ -220,9 +291,7 @@ private:
         return joined(".OR.", " OR ", &Parser::conjunction);
     }
 
-    std::optional<std::string> conjunction() {
-        return joined(".AND.", " AND ", &Parser::negation);
-    }
+    std::optional<std::string> conjunction() { return joined(".AND.", " AND ", &Parser::negation); }
 
     // part (word part)*, joined by the SQL word.
     std::optional<std::string> joined(std::string_view word, std::string_view sqlWord,
@@ -308,6 +377,8 @@ private:
     const SqlColumnLookup& m_columns;
     bool m_postgres;
     SqlDialect m_dialect;
+    const std::vector<std::string>& m_tableNames;
+    bool m_filter = false;
     int m_depth = 0;
 };
 
@@ -350,11 +421,11 @@ bool isTime(std::string_view text) {
 }  // namespace
 
 std::optional<SqlKey> translateKey(std::string_view expression, const SqlColumnLookup& columns,
-                                   SqlDialect dialect) {
+                                   SqlDialect dialect, const std::vector<std::string>& tableNames) {
     auto tokens = tokenize(expression);
     if (!tokens)
         return std::nullopt;
-    Parser parser(std::move(*tokens), columns, dialect);
+    Parser parser(std::move(*tokens), columns, dialect, tableNames);
     auto key = parser.wholeKey();
     if (!key)
         return std::nullopt;
@@ -362,12 +433,26 @@ std::optional<SqlKey> translateKey(std::string_view expression, const SqlColumnL
 }
 
 std::optional<std::string> translateFilter(std::string_view expression,
-                                           const SqlColumnLookup& columns, SqlDialect dialect) {
+                                           const SqlColumnLookup& columns, SqlDialect dialect,
+                                           const std::vector<std::string>& tableNames) {
     auto tokens = tokenize(expression);
     if (!tokens)
         return std::nullopt;
-    Parser parser(std::move(*tokens), columns, dialect);
+    Parser parser(std::move(*tokens), columns, dialect, tableNames);
     return parser.wholeFilter();
+}
+
+bool filtersOnlyDeleted(std::string_view expression) {
+    const auto tokens = tokenize(expression);
+    if (!tokens || tokens->size() != 5)
+        return false;
+    const auto is = [&](std::size_t i, TokenKind kind, std::string_view text) {
+        return (*tokens)[i].kind == kind && (*tokens)[i].text == text &&
+               (*tokens)[i].qualifier.empty();
+    };
+    return (is(0, TokenKind::Dotted, ".NOT.") || is(0, TokenKind::Symbol, "!")) &&
+           is(1, TokenKind::Name, "DELETED") && is(2, TokenKind::Symbol, "(") &&
+           is(3, TokenKind::Symbol, ")");
 }
 
 std::optional<std::string> translateValue(std::string_view value, SqlValueType type,

@@ -16,6 +16,8 @@ enum class SqlValueType { Text, Number, Date, Time, Timestamp, Logical, Other };
 struct SqlColumn {
     std::string identifier;  // quoted
     SqlValueType type = SqlValueType::Other;
+    std::size_t width = 0;      // characters of a fixed-width text column, blank-padded in xBase
+    bool numberAsText = false;  // a number kept as text: compared as a number only through CAST
 };
 
 // The column an expression names (any case), or nullptr.
@@ -26,15 +28,22 @@ struct SqlKey {
     std::vector<std::string> columns;  // quoted identifiers, when the key is plain columns only
 };
 
-// An index key: a column, UPPER()/LOWER(), "+" between character values, DTOS() of a date
-// column, STR() of a numeric column with constant width and decimals.
+// An index key: a column, UPPER()/LOWER(), "+" between character values (each padded to its
+// column's width, as xBase joins them), DTOS() of a date column, STR() of a numeric column with
+// constant width and decimals. A column may be named FIELD->X, or ALIAS->X and ALIAS.X with
+// one of the table's own names (any case).
 std::optional<SqlKey> translateKey(std::string_view expression, const SqlColumnLookup& columns,
-                                   SqlDialect dialect);
+                                   SqlDialect dialect,
+                                   const std::vector<std::string>& tableNames = {});
 
 // A FOR filter: comparisons of such keys with each other and with number and string literals,
 // logical columns, .T./.F., .AND./.OR./.NOT./! and parentheses.
 std::optional<std::string> translateFilter(std::string_view expression,
-                                           const SqlColumnLookup& columns, SqlDialect dialect);
+                                           const SqlColumnLookup& columns, SqlDialect dialect,
+                                           const std::vector<std::string>& tableNames = {});
+
+// Whether a filter only leaves deleted records out (.NOT.DELETED(), !DELETED()).
+bool filtersOnlyDeleted(std::string_view expression);
 
 // A value stored as text in a column's type (numbers in decimal, dates YYYY-MM-DD, times
 // HH:MM:SS, timestamps YYYY-MM-DDTHH:MM:SS, logicals true/false), or an xBase literal of that

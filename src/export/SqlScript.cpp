@@ -1,6 +1,9 @@
 #include "SqlScript.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -67,6 +70,63 @@ bool fitsNumeric(std::string_view number, unsigned length, unsigned decimals) {
     return number.size() <= length - std::min(length, decimals);
 }
 
+// Whether a number suits an integer column of this type family: a whole number in its range.
+// Other families take any number.
+bool fitsInteger(std::string_view number, const std::string& family) {
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    if (family == "smallint") {
+        low = std::numeric_limits<std::int16_t>::min();
+        high = std::numeric_limits<std::int16_t>::max();
+    } else if (family == "integer") {
+        low = std::numeric_limits<std::int32_t>::min();
+        high = std::numeric_limits<std::int32_t>::max();
+    } else {
+        return true;
+    }
+    if (!number.empty() && number.front() == '+')
+        number.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return error == std::errc() && end == number.data() + number.size() && value >= low &&
+           value <= high;
+}
+
+// A container's default is an expression: it becomes an SQL default only when it is a plain
+// literal (a quoted string, a number, .T./.F., {^date}); SYS(2015) or a bare word is evaluated
+// by the program that adds a record.
+std::optional<std::string> literalExpression(std::string_view expression, SqlValueType type,
+                                             SqlDialect dialect) {
+    while (!expression.empty() && expression.back() == ' ') expression.remove_suffix(1);
+    while (!expression.empty() && expression.front() == ' ') expression.remove_prefix(1);
+    if (expression.empty())
+        return std::nullopt;
+    const char open = expression.front();
+    switch (type) {
+        case SqlValueType::Text: {
+            const char close = open == '[' ? ']' : open;
+            if (expression.size() < 2 || (open != '"' && open != '\'' && open != '[') ||
+                expression.back() != close)
+                return std::nullopt;
+            const std::string_view inner = expression.substr(1, expression.size() - 2);
+            if (inner.find(close) != std::string_view::npos)
+                return std::nullopt;
+            return stringLiteral(inner, dialect);
+        }
+        case SqlValueType::Logical:
+        case SqlValueType::Number:
+            if (open != '.' && open != '-' && open != '+' && (open < '0' || open > '9'))
+                return std::nullopt;
+            return translateValue(expression, type, dialect);
+        case SqlValueType::Date:
+            if (!expression.starts_with("{^"))
+                return std::nullopt;
+            return translateValue(expression, type, dialect);
+        default:
+            return std::nullopt;
+    }
+}
+
 std::string commaList(const std::vector<std::string>& items) {
     std::string list;
     for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
@@ -97,14 +157,24 @@ SqlScript::TableStatements SqlScript::statements(const TableFacts& facts) {
         return {fileComment +
                     comment(draft.claimedName + " has no columns, and SQLite cannot create a table "
                                                 "without any"),
+                {},
                 {}};
     defineColumns(draft);
     writeKeysAndIndexes(draft);
     writeForeignKeys(draft);
     writeTableComment(draft);
 
+    std::vector<std::string> keys;
+    if (m_keysApart) {
+        // Foreign keys stay: SQLite takes them only here and checks none of the rows loaded.
+        const auto key = std::stable_partition(
+            draft.constraints.begin(), draft.constraints.end(),
+            [](const std::string& constraint) { return !constraint.starts_with("CONSTRAINT "); });
+        keys.assign(key, draft.constraints.end());
+        draft.constraints.erase(key, draft.constraints.end());
+    }
     TableStatements out{fileComment + draft.leadingComments + createTable(draft) + draft.comments,
-                        draft.indexes + draft.references};
+                        draft.indexes + draft.references, std::move(keys)};
     // A walk may hold many thousand tables: only a table with a key can be a parent, and only a
     // child still waiting for its foreign keys needs its columns later.
     if (draft.known.uniqueKeys.empty() &&
@@ -156,6 +226,8 @@ void SqlScript::planColumns(TableDraft& draft) const {
         }
         plan.renamed = plan.renamed || !names.fits(plan.wanted);
         plan.sql.type = plan.type.value;
+        plan.sql.width = column.size;
+        plan.sql.numberAsText = plan.type.keptAsText;
         plans.push_back(std::move(plan));
     }
     for (SqlColumnPlan& plan : plans) {
@@ -172,20 +244,28 @@ void SqlScript::planColumns(TableDraft& draft) const {
     }
 }
 
-// The column a key or filter names.
-SqlColumnLookup SqlScript::columnLookup(const TableDraft& draft) const {
+// The column a key or filter names. A table of a container names its columns by their long
+// names first: a long name may be another column's short name.
+SqlColumnLookup SqlScript::columnLookup(const TableDraft& draft, bool longNamesFirst) const {
     const std::vector<SqlColumnPlan>& plans = draft.columns;
-    return [&plans](std::string_view name) -> const SqlColumn* {
-        for (const SqlColumnPlan& plan : plans) {
-            if (equalIgnoringAsciiCase(plan.facts->name, name))
-                return &plan.sql;
-        }
-        for (const SqlColumnPlan& plan : plans) {
-            if (plan.facts->rules->longName &&
-                equalIgnoringAsciiCase(*plan.facts->rules->longName, name))
-                return &plan.sql;
-        }
-        return nullptr;
+    return [&plans, longNamesFirst](std::string_view name) -> const SqlColumn* {
+        const auto byShortName = [&]() -> const SqlColumn* {
+            for (const SqlColumnPlan& plan : plans) {
+                if (equalIgnoringAsciiCase(plan.facts->name, name))
+                    return &plan.sql;
+            }
+            return nullptr;
+        };
+        const auto byLongName = [&]() -> const SqlColumn* {
+            for (const SqlColumnPlan& plan : plans) {
+                if (plan.facts->rules->longName &&
+                    equalIgnoringAsciiCase(*plan.facts->rules->longName, name))
+                    return &plan.sql;
+            }
+            return nullptr;
+        };
+        const SqlColumn* first = longNamesFirst ? byLongName() : byShortName();
+        return first ? first : longNamesFirst ? byShortName() : byLongName();
     };
 }
 
@@ -234,8 +314,17 @@ std::string SqlScript::columnDefault(const SqlColumnPlan& column, std::string& n
     const ColumnRules& rules = *column.facts->rules;
     if (!rules.defaultValue)
         return {};
-    auto value = translateValue(*rules.defaultValue, column.type.value, m_dialect);
     const ColumnFacts& facts = *column.facts;
+    std::optional<std::string> value;
+    if (facts.autoIncrement) {
+        note += "; default " + readableText(*rules.defaultValue) +
+                " not written: the column counts by itself";
+        return {};
+    }
+    if (rules.defaultIsExpression)
+        value = literalExpression(*rules.defaultValue, column.type.value, m_dialect);
+    else
+        value = translateValue(*rules.defaultValue, column.type.value, m_dialect);
     if (value && column.type.value == SqlValueType::Text && facts.size > 0 &&
         textCharacters(*rules.defaultValue) > facts.size)
         value.reset();
@@ -243,6 +332,12 @@ std::string SqlScript::columnDefault(const SqlColumnPlan& column, std::string& n
         (facts.nativeType == 'N' || facts.nativeType == 'F') &&
         !fitsNumeric(*value, facts.length, facts.decimals))
         value.reset();
+    if (value && column.type.value == SqlValueType::Number &&
+        !fitsInteger(*value, typeFamily(column.type.type)))
+        value.reset();
+    // SQLite would store a wide number as a double in a column that keeps it as text.
+    if (value && column.type.keptAsText)
+        value = stringLiteral(*value, m_dialect);
     if (value)
         return " DEFAULT " + *value;
     note += "; default " + readableText(*rules.defaultValue);
@@ -293,7 +388,11 @@ std::string SqlScript::constraintName(const TableDraft& draft, std::string_view 
 void SqlScript::writeKeysAndIndexes(TableDraft& draft) {
     const TableFacts& facts = draft.facts;
     KnownTable& known = draft.known;
-    const SqlColumnLookup lookup = columnLookup(draft);
+    const SqlColumnLookup byName = columnLookup(draft, false);
+    const SqlColumnLookup inExpression = columnLookup(draft, facts.database.has_value());
+    std::vector<std::string> tableNames{known.baseName};
+    if (!known.longName.empty())
+        tableNames.push_back(known.longName);
     for (const SqlColumnPlan& plan : draft.columns) {
         if (plan.facts->key)
             known.primaryKey.push_back(plan.sql.identifier);
@@ -302,14 +401,15 @@ void SqlScript::writeKeysAndIndexes(TableDraft& draft) {
         const bool paradox = facts.format == TableFormat::Paradox;
         const std::string label = "index " + readableText(index.tag.value_or(index.file)) + " of " +
                                   readableText(index.file);
-        // Paradox names the fields; xBase gives an expression.
+        // Paradox names the fields; xBase gives an expression, and the fields when it is
+        // exactly one column.
         std::optional<SqlKey> key;
         std::vector<std::string> parts;
-        if (paradox || !index.expression) {
+        if (paradox || !index.expression || index.fields) {
             if (index.fields && !index.fields->empty()) {
                 key = SqlKey{};
                 for (std::size_t i = 0; i < index.fields->size(); ++i) {
-                    const SqlColumn* column = lookup((*index.fields)[i]);
+                    const SqlColumn* column = byName((*index.fields)[i]);
                     if (!column) {
                         key.reset();
                         break;
@@ -322,15 +422,19 @@ void SqlScript::writeKeysAndIndexes(TableDraft& draft) {
                 }
             }
         } else {
-            key = translateKey(*index.expression, lookup, m_dialect);
+            key = translateKey(*index.expression, inExpression, m_dialect, tableNames);
             // PostgreSQL takes an expression as a key only in parentheses.
             if (key)
                 parts.push_back((key->columns.empty() ? "(" + key->text + ")" : key->text) +
                                 (index.descending ? " DESC" : ""));
         }
         std::optional<std::string> filter;
-        if (key && index.filter) {
-            filter = translateFilter(*index.filter, lookup, m_dialect);
+        if (key && index.filter && filtersOnlyDeleted(*index.filter)) {
+            draft.indexes += comment(label + ": FOR " + *index.filter +
+                                     " left out: deleted records are never loaded, so the "
+                                     "index over the loaded rows is the same");
+        } else if (key && index.filter) {
+            filter = translateFilter(*index.filter, inExpression, m_dialect, tableNames);
             if (!filter)
                 key.reset();
         }

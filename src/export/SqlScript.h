@@ -30,6 +30,9 @@ public:
         std::string create;
         // Its indexes, and what could not be written as a comment; loading rows needs none of it.
         std::string afterRows;
+        // With keys apart: the primary and unique keys as constraint clauses ("CONSTRAINT name
+        // UNIQUE (...)"), left out of CREATE TABLE for rows that may break them.
+        std::vector<std::string> keys;
     };
 
     explicit SqlScript(SqlDialect dialect);
@@ -40,6 +43,8 @@ public:
     std::string table(const TableFacts& facts);
     // What comes after the last table: PostgreSQL's foreign keys; empty when there are none.
     std::string end();
+    // Keys left out of CREATE TABLE and handed over apart (for loading rows first).
+    void setKeysApart(bool apart) { m_keysApart = apart; }
     // The names of the table that table() wrote last.
     const SqlTableNames& lastNames() const { return m_lastNames; }
 
@@ -88,7 +93,7 @@ private:
 
     void nameTable(TableDraft& draft);
     void planColumns(TableDraft& draft) const;
-    SqlColumnLookup columnLookup(const TableDraft& draft) const;
+    SqlColumnLookup columnLookup(const TableDraft& draft, bool longNamesFirst) const;
     void defineColumns(TableDraft& draft) const;
     std::string columnDefault(const SqlColumnPlan& column, std::string& note) const;
     std::string columnBounds(const SqlColumnPlan& column, std::string& note) const;
@@ -108,4 +113,5 @@ private:
     std::vector<KnownTable> m_tables;
     std::vector<PendingReference> m_references;
     SqlTableNames m_lastNames;
+    bool m_keysApart = false;
 };

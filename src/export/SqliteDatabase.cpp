@@ -48,6 +48,27 @@ bool SqliteDatabase::createIndex(std::string_view statement) {
     return false;
 }
 
+std::vector<std::string> SqliteDatabase::executeKeepingRows(std::string_view sql) {
+    std::vector<std::string> madeOrdinary;
+    while (!sql.empty()) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &statement, &tail) !=
+            SQLITE_OK)
+            throw SqliteError(sqlite3_errmsg(m_db));
+        const std::string_view text = sql.substr(0, static_cast<std::size_t>(tail - sql.data()));
+        sql.remove_prefix(text.size());
+        if (!statement)
+            continue;  // only blanks and comments
+        sqlite3_finalize(statement);
+        std::string_view trimmed =
+            text.substr(std::min(text.find_first_not_of(" \n"), text.size()));
+        if (!createIndex(trimmed))
+            madeOrdinary.emplace_back(trimmed);
+    }
+    return madeOrdinary;
+}
+
 void SqliteDatabase::close() {
     if (m_db && sqlite3_close(m_db) != SQLITE_OK)
         throw SqliteError(sqlite3_errmsg(m_db));

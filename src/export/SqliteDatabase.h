@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -25,6 +26,9 @@ public:
     // Creates an index. A unique index that the rows break is made an ordinary one instead,
     // and false returned; true when it was made as written.
     bool createIndex(std::string_view statement);
+    // Runs statements one by one with createIndex's leniency; returns the unique indexes
+    // made ordinary, as written.
+    std::vector<std::string> executeKeepingRows(std::string_view sql);
     // Closes the file; throws when SQLite cannot finish it.
     void close();
 

@@ -23,8 +23,8 @@ void SqliteRowWriter::start() {
         names += (names.empty() ? "" : ", ") + quotedIdentifier(m_target.deletedColumn);
         places += places.empty() ? "?" : ", ?";
     }
-    const std::string insert =
-        "INSERT INTO " + quotedIdentifier(m_target.table) + " (" + names + ") VALUES (" + places + ")";
+    const std::string insert = "INSERT INTO " + quotedIdentifier(m_target.table) + " (" + names +
+                               ") VALUES (" + places + ")";
     sqlite3* db = m_database.handle();
     if (sqlite3_prepare_v2(db, insert.c_str(), static_cast<int>(insert.size()), &m_insert,
                            nullptr) != SQLITE_OK)

@@ -2,7 +2,10 @@
 // them into storage the batch owns, so that decoding allocates per batch, not per value.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +32,7 @@ struct RowBatch {
         records.clear();
         deleted.clear();
         values.clear();
-        arena.clear();
+        arenaSize = 0;
         placed.clear();
         problems = ProblemList();
     }
@@ -37,32 +40,45 @@ struct RowBatch {
     // Text made while decoding (converted text, memos) goes into the arena; the value points
     // there once the batch is decoded (the arena may move while it grows).
     void setText(std::size_t value, ValueKind kind, std::string_view text) {
-        placed.push_back({value, arena.size(), text.size()});
-        arena.append(text);
-        values[value].kind = kind;
+        if (!text.empty())
+            std::memcpy(textRoom(value, kind, text.size()), text.data(), text.size());
+        else
+            textRoom(value, kind, 0);
     }
     // Room for count more bytes of text for values[value], filled by the caller.
     char* textRoom(std::size_t value, ValueKind kind, std::size_t count) {
-        placed.push_back({value, arena.size(), count});
-        arena.resize(arena.size() + count);
+        if (arenaSize + count > arenaCapacity) {
+            // Grown without filling: the room is written before it is read.
+            const std::size_t capacity =
+                std::max({arenaCapacity * 2, arenaSize + count, std::size_t{4096}});
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            if (arenaSize != 0)
+                std::memcpy(grown.get(), arena.get(), arenaSize);
+            arena = std::move(grown);
+            arenaCapacity = capacity;
+        }
+        placed.push_back({value, arenaSize, count});
+        arenaSize += count;
         values[value].kind = kind;
-        return arena.data() + arena.size() - count;
+        return arena.get() + arenaSize - count;
     }
     // The last text placed is count bytes long after all.
     void shortenLast(std::size_t count) {
-        arena.resize(arena.size() - placed.back().length + count);
+        arenaSize = arenaSize - placed.back().length + count;
         placed.back().length = count;
     }
     void pointIntoArena() {
         for (const Placed& text : placed)
-            values[text.value].text = std::string_view(arena).substr(text.offset, text.length);
+            values[text.value].text = std::string_view(arena.get() + text.offset, text.length);
     }
 
 private:
     struct Placed {
         std::size_t value, offset, length;
     };
-    std::string arena;
+    std::unique_ptr<char[]> arena;
+    std::size_t arenaSize = 0;
+    std::size_t arenaCapacity = 0;
     std::vector<Placed> placed;
 };
 

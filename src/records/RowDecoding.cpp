@@ -1,6 +1,7 @@
 #include "RowDecoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -15,9 +16,48 @@ std::int64_t daysSinceEpoch(int year, unsigned month, unsigned day) {
 }
 
 Bytes trimmedText(Bytes value) {
+    // Text is padded with many blanks: eight at a time first.
+    constexpr std::uint64_t Blanks = 0x2020202020202020;
     std::size_t length = value.size();
+    while (length >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, value.data() + length - 8, sizeof word);
+        if (word != Blanks && word != 0)
+            break;
+        length -= 8;
+    }
     while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == 0)) --length;
     return value.first(length);
+}
+
+Bytes trimmedNuls(Bytes value) {
+    std::size_t length = value.size();
+    while (length > 0 && value[length - 1] == 0) --length;
+    return value.first(length);
+}
+
+std::string_view decimalAsStored(Bytes value) {
+    std::size_t at = 0;
+    while (at < value.size() && value[at] == ' ') ++at;
+    std::size_t end = value.size();
+    while (end > at && (value[end - 1] == ' ' || value[end - 1] == 0)) --end;
+    const std::size_t start = at;
+    if (at < end && value[at] == '-')
+        ++at;
+    const std::size_t whole = at;
+    while (at < end && value[at] >= '0' && value[at] <= '9') ++at;
+    const std::size_t wholeDigits = at - whole;
+    if (wholeDigits == 0 || (wholeDigits > 1 && value[whole] == '0'))
+        return {};
+    if (at < end && value[at] == '.') {
+        const std::size_t fraction = ++at;
+        while (at < end && value[at] >= '0' && value[at] <= '9') ++at;
+        if (at == fraction)
+            return {};
+    }
+    if (at != end)
+        return {};
+    return {reinterpret_cast<const char*>(value.data()) + start, end - start};
 }
 
 std::size_t plainDecimal(std::string_view value, char* out) {
@@ -95,6 +135,57 @@ TextConverter::TextConverter(const std::string& codePage) {
                                              : iconv_open("UTF-8", codePage.c_str());
     if (!m_utf8 && m_converter == reinterpret_cast<iconv_t>(-1))
         m_converter = iconv_open("UTF-8", "CP1252");
+    if (m_converter != reinterpret_cast<iconv_t>(-1))
+        makeTable();
+}
+
+void TextConverter::makeTable() {
+    // ASCII must come out as itself, and every high byte on its own as one character or as
+    // none: a byte that starts a longer sequence means a multi-byte code page.
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        char in = static_cast<char>(byte);
+        char out[8];
+        char* inAt = &in;
+        char* outAt = out;
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t done = iconv(m_converter, &inAt, &inLeft, &outAt, &outLeft);
+        const auto length = static_cast<std::size_t>(outAt - out);
+        if (done == static_cast<std::size_t>(-1) && errno == EINVAL)
+            return;  // a lead byte
+        if (byte < 0x80) {
+            if (done == static_cast<std::size_t>(-1) || length != 1 || out[0] != in)
+                return;
+            continue;
+        }
+        if (done == static_cast<std::size_t>(-1) || length > 3 || length == 0)
+            continue;  // no character: the table says 0
+        std::memcpy(m_high[byte - 0x80].data(), out, length);
+        m_highLength[byte - 0x80] = static_cast<std::uint8_t>(length);
+    }
+    m_singleByte = true;
+}
+
+bool TextConverter::putThroughTable(RowBatch& batch, std::size_t value, Bytes text) {
+    char* room = batch.textRoom(value, ValueKind::Text, text.size() * 3);
+    char* out = room;
+    for (const std::uint8_t byte : text) {
+        if (byte < 0x80) {
+            *out++ = static_cast<char>(byte);
+            continue;
+        }
+        const std::uint8_t length = m_highLength[byte - 0x80];
+        if (length == 0) {
+            batch.shortenLast(0);
+            batch.values[value].kind = ValueKind::Null;
+            return false;
+        }
+        std::memcpy(out, m_high[byte - 0x80].data(), 3);
+        out += length;
+    }
+    batch.shortenLast(static_cast<std::size_t>(out - room));
+    return true;
 }
 
 TextConverter::~TextConverter() {
@@ -157,6 +248,8 @@ TextConverter::Outcome TextConverter::put(RowBatch& batch, std::size_t value, By
     }
     if (m_converter == reinterpret_cast<iconv_t>(-1))
         return Outcome::Invalid;
+    if (m_singleByte)
+        return putThroughTable(batch, value, text) ? Outcome::Done : Outcome::Invalid;
     // A byte becomes at most four bytes of UTF-8.
     char* room = batch.textRoom(value, ValueKind::Text, text.size() * 4);
     iconv(m_converter, nullptr, nullptr, nullptr, nullptr);

@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,10 +22,17 @@ inline constexpr std::int64_t MillisecondsPerDay = 86400000;
 
 // The value without its trailing blanks and NULs.
 Bytes trimmedText(Bytes value);
+// The value without its trailing NULs: the padding some writers leave after a memo's text.
+Bytes trimmedNuls(Bytes value);
 
 // Longest decimal text written out: 32 digits of BCD, a point, a sign; numbers with an exponent
 // that need more are lost rather than written in full.
 inline constexpr std::size_t MaxDecimalText = 80;
+
+// The stored number itself where it is already written as ValueKind::Decimal asks (blanks
+// around it aside): an optional '-', digits with no needless leading zero, and optionally a point
+// and digits. Empty where it needs rewriting (plainDecimal) or is blank.
+std::string_view decimalAsStored(Bytes value);
 
 // A number as stored in text (blanks, sign, digits, point, exponent: what xbaseNumberFault
 // passes) written as the plain decimal ValueKind::Decimal asks for. Returns the length written
@@ -52,6 +60,15 @@ public:
                    Bytes text, Bytes shown);
 
 private:
+    // Single-byte code pages decode through a table made once with iconv: a call to iconv
+    // per value costs more than the rest of the value's decoding.
+    void makeTable();
+    bool putThroughTable(RowBatch& batch, std::size_t value, Bytes text);
+
     iconv_t m_converter;  // (iconv_t)-1 for UTF-8 itself, or a code page iconv lacks
     bool m_utf8 = false;
+    bool m_singleByte = false;
+    // Per byte from 0x80: its UTF-8 (up to 3 bytes) and length; 0 for no character.
+    std::array<std::array<char, 3>, 128> m_high{};
+    std::array<std::uint8_t, 128> m_highLength{};
 };

@@ -17,21 +17,24 @@
 class CheckSource;
 
 // The value columns of a table: one per column the report lists (system columns such as
-// _NullFlags left out), in order. Their kinds agree with the SQL type each column gets.
+// _NullFlags left out), in order. Their kinds agree with the SQL type each column gets
+// (sqlColumnType): text or bytes as it says, precision and scale of decimals as its numeric
+// type has them, both 0 where that type has none.
 std::vector<ValueColumn> valueColumns(const TableFacts& facts);
 
 struct RowReadOptions {
     CheckControl control;         // password, cancel, progress, the folder held open
     bool includeDeleted = false;  // deleted records given too (flagged in the batch), not skipped
-    bool strict = false;          // throw RowValueLost at the first value that is lost
+    // Throw RowValueLost at the first value that is lost, before its batch is handed on.
+    // Damage to the table as a whole (a record count that does not add up) is reported only.
+    bool strict = false;
 };
 
 // Codes for lost values that the check has no word for.
 namespace RowCode {
 inline constexpr std::string_view NulInText = "nul-in-text";     // text holding NUL bytes
 inline constexpr std::string_view BadText = "bad-text";          // not in the code page
-inline constexpr std::string_view NumberRange = "number-range";  // no exact decimal form
-inline constexpr std::string_view BadPassword = "bad-password";  // memo not deciphered
+inline constexpr std::string_view NumberRange = "number-range";  // not exact in its column
 }  // namespace RowCode
 
 struct RowReadResult {

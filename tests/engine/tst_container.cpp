@@ -608,6 +608,53 @@ private slots:
         QVERIFY(!self.onUpdate && !self.onDelete);
     }
 
+    // As a wizard writes them: a key names the long name "instructor", which is another
+    // column's short name; the parent of a relation is written in quotes; a default is an
+    // expression.
+    void readsKeysByLongNameAndQuotedParents() {
+        ContainerBuilder container;
+        container.add({1, 1, "Database", "Database", {}, {}})
+            .add({2, 1, "Table", "instructors", {textProperty(Path, "instructors.dbf")}, {}})
+            .add({3, 2, "Field", "instructorid", {textProperty(Default, "SYS(2015)")}, {}})
+            .add({4, 2, "Field", "instructor", {}, {}})
+            .add({5, 1, "Table", "shipping methods",
+                  {textProperty(Path, "shipping methods.dbf")}, {}})
+            .add({6, 2, "Relation", "Relation 1",
+                  {textProperty(ChildTag, "instructor"),
+                   textProperty(ParentTable, "\"shipping methods\""),
+                   textProperty(ParentTag, "name")},
+                  "CRI"});
+        DbfBuilder builder;
+        builder.version(DbfBuilder::VisualFoxPro)
+            .languageDriver(0x03)
+            .database("school.dbc")
+            .field("INSTRUCTOR", 'C', 10)
+            .field("INSTRUCTO2", 'C', 50);
+        const Bytes table = builder.build();
+        TableFacts facts = headerFacts(table);
+        facts.indexes = {cdxTag("INSTRUCTOR", "instructor")};
+        // What the index reader, which knows no long names, found.
+        facts.indexes[0].fields = std::vector<std::string>{"INSTRUCTOR"};
+        QStringList asked;
+        const ContainerTableReader readTable =
+            [&](std::string_view path) -> std::optional<LinkedTable> {
+            asked << text(path);
+            return LinkedTable{{"NAME"}, {cdxTag("NAME", "name")}};
+        };
+        readDatabaseContainer(fileOver(container.dbc()), fileOver(container.dct()),
+                              "INSTRUCTORS.DBF", facts, readTable);
+
+        QVERIFY2(facts.warnings.empty(), qPrintable(codesOf(facts).join(',')));
+        QCOMPARE(facts.indexes[0].fields.value(), std::vector<std::string>{"INSTRUCTO2"});
+        QVERIFY(facts.columns[0].rules->defaultIsExpression);
+        QCOMPARE(facts.references.size(), std::size_t{1});
+        const ReferenceFacts& reference = facts.references[0];
+        QCOMPARE(text(reference.table), QStringLiteral("shipping methods"));
+        QCOMPARE(reference.fields, std::vector<std::string>{"INSTRUCTO2"});
+        QCOMPARE(reference.tableFields.value(), std::vector<std::string>{"NAME"});
+        QCOMPARE(asked, QStringList{"shipping methods.dbf"});
+    }
+
     // Every prefix of the container and of its memo either reads or fails with an engine
     // error; nothing reads past what it was given.
     void survivesTruncation() {

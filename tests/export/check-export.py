@@ -43,6 +43,8 @@ check_sql = load_module('check_sql', os.path.join(HERE, 'check-sql.py'))
 compare_rows = load_module('compare_rows', os.path.join(HERE, '..', 'records', 'compare-rows.py'))
 
 failures = []
+# The column the check adds to number the rows loaded into PostgreSQL.
+ORDER = 'tabulix_check_order'
 
 
 def fail(text):
@@ -155,6 +157,10 @@ def check_table(report, server, path, work, number):
     exported = run(report, '--export=postgresql', '--json', f'--output={script}', path)
     summary = export_json(exported)
     lost = {problem['code'] for line in summary for problem in line['lost']}
+    if exported.returncode == 1 and not summary and os.path.exists(script):
+        print(f'note {os.path.basename(path)}: the table fails: '
+              f'{exported.stderr.decode(errors="replace").splitlines()[0][:100]}')
+        return  # its rows before the fault still load: the tree's one script checks that
     if exported.returncode not in (0, 1) or not os.path.exists(script) or not summary:
         fail(f'postgresql {path}: export failed: {exported.stderr.decode(errors="replace")[:200]}')
         return
@@ -171,6 +177,10 @@ def check_table(report, server, path, work, number):
     sqlite_run = run(report, '--export=sqlite', f'--output={database}', path)
     if sqlite_run.returncode not in (0, 1) or not os.path.exists(database):
         fail(f'sqlite {path}: export failed: {sqlite_run.stderr.decode(errors="replace")[:200]}')
+    elif theirs is not None and not sqlite3.connect(database).execute(
+            'SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?',
+            ('table', unquoted(table))).fetchone():
+        print(f'note sqlite {os.path.basename(path)}: no table (SQLite makes none without columns)')
     elif theirs is not None:
         connection = sqlite3.connect(database)
         cursor = connection.execute(f'SELECT * FROM {table} ORDER BY rowid')
@@ -192,21 +202,27 @@ def check_table(report, server, path, work, number):
         return
 
     schema = f's{number}'
-    code, out, err = server.psql(f'CREATE SCHEMA {schema}; SET search_path TO {schema};\n' + text)
+    # A heap keeps no order: a column numbering the rows as COPY reads them gives it back.
+    ordered = text.replace(found.group(0), f'ALTER TABLE {table} ADD COLUMN {ORDER} bigserial;\n'
+                           + found.group(0), 1)
+    code, out, err = server.psql(f'CREATE SCHEMA {schema}; SET search_path TO {schema};\n' +
+                                 ordered)
     if code != 0:
         fail(f'postgresql {path}: the script does not load: {err.strip()[:300]}')
         return
     code, out, err = server.psql(
         f"SELECT json_build_object('types', (SELECT json_agg(json_build_array(column_name, "
         f"data_type) ORDER BY ordinal_position) FROM information_schema.columns "
-        f"WHERE table_schema = '{schema}' AND table_name = {sql_text(unquoted(table))}), "
-        f"'rows', (SELECT json_agg(row_to_json(t)) FROM {schema}.{table} t))")
+        f"WHERE table_schema = '{schema}' AND table_name = {sql_text(unquoted(table))} "
+        f"AND column_name <> '{ORDER}'), "
+        f"'rows', (SELECT json_agg(row_to_json(t) ORDER BY {ORDER}) FROM {schema}.{table} t))")
     if code != 0:
         fail(f'postgresql {path}: cannot read back: {err.strip()[:200]}')
         return
     loaded = json.loads(out, parse_float=decimal.Decimal)
     columns = [tuple(pair) for pair in loaded['types']]
-    rows = [list(row.values()) for row in loaded['rows'] or []]
+    rows = [[value for name, value in row.items() if name != ORDER]
+            for row in loaded['rows'] or []]
     if theirs is not None:
         compare('postgresql', path, columns, rows, theirs, lost, encoding,
                 lambda value, column, other: from_postgresql(value, column[1]),
@@ -217,14 +233,16 @@ def check_table(report, server, path, work, number):
     # psql reads the file as a client would (a script's inline data is split into lines).
     code, out, err = server.psql(
         f'CREATE TABLE {schema}.csv_rows (LIKE {schema}.{table});\n'
+        f'ALTER TABLE {schema}.csv_rows DROP COLUMN {ORDER};\n'
         f'\\copy {schema}.csv_rows FROM {sql_text(csv_path)} WITH (FORMAT csv, HEADER true)\n')
     if code != 0:
         fail(f'csv {path}: does not load: {err.strip()[:200]}')
         return
+    names = ', '.join('"' + name.replace('"', '""') + '"' for name, _ in columns)
     code, out, err = server.psql(
-        f'SELECT count(*) FROM ((SELECT * FROM {schema}.{table} EXCEPT ALL '
+        f'SELECT count(*) FROM ((SELECT {names} FROM {schema}.{table} EXCEPT ALL '
         f'SELECT * FROM {schema}.csv_rows) UNION ALL (SELECT * FROM {schema}.csv_rows '
-        f'EXCEPT ALL SELECT * FROM {schema}.{table})) d')
+        f'EXCEPT ALL SELECT {names} FROM {schema}.{table})) d')
     if code != 0 or out.strip() != '0':
         fail(f'csv {path}: loads to other rows than the script ({out.strip()} differ) {err[:200]}')
     server.psql(f'DROP SCHEMA {schema} CASCADE')

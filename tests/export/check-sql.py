@@ -380,6 +380,8 @@ def read_rows(path, facts):
         return None
     rows = []
     for start in range(0, len(data) - facts['recordLength'] + 1, facts['recordLength']):
+        if data[start:start + 1] == b'*':  # deleted: never loaded
+            continue
         offset = start + 1
         row = []
         for field, width in zip(facts['fields'], widths):
@@ -387,6 +389,31 @@ def read_rows(path, facts):
                 row.append(field_value(field, data[offset:offset + width], encoding))
             offset += width
         rows.append(row)
+    return rows
+
+
+def repeated_key(facts, rows):
+    """The tag of a key the table's own index declares unique but its rows repeat (an index a
+    writer did not keep up to date), or None: such rows are refused, rightly."""
+    names = [field['name'] for field in listed(facts)]
+    for index in facts.get('indexes', []):
+        if not expected_unique(facts, index) or not index['fields'] or \
+                (index['filter'] and not only_deleted(index['filter'])):
+            continue
+        positions = [names.index(name) for name in index['fields'] if name in names]
+        keys = [tuple(row[i] for i in positions) for row in rows]
+        if len(set(keys)) != len(keys):
+            return index['tag'] or index['file']
+    return None
+
+
+def loadable_rows(table, facts):
+    """The rows to load, or None; a table whose rows break its own key says so."""
+    rows = read_rows(table, facts)
+    if rows and repeated_key(facts, rows):
+        print(f'note: rows of {ascii(table)} repeat the key of its index '
+              f'{repeated_key(facts, rows)}: not loaded')
+        return None
     return rows
 
 
@@ -415,7 +442,7 @@ def wide_columns(facts):
 def check_rows_sqlite(opened, failures):
     loaded = 0
     for table, facts, _, statement in opened:
-        rows = read_rows(table, facts)
+        rows = loadable_rows(table, facts)
         if not rows or 'CREATE TABLE' not in statement:
             continue
         database = sqlite3.connect(':memory:')
@@ -444,7 +471,7 @@ def check_rows_postgresql(server, opened, failures):
     script = ''
     expected = {}
     for index, (table, facts, statement, _) in enumerate(opened):
-        rows = read_rows(table, facts)
+        rows = loadable_rows(table, facts)
         if not rows:
             continue
         name = table_name(statement)
@@ -685,6 +712,12 @@ def expected_unique(facts, index):
         (facts['format'] == 'paradox' and index['unique'])
 
 
+def only_deleted(condition):
+    """A filter that leaves out deleted records only: the loaded rows never hold any."""
+    return condition is not None and \
+        condition.replace(' ', '').upper() in ('.NOT.DELETED()', '!DELETED()')
+
+
 def account_indexes(facts, section, table, catalogue, tally):
     """Failures of one table: each JSON index found in the catalogue (by its columns, else by the
     tag in its name) with the right uniqueness, or named by a comment as not translated; and no
@@ -699,7 +732,8 @@ def account_indexes(facts, section, table, catalogue, tally):
             commented += 1
             continue
         columns = column_names(facts, index['fields']) if index['fields'] else None
-        if columns and not index['filter']:
+        filtered = index['filter'] and not only_deleted(index['filter'])
+        if columns and not filtered:
             def fits(entry):
                 same = sorted(entry['columns']) == sorted(columns) if unique \
                     else entry['columns'] == columns
@@ -713,7 +747,7 @@ def account_indexes(facts, section, table, catalogue, tally):
             what = f'named for its tag, key {index["expression"]}'
         matches = [i for i, entry in enumerate(catalogue) if fits(entry)]
         right = [i for i in matches if catalogue[i]['unique'] == unique and
-                 (not unique or catalogue[i]['constraint'] or not (columns and not index['filter']))
+                 (not unique or catalogue[i]['constraint'] or not (columns and not filtered))
                  and (catalogue[i]['primary'] or not (index['primary'] and index['type'] == 'px'))]
         if right:
             found += 1
@@ -913,20 +947,41 @@ SAMPLE_COUNTS = {
 }
 
 
+# Rows the hand-built orders table must take: keys LAST+FIRST apart only by their padding, and a
+# wide number (kept as text in SQLite) that a filter WIDE > 5 must compare as a number.
+SAMPLE_ROWS = ('INSERT INTO "order_book" ("ID", "customer_name", "LAST", "FIRST", "WIDE") '
+               "VALUES (1, 'x', 'A', 'BC', '10'), (2, 'y', 'AB', 'C', '3');\n")
+
+
+def sqlite_filter_covers(database, index, want, failures):
+    """The rows the partial index's WHERE holds, counted by SQLite itself."""
+    statement = database.execute('SELECT sql FROM sqlite_master WHERE name = ?',
+                                 (index,)).fetchone()
+    if not statement or ' WHERE ' not in statement[0]:
+        failures.append(f'sqlite samples: no partial index {index}')
+        return
+    condition = statement[0].split(' WHERE ', 1)[1]
+    got = database.execute(f'SELECT count(*) FROM "order_book" WHERE {condition}').fetchone()[0]
+    if got != want:
+        failures.append(f'sqlite samples: {index} WHERE {condition} holds {got} rows, not {want}')
+
+
 def check_samples(program, server, failures):
-    """Loads the hand-built schemas; each script's trailing comment says how many indexes (not
-    unique) and foreign keys each database must then hold."""
+    """Loads the hand-built schemas and their rows; each script's trailing comment says how many
+    indexes (not unique) and foreign keys each database must then hold."""
     for dialect in ('sqlite', 'postgresql'):
         result = subprocess.run([program, dialect], capture_output=True, timeout=60, check=False)
         script = result.stdout.decode('utf-8')
         want = [int(n) for n in script.strip().splitlines()[-1].split()[-2:]]
         if dialect == 'sqlite':
-            database = sqlite_loaded(script, 'samples', failures)
+            database = sqlite_loaded(script + SAMPLE_ROWS, 'samples', failures)
             if not database:
                 continue
+            sqlite_filter_covers(database, 'order_book_BIG', 1, failures)
             got = list(database.execute(SAMPLE_COUNTS[dialect]).fetchone())
         elif server:
-            code, out, err = server.psql(f'BEGIN;\n{script}{SAMPLE_COUNTS[dialect]}\nROLLBACK;\n')
+            code, out, err = server.psql(
+                f'BEGIN;\n{script}{SAMPLE_ROWS}{SAMPLE_COUNTS[dialect]}\nROLLBACK;\n')
             if code != 0:
                 failures.append(f'postgresql samples: {err.strip()}\n{script}')
                 continue

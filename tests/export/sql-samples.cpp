@@ -88,7 +88,7 @@ TableFacts orders() {
                      column(7, "AMOUNT", 'N', ftBCD, 10, 2), column(8, "ACTIVE", 'L', ftBoolean, 1),
                      column(9, "WIDE", 'N', ftBCD, 20, 2),   column(10, "xmin", 'N', ftBCD, 10, 0)};
     *facts.columns[2].rules = {
-        "customer_name", "who\\'s \"it\"", "\"N/A\"", true, {}, {}, {}, {}, {}};
+        "customer_name", "who\\'s \"it\"", "\"N/A\"", true, {}, {}, {}, {}, {}, true};
     facts.columns[5].rules->defaultValue = "{^2000-01-01}";
     facts.columns[6].rules->minimum = "0";
     facts.columns[6].rules->maximum = "1000";
@@ -101,6 +101,9 @@ TableFacts orders() {
     unique.unique = true;
     IndexFacts primary = tag("ID", "ID");
     primary.primary = primary.candidate = true;
+    // xBase joins fixed-width values padded: ("A", "BC") and ("AB", "C") are two keys.
+    IndexFacts pair = tag("PAIR", "LAST+FIRST");
+    pair.candidate = true;
     IndexFacts descending = tag("BACK", "NAME");
     descending.descending = true;
     facts.indexes = {tag("WHO", "UPPER(LAST+FIRST)"),
@@ -111,6 +114,8 @@ TableFacts orders() {
                      unique,
                      primary,
                      descending,
+                     pair,
+                     tag("BIG", "NAME", "WIDE > 5"),
                      tag("CUT", "SUBSTR(NAME,1,3)"),
                      tag("BAD", "NAME); DROP TABLE x; --")};
     facts.references = {{{"CUSTNO"}, "CUSTOMER.DB", {}, "cascade", "restrict"}};
@@ -126,7 +131,7 @@ int main(int argc, char* argv[]) {
     std::string out = sqlite ? script.table(customer()) : script.table(orders());
     out += sqlite ? script.table(orders()) : script.table(customer());
     out += script.end();
-    out += "-- expect 7 1\n";
+    out += "-- expect 8 1\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }

@@ -687,19 +687,23 @@ private slots:
         };
         row("a column", "name", "", "", R"(CREATE INDEX "T_TAG" ON "T" ("NAME");)",
             R"(CREATE INDEX "T_TAG" ON "T" ("NAME");)");
+        // xBase joins values with the blanks that pad them to their columns' widths.
         row("a container's long name", "UPPER(Full_Name) + LAST", "", "l",
-            R"(CREATE INDEX "T_TAG" ON "T" ((upper("full_name") || "LAST"));)",
-            R"(CREATE INDEX "T_TAG" ON "T" ((upper("full_name") || "LAST"));)");
+            R"(CREATE INDEX "T_TAG" ON "T" ((rpad(upper("full_name"), 20) || rpad("LAST", 20)));)",
+            R"(CREATE INDEX "T_TAG" ON "T" ((printf('%-!20s', upper("full_name")) || )"
+            R"(printf('%-!20s', "LAST")));)");
         row("descending", "NAME", "", "d", R"(CREATE INDEX "T_TAG" ON "T" ("NAME" DESC);)",
             R"(CREATE INDEX "T_TAG" ON "T" ("NAME" DESC);)");
         row("upper of a concatenation", "UPPER(LAST+First)", "", "",
-            R"(CREATE INDEX "T_TAG" ON "T" ((upper("LAST" || "FIRST")));)",
-            R"(CREATE INDEX "T_TAG" ON "T" ((upper("LAST" || "FIRST")));)");
+            R"(CREATE INDEX "T_TAG" ON "T" ((upper(rpad("LAST", 20) || rpad("FIRST", 20))));)",
+            R"(CREATE INDEX "T_TAG" ON "T" ((upper(printf('%-!20s', "LAST") || )"
+            R"(printf('%-!20s', "FIRST"))));)");
         row("DTOS and STR", "DTOS(BORN) + lower(NAME) + STR(AMOUNT, 8, 2)", "", "",
             R"(CREATE INDEX "T_TAG" ON "T" ((lpad((extract(year from "BORN") * 10000 + )"
             R"(extract(month from "BORN") * 100 + extract(day from "BORN"))::integer::text, 8, )"
-            R"('0') || lower("NAME") || lpad(round("AMOUNT"::numeric, 2)::text, 8)));)",
-            R"(CREATE INDEX "T_TAG" ON "T" ((strftime('%Y%m%d', "BORN") || lower("NAME") || )"
+            R"('0') || rpad(lower("NAME"), 20) || lpad(round("AMOUNT"::numeric, 2)::text, 8)));)",
+            R"(CREATE INDEX "T_TAG" ON "T" ((strftime('%Y%m%d', "BORN") || )"
+            R"(printf('%-!20s', lower("NAME")) || )"
             R"(printf('%8.2f', "AMOUNT")));)");
         row("filter", "NAME", "AMOUNT >= 10.5 .AND. !ACTIVE .OR. NAME == \"it's\"", "",
             R"(CREATE INDEX "T_TAG" ON "T" ("NAME") WHERE "AMOUNT" >= 10.5 AND NOT "ACTIVE" OR )"
@@ -722,15 +726,39 @@ private slots:
         row("candidate with a filter", "NAME", "ACTIVE", "c",
             R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ("NAME") WHERE "ACTIVE";)",
             R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ("NAME") WHERE "ACTIVE";)");
-        row("primary", "LAST+FIRST", "", "pc", R"(CREATE UNIQUE INDEX "T_TAG" ON "T" (("LAST" || "FIRST"));)",
-            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" (("LAST" || "FIRST"));)");
+        row("primary", "LAST+FIRST", "", "pc",
+            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ((rpad("LAST", 20) || rpad("FIRST", 20)));)",
+            R"(CREATE UNIQUE INDEX "T_TAG" ON "T" ((printf('%-!20s', "LAST") || )"
+            R"(printf('%-!20s', "FIRST")));)");
+        row("a column named through FIELD-> and the table's alias", "FIELD->NAME + t->LAST", "",
+            "", R"(CREATE INDEX "T_TAG" ON "T" ((rpad("NAME", 20) || rpad("LAST", 20)));)",
+            R"(CREATE INDEX "T_TAG" ON "T" ((printf('%-!20s', "NAME") || )"
+            R"(printf('%-!20s', "LAST")));)");
+        row("alias.column", "T.name", "t.ACTIVE .AND. .T.", "",
+            R"(CREATE INDEX "T_TAG" ON "T" ("NAME") WHERE "ACTIVE" AND TRUE;)",
+            R"(CREATE INDEX "T_TAG" ON "T" ("NAME") WHERE "ACTIVE" AND TRUE;)");
+        row("deleted records left out", "NAME", ".NOT. DELETED()", "",
+            R"(CREATE INDEX "T_TAG" ON "T" ("NAME");)", R"(CREATE INDEX "T_TAG" ON "T" ("NAME");)");
+        row("deleted records left out, said why", "NAME", "!DELETED()", "",
+            "-- index TAG of T.CDX: FOR !DELETED() left out: deleted records are never loaded, so "
+            "the index over the loaded rows is the same",
+            "-- index TAG of T.CDX: FOR !DELETED() left out: deleted records are never loaded, so "
+            "the index over the loaded rows is the same");
+        // SQLite keeps WIDE as text, which compares "10" below "5".
+        row("a number kept as text compares as a number", "NAME", "WIDE > 5", "",
+            R"(CREATE INDEX "T_TAG" ON "T" ("NAME") WHERE "WIDE" > 5;)",
+            R"(CREATE INDEX "T_TAG" ON "T" ("NAME") WHERE CAST("WIDE" AS NUMERIC) > 5;)");
         row("primary on a column", "id", "", "pc", R"(  CONSTRAINT "T_pkey" PRIMARY KEY ("ID"))",
             R"(  CONSTRAINT "T_pkey" PRIMARY KEY ("ID"))");
         const QString untranslated = "-- index TAG of T.CDX not translated: key ";
         row("a function not on the list", "SUBSTR(NAME,1,3)", "", "",
             untranslated + "SUBSTR(NAME,1,3)", untranslated + "SUBSTR(NAME,1,3)");
-        row("a filter that does not translate", "NAME", "!DELETED()", "",
-            untranslated + "NAME for !DELETED()", untranslated + "NAME for !DELETED()");
+        row("a filter that does not translate", "NAME", "DELETED()", "",
+            untranslated + "NAME for DELETED()", untranslated + "NAME for DELETED()");
+        row("another table's alias", "ORDERS->NAME", "", "", untranslated + "ORDERS->NAME",
+            untranslated + "ORDERS->NAME");
+        row("a memo joined: no width", "NAME+NOTES", "", "", untranslated + "NAME+NOTES",
+            untranslated + "NAME+NOTES");
         row("+ between numbers", "ID+AMOUNT", "", "", untranslated + "ID+AMOUNT",
             untranslated + "ID+AMOUNT");
         row("= between strings matches prefixes", "NAME", "NAME = \"a\"", "",
@@ -757,7 +785,9 @@ private slots:
              numbered(column("FIRST", 'C', ftString, 20), 4),
              numbered(column("BORN", 'D', ftDate, 8), 5),
              numbered(column("AMOUNT", 'N', ftBCD, 10, 2), 6),
-             numbered(column("ACTIVE", 'L', ftBoolean, 1), 7)});
+             numbered(column("ACTIVE", 'L', ftBoolean, 1), 7),
+             numbered(column("WIDE", 'N', ftBCD, 20, 2), 8),
+             numbered(column("NOTES", 'M', ftMemo, 10), 9)});
         facts.path = "/data/T.DBF";
         if (flags.contains('l'))
             facts.columns[1].rules->longName = "full_name";
@@ -872,7 +902,7 @@ private slots:
             R"("V" DATE NOT NULL)");
         row("SQLite compares wide numbers as text", 0x17, ftBCD, 2, "5",
             R"("V" numeric(32,0) NOT NULL DEFAULT 5 CHECK ("V" >= 5 AND "V" <= 5))",
-            R"("V" TEXT NOT NULL DEFAULT 5)");
+            R"("V" TEXT NOT NULL DEFAULT '5')");
     }
     void writesColumnRules() {
         QFETCH(int, nativeType);
@@ -895,12 +925,55 @@ private slots:
         }
     }
 
-    // xBase literals as a container stores defaults; anything else stays a comment.
+    // A default PostgreSQL would refuse with the column (an identity) or on every insert (out
+    // of an integer's range) stays a comment; a value that fits is written.
+    void leavesDefaultsTheColumnCannotTakeAsComments_data() {
+        QTest::addColumn<int>("nativeType");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("counter");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("an auto-increment column") << 0x16 << int(ftAutoInc) << "5" << true << false;
+        QTest::newRow("integer in range") << 0x04 << int(ftInteger) << "-2147483648" << false << true;
+        QTest::newRow("integer past its range") << 0x04 << int(ftInteger) << "2147483648" << false
+                                                << false;
+        QTest::newRow("short past its range") << 0x03 << int(ftSmallint) << "40000" << false
+                                              << false;
+        QTest::newRow("integer with a fraction") << 0x04 << int(ftInteger) << "2.5" << false
+                                                 << false;
+    }
+    void leavesDefaultsTheColumnCannotTakeAsComments() {
+        QFETCH(int, nativeType);
+        QFETCH(int, kind);
+        QFETCH(QString, value);
+        QFETCH(bool, counter);
+        QFETCH(bool, written);
+        ColumnFacts facts = column("V", static_cast<std::uint8_t>(nativeType),
+                                   static_cast<TFieldType>(kind), nativeType == 0x03 ? 2 : 4);
+        if (counter)
+            facts.autoIncrement = AutoIncrementFacts{1, 1};
+        facts.rules->defaultValue = value.toStdString();
+        for (const SqlDialect dialect : {SqlDialect::PostgreSql, SqlDialect::Sqlite}) {
+            const QString line = QString::fromStdString(
+                                     createTableSql(tableWith(TableFormat::Paradox, {facts}), dialect))
+                                     .section('\n', 2, 2);
+            QCOMPARE(line.section(" -- ", 0, 0).endsWith(" DEFAULT " + value), written);
+            QCOMPARE(line.section(" -- ", 1).contains("default " + value), !written);
+        }
+    }
+
+    // A container's default is an expression: a plain xBase literal becomes DEFAULT, anything
+    // else (a function, a bare word the program evaluates) stays a comment.
     void translatesXbaseDefaults_data() {
         QTest::addColumn<int>("nativeType");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("sql");  // "" when it stays a comment
         QTest::newRow("quoted text") << int('C') << "\"N/A\"" << "'N/A'";
+        QTest::newRow("bracketed text") << int('C') << "[Mr]" << "'Mr'";
+        QTest::newRow("a function of text") << int('C') << "SYS(2015)" << "";
+        QTest::newRow("a bare word") << int('C') << "Mr" << "";
+        QTest::newRow("a date without braces") << int('D') << "2024-01-31" << "";
+        QTest::newRow("a variable named true") << int('L') << "true" << "";
         QTest::newRow("single-quoted text") << int('C') << "'x\"y'" << "'x\"y'";
         QTest::newRow("logical") << int('L') << ".T." << "TRUE";
         QTest::newRow("date") << int('D') << "{^2024-01-31}" << "DATE '2024-01-31'";
@@ -920,6 +993,7 @@ private slots:
         ColumnFacts facts = column("V", static_cast<std::uint8_t>(nativeType), kind,
                                    nativeType == 'N' ? 5 : 10, nativeType == 'N' ? 2 : 0);
         facts.rules->defaultValue = stored.toStdString();
+        facts.rules->defaultIsExpression = true;
         const QString line =
             QString::fromStdString(createTableSql(tableWith(TableFormat::Xbase, {facts}),
                                                   SqlDialect::PostgreSql))
@@ -1012,6 +1086,31 @@ private slots:
         QVERIFY(sqlite.find("-- comment: all 'our' customers\n") != std::string::npos);
         QVERIFY(sqlite.find("; comment: the name\\' as printed;\xEF\xBF\xBDsecond line") !=
                 std::string::npos);
+    }
+
+    // In a container's table a key names columns by their long names, and a long name may be
+    // another column's short name: "instructor" is INSTRUCTO2, not INSTRUCTOR.
+    void resolvesLongNamesFirstInAContainersTable() {
+        ColumnFacts id = numbered(column("INSTRUCTOR", 'I', ftInteger, 4), 1);
+        id.rules->longName = "instructorid";
+        ColumnFacts name = numbered(column("INSTRUCTO2", 'C', ftString, 50), 2);
+        name.rules->longName = "instructor";
+        TableFacts facts = tableWith(TableFormat::Xbase, {id, name});
+        facts.path = "/data/INSTRUCTORS.DBF";
+        facts.database = DatabaseFacts{"school.dbc", true, "instructors", std::nullopt};
+        IndexFacts tag;
+        tag.file = "INSTRUCTORS.CDX";
+        tag.type = "cdx";
+        tag.tag = "INSTRUCTOR";
+        tag.expression = "instructor";
+        facts.indexes = {tag};
+        const std::string want =
+            "CREATE INDEX \"instructors_INSTRUCTOR\" ON \"instructors\" (\"instructor\");\n";
+        QVERIFY(createTableSql(facts, SqlDialect::PostgreSql).find(want) != std::string::npos);
+        // The fields the index reader resolved win over the expression.
+        facts.indexes[0].fields = std::vector<std::string>{"INSTRUCTOR"};
+        QVERIFY(createTableSql(facts, SqlDialect::PostgreSql)
+                    .find("ON \"instructors\" (\"instructorid\");\n") != std::string::npos);
     }
 
     // A caller loads a table's rows between its two parts: the first creates the table with

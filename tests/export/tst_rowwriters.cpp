@@ -21,10 +21,18 @@ public:
     std::string text;
 };
 
-FieldValue null() { return {}; }
-FieldValue integer(ValueKind kind, std::int64_t value) { return {kind, value, 0, {}}; }
-FieldValue real(double value) { return {ValueKind::Double, 0, value, {}}; }
-FieldValue text(ValueKind kind, std::string_view value) { return {kind, 0, 0, value}; }
+FieldValue null() {
+    return {};
+}
+FieldValue integer(ValueKind kind, std::int64_t value) {
+    return {kind, value, 0, {}};
+}
+FieldValue real(double value) {
+    return {ValueKind::Double, 0, value, {}};
+}
+FieldValue text(ValueKind kind, std::string_view value) {
+    return {kind, 0, 0, value};
+}
 
 // Rows of values with their record numbers and deletion marks, as a reader hands them on.
 struct Batch {
@@ -145,8 +153,8 @@ void RowWritersTest::copyEscapesAndNulls() {
 void RowWritersTest::copyMarksDeletedRows() {
     RowTarget target = targetOf({"id"});
     target.deletedColumn = "_deleted";
-    const Batch batch{1, {integer(ValueKind::Integer, 7), integer(ValueKind::Integer, 8)}, {1, 2},
-                      {0, 1}};
+    const Batch batch{
+        1, {integer(ValueKind::Integer, 7), integer(ValueKind::Integer, 8)}, {1, 2}, {0, 1}};
     ProblemList lost;
     QCOMPARE(copyOf(target, batch, lost),
              "COPY \"orders\" (\"id\", \"_deleted\") FROM stdin;\n7\tf\n8\tt\n\\.\n");
@@ -156,14 +164,22 @@ void RowWritersTest::copyMarksDeletedRows() {
 void RowWritersTest::csvQuoting_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("field");
-    QTest::newRow("plain") << "Smith" << "Smith";
-    QTest::newRow("blanks inside kept bare") << "van Dam" << "van Dam";
-    QTest::newRow("comma") << "1,5" << "\"1,5\"";
-    QTest::newRow("quote doubled") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
-    QTest::newRow("only a quote") << "\"" << "\"\"\"\"";
-    QTest::newRow("line break") << "a\nb" << "\"a\nb\"";
-    QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
-    QTest::newRow("not ASCII") << "Müller" << "Müller";
+    QTest::newRow("plain") << "Smith"
+                           << "Smith";
+    QTest::newRow("blanks inside kept bare") << "van Dam"
+                                             << "van Dam";
+    QTest::newRow("comma") << "1,5"
+                           << "\"1,5\"";
+    QTest::newRow("quote doubled") << "say \"hi\""
+                                   << "\"say \"\"hi\"\"\"";
+    QTest::newRow("only a quote") << "\""
+                                  << "\"\"\"\"";
+    QTest::newRow("line break") << "a\nb"
+                                << "\"a\nb\"";
+    QTest::newRow("carriage return") << "a\rb"
+                                     << "\"a\rb\"";
+    QTest::newRow("not ASCII") << "Müller"
+                               << "Müller";
 }
 
 void RowWritersTest::csvQuoting() {
@@ -177,9 +193,9 @@ void RowWritersTest::csvQuoting() {
 }
 
 void RowWritersTest::csvNullAgainstEmptyText() {
-    const Batch batch = oneRow({null(), text(ValueKind::Text, ""), text(ValueKind::Decimal, "12.50"),
-                                text(ValueKind::Bytes, "\x01"), integer(ValueKind::Timestamp, 0),
-                                null()});
+    const Batch batch =
+        oneRow({null(), text(ValueKind::Text, ""), text(ValueKind::Decimal, "12.50"),
+                text(ValueKind::Bytes, "\x01"), integer(ValueKind::Timestamp, 0), null()});
     ProblemList lost;
     QCOMPARE(csvOf(targetOf({"a", "b", "c", "d", "e", "f"}), batch, lost),
              "a,b,c,d,e,f\r\n,\"\",12.50,\\x01,1970-01-01 00:00:00,\r\n");
@@ -213,20 +229,19 @@ void RowWritersTest::sqliteStorageClasses() {
         "CREATE TABLE \"orders\" (\"id\" INTEGER, \"wide\" TEXT, \"amount\" NUMERIC(10,2), "
         "\"rate\" REAL, \"name\" VARCHAR(10), \"picture\" BLOB, \"day\" DATE, \"ok\" BOOLEAN, "
         "\"gone\" BOOLEAN)");
-    RowTarget target =
-        targetOf({"id", "wide", "amount", "rate", "name", "picture", "day", "ok"});
+    RowTarget target = targetOf({"id", "wide", "amount", "rate", "name", "picture", "day", "ok"});
     target.deletedColumn = "gone";
     const std::string_view blob("\x00\x01", 2);
     const std::string_view nulText("a\0b", 3);
-    const Batch batch{8,
-                      {integer(ValueKind::Integer, 9007199254740993),
-                       text(ValueKind::Decimal, "12345678901234567890.1234"),
-                       text(ValueKind::Decimal, "0.68"), real(0.1), text(ValueKind::Text, nulText),
-                       text(ValueKind::Bytes, blob), integer(ValueKind::Date, 19782),
-                       integer(ValueKind::Boolean, 1),
-                       null(), null(), null(), null(), null(), null(), null(), null()},
-                      {1, 2},
-                      {0, 1}};
+    const Batch batch{
+        8,
+        {integer(ValueKind::Integer, 9007199254740993),
+         text(ValueKind::Decimal, "12345678901234567890.1234"), text(ValueKind::Decimal, "0.68"),
+         real(0.1), text(ValueKind::Text, nulText), text(ValueKind::Bytes, blob),
+         integer(ValueKind::Date, 19782), integer(ValueKind::Boolean, 1), null(), null(), null(),
+         null(), null(), null(), null(), null()},
+        {1, 2},
+        {0, 1}};
     SqliteRowWriter writer(database, target);
     writer.start();
     writer.rows(batch.view());
@@ -266,8 +281,9 @@ void RowWritersTest::sqliteUniqueIndexBrokenByRows() {
     const std::string path = folder.filePath("keys.sqlite").toStdString();
     QVERIFY(QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly));
     SqliteDatabase database(path);
-    database.execute("CREATE TABLE t (a INTEGER, b INTEGER);"
-                     "INSERT INTO t VALUES (1, 1), (1, 2);");
+    database.execute(
+        "CREATE TABLE t (a INTEGER, b INTEGER);"
+        "INSERT INTO t VALUES (1, 1), (1, 2);");
     QVERIFY(database.createIndex("CREATE UNIQUE INDEX \"t_b\" ON \"t\" (\"b\");"));
     QVERIFY(!database.createIndex("CREATE UNIQUE INDEX \"t_a\" ON \"t\" (\"a\");"));
     database.execute("INSERT INTO t VALUES (1, 3)");  // the index on a kept, not unique

@@ -14,6 +14,7 @@
 #include "ParadoxBuilder.h"
 #include "RowReader.h"
 #include "ShortestDecimal.h"
+#include "SqlTypes.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ class TestRowReader : public QObject {
     Q_OBJECT
 
 private slots:
+    void kindsAgreeWithSqlTypes();
     void xbaseValues_data();
     void xbaseValues();
     void paradoxValues_data();
@@ -189,6 +191,116 @@ private slots:
     void cancel();
 };
 
+// The kind of each value column is what its PostgreSQL type holds, for every column of the
+// sample tables and of tables with every type letter.
+void TestRowReader::kindsAgreeWithSqlTypes() {
+    auto kindOfType = [](const std::string& type) {
+        if (type == "text" || type.starts_with("varchar"))
+            return ValueKind::Text;
+        if (type == "bytea")
+            return ValueKind::Bytes;
+        if (type.starts_with("numeric"))
+            return ValueKind::Decimal;
+        if (type == "integer" || type == "smallint" || type.starts_with("integer GENERATED"))
+            return ValueKind::Integer;
+        if (type == "double precision")
+            return ValueKind::Double;
+        if (type == "date")
+            return ValueKind::Date;
+        if (type == "time")
+            return ValueKind::Time;
+        if (type == "timestamp")
+            return ValueKind::Timestamp;
+        if (type == "boolean")
+            return ValueKind::Boolean;
+        return ValueKind::Null;
+    };
+    auto checkTable = [&](const std::string& path) {
+        TTable opened;
+        opened.setTableName(path);
+        try {
+            opened.setActive(true);
+        } catch (const EngineError&) {
+            return;  // no table: nothing to agree on
+        }
+        opened.setActive(false);
+        const TableFacts& facts = opened.Facts();
+        const std::vector<ValueColumn> columns = valueColumns(facts);
+        qsizetype index = 0;
+        for (const ColumnFacts& column : facts.columns) {
+            if (column.system)
+                continue;
+            QVERIFY(index < static_cast<qsizetype>(columns.size()));
+            const std::string type =
+                sqlColumnType(column, facts.format, SqlDialect::PostgreSql).type;
+            const ValueColumn& value = columns[static_cast<std::size_t>(index++)];
+            if (value.kind != kindOfType(type))
+                QFAIL(qPrintable(QString("%1 %2: %3 for %4")
+                                     .arg(QString::fromStdString(path),
+                                          QString::fromStdString(column.name),
+                                          QString::number(static_cast<int>(value.kind)),
+                                          QString::fromStdString(type))));
+            if (value.kind == ValueKind::Decimal && type.find('(') != std::string::npos)
+                QCOMPARE(QString::fromStdString(type),
+                         QString("numeric(%1,%2)").arg(value.precision).arg(value.scale));
+        }
+        QCOMPARE(index, static_cast<qsizetype>(columns.size()));
+    };
+
+    CheckFixture fixture;
+    const std::pair<std::uint8_t, const char*> letters[] = {
+        {DbfBuilder::DBase3Memo, "CNFDLM"},
+        {DbfBuilder::DBase4Memo, "CNFDLMBGP"},
+        {DbfBuilder::Level7Memo, "CNDLMBI+O@"},
+        {DbfBuilder::VisualFoxProVarchar, "CNFDLMBGIYTVQW"},
+    };
+    for (const auto& [version, types] : letters) {
+        DbfBuilder builder;
+        builder.version(version);
+        for (const char* type = types; *type != '\0'; ++type) {
+            const bool fixed = std::strchr("DLIYTB@O+", *type) != nullptr;
+            builder.field(std::string("F") + *type, *type,
+                          fixed ? (*type == 'D' || *type == 'T' || *type == 'B' || *type == 'Y' ||
+                                           *type == '@' || *type == 'O'
+                                       ? 8
+                                       : (*type == 'L' ? 1 : 4))
+                                : 10,
+                          *type == 'N' ? 2 : 0);
+        }
+        const QString name = QString("V%1.DBF").arg(version);
+        fixture.write(name, bytesOf(builder.build()));
+        checkTable(fixture.path(name));
+    }
+    ParadoxBuilder paradox;
+    using P = ParadoxBuilder;
+    for (const auto& [type, length] :
+         QList<std::pair<std::uint8_t, std::uint8_t>>{{P::Alpha, 10},
+                                                      {P::Date, 4},
+                                                      {P::Short, 2},
+                                                      {P::Long, 4},
+                                                      {P::Money, 8},
+                                                      {P::Number, 8},
+                                                      {P::Logical, 1},
+                                                      {P::Memo, 15},
+                                                      {P::Binary, 10},
+                                                      {P::FormattedMemo, 10},
+                                                      {P::Ole, 10},
+                                                      {P::Graphic, 10},
+                                                      {P::Time, 4},
+                                                      {P::Timestamp, 8},
+                                                      {P::AutoIncrement, 4},
+                                                      {P::Bcd, 3},
+                                                      {P::Bytes, 5}})
+        paradox.field(type, length, "F" + std::to_string(type));
+    fixture.write("P.DB", bytesOf(paradox.build()));
+    checkTable(fixture.path("P.DB"));
+#ifdef TABULIX_CORPUS
+    QDirIterator corpus(TABULIX_CORPUS, {"*.dbf", "*.DBF", "*.db", "*.DB"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+    while (corpus.hasNext()) checkTable(QFile::encodeName(corpus.next()).toStdString());
+#endif
+}
+
 void TestRowReader::xbaseValues_data() {
     QTest::addColumn<int>("version");
     QTest::addColumn<char>("type");
@@ -203,11 +315,15 @@ void TestRowReader::xbaseValues_data() {
         QTest::newRow(name) << version << type << length << decimals << stored << expected << lost;
     };
     row("text trimmed at the end only", DBase3, 'C', 8, 0, "  ab  \0\0", "text:  ab");
+    row("text padded with blanks and NULs", DBase3, 'C', 24, 0,
+        QByteArray("x  yz") + QByteArray(11, ' ') + QByteArray(8, '\0'), "text:x  yz");
     row("text all blank", DBase3, 'C', 4, 0, "    ", "text:");
     row("text from the code page", DBase3, 'C', 2, 0, "\xE9\x80", "text:\u00E9\u20AC");
     row("text holding NUL", DBase3, 'C', 3, 0, QByteArray("a\0b", 3), "null", "nul-in-text:1");
     row("number as stored", DBase3, 'N', 8, 2, "   12.50", "dec:12.50");
     row("number with no whole part", DBase3, 'N', 5, 2, "  -.5", "dec:-0.5");
+    row("number with leading zeros", DBase3, 'N', 5, 2, "00012", "dec:12");
+    row("number with a point and no places", DBase3, 'N', 4, 0, " 12.", "dec:12");
     row("number with a plus", DBase3, 'N', 5, 0, "  +17", "dec:17");
     row("wide number, no double", DBase3, 'N', 16, 0, "9007199254740993", "dec:9007199254740993");
     row("number with exponent", DBase3, 'F', 10, 0, "  1.25E+03", "dec:1250");
@@ -379,9 +495,10 @@ void TestRowReader::memos_data() {
         padded(padded(little(2, 4), 20) + little(1024, 2), 1024) +
         padded(QByteArray("\xFF\xFF\x08\x00", 4) + little(8 + 5, 4) + "hello, then junk", 1024);
     // FoxPro: 64-byte blocks from 512; type (1 text, 0 picture) and length high byte first.
-    const QByteArray fpt = padded(big(10, 4) + QByteArray(2, '\0') + big(64, 2), 512) +
+    const QByteArray fpt = padded(big(11, 4) + QByteArray(2, '\0') + big(64, 2), 512) +
                            padded(big(1, 4) + big(5, 4) + "notes", 64) +
-                           padded(big(1, 4) + big(3, 4) + QByteArray("a\0b", 3), 64);
+                           padded(big(1, 4) + big(3, 4) + QByteArray("a\0b", 3), 64) +
+                           padded(big(1, 4) + big(6, 4) + QByteArray("end\r\n\0", 6), 64);
     QTest::newRow("dBASE III, first memo")
         << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT" << dbt3 << QByteArray("1") << "text:first"
         << "";
@@ -398,6 +515,10 @@ void TestRowReader::memos_data() {
     QTest::newRow("dBASE III, pointer not a number")
         << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT" << dbt3 << QByteArray("1x") << "null"
         << "memo-pointer:1";
+    QTest::newRow("dBASE III, no end mark")
+        << int(DbfBuilder::DBase3Memo) << 0 << "T.DBT"
+        << padded(little(2, 4), 512) + QByteArray(5000, 'x') << QByteArray("1") << "null"
+        << "memo-length:1";
     QTest::newRow("dBASE III, memo file missing")
         << int(DbfBuilder::DBase3Memo) << 0 << "" << QByteArray() << QByteArray("1") << "null"
         << "memo-missing:1";
@@ -410,6 +531,9 @@ void TestRowReader::memos_data() {
     QTest::newRow("FoxPro text holding NUL")
         << int(DbfBuilder::FoxPro2Memo) << 0 << "T.FPT" << fpt << QByteArray("9") << "null"
         << "nul-in-text:1";
+    QTest::newRow("FoxPro text, NUL padding trimmed")
+        << int(DbfBuilder::FoxPro2Memo) << 0 << "T.FPT" << fpt << QByteArray("10") << "text:end\r\n"
+        << "";
     QTest::newRow("Visual FoxPro binary memo, bytes as stored")
         << int(DbfBuilder::VisualFoxPro) << int(DbfBuilder::BinaryColumn) << "T.FPT" << fpt
         << little(9, 4) << "bytes:610062"
@@ -549,6 +673,8 @@ void TestRowReader::encryptedParadox() {
 #ifdef TABULIX_CORPUS
     // Made with a known password: Id from 100000, Text row0..., Amount (money) from 12.5.
     const QString path = TABULIX_CORPUS "/px/made/pxl_encrypted_v7_secret.db";
+    if (!QFile::exists(path))
+        QSKIP("the encrypted sample table is not in the real tables' folder");
     auto readWith = [&](std::optional<std::string> password, Read& read) {
         TTable opened;
         opened.setPasswordPrompt([](const std::string&, bool) { return std::string("secret"); });

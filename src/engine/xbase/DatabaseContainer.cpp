@@ -6,11 +6,11 @@
 #include "AsciiCase.h"
 #include "ByteReader.h"
 #include "CodePage.h"
-#include "xbase/DbfHeader.h"
 #include "EngineError.h"
 #include "HeaderBytes.h"
 #include "PathParts.h"
 #include "TableFile.h"
+#include "xbase/DbfHeader.h"
 
 // The container is a Visual FoxPro table (flag byte 28 has 0x04) with one row per object:
 // OBJECTID I, PARENTID I, OBJECTTYPE C ("Table", "Field", "Index", "Relation", ...),
@@ -305,6 +305,7 @@ private:
             rules.longName = m_container.decode((*field)->name);
             rules.comment = m_container.text(properties, CommentProperty);
             rules.defaultValue = m_container.text(properties, DefaultProperty);
+            rules.defaultIsExpression = rules.defaultValue.has_value();
             rules.rule = m_container.text(properties, RuleProperty);
             m_longNames.push_back(*rules.longName);
             ++field;
@@ -328,8 +329,9 @@ private:
                 tag->candidate = true;
             }
         }
+        // The index reader matched short names; the container's long names come first.
         for (IndexFacts& index : m_facts.indexes) {
-            if (index.fields || !index.expression)
+            if (!index.expression)
                 continue;
             if (const auto column = columnOfExpression(*index.expression, m_names, m_longNames))
                 index.fields = std::vector<std::string>{m_names[*column]};
@@ -349,8 +351,9 @@ private:
             const auto parentName = properties.find(ParentTableProperty);
             if (parentName == properties.end())
                 continue;
-            const std::string parentBytes =
-                parentName->second.substr(0, parentName->second.find('\0'));
+            // The parent as written in the container, quotes included.
+            const std::string parentBytes(unquotedName(
+                std::string_view(parentName->second).substr(0, parentName->second.find('\0'))));
             ReferenceFacts reference;
             reference.table = m_container.decode(parentBytes);
             if (const auto childTag = m_container.text(properties, ChildTagProperty))
@@ -467,7 +470,7 @@ void readDatabaseContainer(const ContainerFile& container, const ContainerFile& 
         const auto path = properties.find(PathProperty);
         if (path != properties.end() &&
             equalIgnoringAsciiCase(lastComponent(path->second.substr(0, path->second.find('\0'))),
-                         tableFileName)) {
+                                   tableFileName)) {
             table = &object;
             break;
         }

@@ -28,13 +28,26 @@ std::optional<std::size_t> columnOfExpression(std::string_view expression,
     const std::string_view wanted = trimmed(expression);
     if (wanted.empty())
         return std::nullopt;
+    // A container's table names its columns by their long names in keys, and a long name may
+    // be another column's short name: long names are matched first.
+    for (std::size_t i = 0; i < longNames.size() && i < names.size(); ++i) {
+        if (!longNames[i].empty() && equalIgnoringAsciiCase(longNames[i], wanted))
+            return i;
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (equalIgnoringAsciiCase(names[i], wanted) ||
-            (i < longNames.size() && !longNames[i].empty() &&
-             equalIgnoringAsciiCase(longNames[i], wanted)))
+        if (equalIgnoringAsciiCase(names[i], wanted))
             return i;
     }
     return std::nullopt;
+}
+
+std::string_view unquotedName(std::string_view name) {
+    name = trimmed(name);
+    if (name.size() >= 2 && ((name.front() == '"' && name.back() == '"') ||
+                             (name.front() == '\'' && name.back() == '\'') ||
+                             (name.front() == '[' && name.back() == ']')))
+        name = trimmed(name.substr(1, name.size() - 2));
+    return name;
 }
 
 const IndexFacts* findTag(std::span<const IndexFacts> indexes, std::string_view tag) {

@@ -21,12 +21,16 @@ struct LinkedTable {
 // Opens the table at path for its header and index files; nothing when it cannot be read.
 using LinkedTableReader = std::function<std::optional<LinkedTable>(const std::string& path)>;
 
-// The position of the one column a key expression names, by its name as the report shows it
-// or by its long name (longNames may be empty or shorter), compared without ASCII case and
-// surrounding blanks; nothing for any other expression.
+// The position of the one column a key expression names, by its long name first (longNames
+// may be empty or shorter), else by its name as the report shows it, compared without ASCII
+// case and surrounding blanks; nothing for any other expression.
 std::optional<std::size_t> columnOfExpression(std::string_view expression,
                                               std::span<const std::string> names,
                                               std::span<const std::string> longNames = {});
+
+// A table's name as an expression may write it: without surrounding blanks, quotes or brackets
+// ("shipping methods", [shipping methods]).
+std::string_view unquotedName(std::string_view name);
 
 // The index entry whose tag is tag (without ASCII case), if any.
 const IndexFacts* findTag(std::span<const IndexFacts> indexes, std::string_view tag);

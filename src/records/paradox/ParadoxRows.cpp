@@ -329,9 +329,8 @@ private:
         if (column.kind == ValueKind::Text) {
             if (trimmedNuls(blob).empty())
                 return;  // blank: null
-            // A memo's text ends at its first NUL in some tables: trailing NULs are padding.
-            m_text.putOrLose(batch, at, row, column.facts->name, trimmedNuls(blob),
-                             value.subspan(leader));
+            // Trailing NULs are padding; an example shows the memo itself.
+            m_text.putOrLose(batch, at, row, column.facts->name, trimmedNuls(blob), blob);
             if (batch.values[at].kind == ValueKind::Text && !blob.empty() &&
                 batch.values[at].text.data() == reinterpret_cast<const char*>(m_blob.data()))
                 batch.setText(at, ValueKind::Text, batch.values[at].text);
@@ -340,12 +339,6 @@ private:
                 at, ValueKind::Bytes,
                 std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
         }
-    }
-
-    static Bytes trimmedNuls(Bytes value) {
-        std::size_t length = value.size();
-        while (length > 0 && value[length - 1] == 0) --length;
-        return value.first(length);
     }
 
     std::vector<ColumnPlan> m_columns;

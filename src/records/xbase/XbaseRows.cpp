@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,9 @@ constexpr std::uint8_t DeletedFlag = '*';
 constexpr std::uint8_t LiveFlag = ' ';
 // Records a batch holds at most, and bytes of them.
 constexpr std::size_t BatchBytes = std::size_t{256} * 1024;
+// A dBASE III memo states no length; one that runs this far without its end mark is damage,
+// not text to hold in memory.
+constexpr std::size_t MaxUnendedMemo = std::size_t{64} << 20;
 
 enum class Decode {
     Text,
@@ -247,7 +251,11 @@ private:
     Fault readToEndMark(std::uint64_t start, std::vector<std::uint8_t>& out,
                         std::string_view& code) {
         constexpr std::size_t Step = 4096;
-        for (std::uint64_t at = start; at < m_file.size();) {
+        for (std::uint64_t at = start; at < m_file.size() && at < m_noMarkFrom;) {
+            if (out.size() >= MaxUnendedMemo) {
+                code = CheckCode::MemoLength;
+                return "the memo has no end mark within 64 MiB";
+            }
             const std::size_t had = out.size();
             out.resize(had + Step);
             const std::size_t got = m_file.read(at, std::span(out).subspan(had));
@@ -262,6 +270,9 @@ private:
                 break;
             at += got;
         }
+        // A memo that starts here or further on has no end mark either: many memos that run
+        // to the end cost one look, not one each.
+        m_noMarkFrom = std::min(m_noMarkFrom, start);
         code = CheckCode::MemoLength;
         return "the memo has no end mark before the end of the memo file";
     }
@@ -269,6 +280,7 @@ private:
     CheckSource& m_file;
     MemoStyle m_style;
     std::uint64_t m_blockSize = 0;
+    std::uint64_t m_noMarkFrom = std::numeric_limits<std::uint64_t>::max();
 };
 
 MemoStyle memoStyle(const TableFacts& facts) {
@@ -441,13 +453,23 @@ private:
             lose(batch, CheckCode::BadNumber, row, column, value, fault);
             return;
         }
-        if (allBytes(trimmedText(value), ' ') || trimmedText(value).empty())
+        FieldValue& field = batch.values[at];
+        // Most numbers are written as they are stored: a view of the record does.
+        if (const std::string_view stored = decimalAsStored(value); !stored.empty()) {
+            field.kind = ValueKind::Decimal;
+            field.text = stored;
+        } else if (trimmedText(value).empty()) {
             return;
-        char* room = batch.textRoom(at, ValueKind::Decimal, MaxDecimalText);
-        const std::size_t length = plainDecimal(
-            std::string_view(reinterpret_cast<const char*>(value.data()), value.size()), room);
-        batch.shortenLast(length);
-        if (length == 0 || !fits(std::string_view(room, length), *column.facts)) {
+        } else {
+            char* room = batch.textRoom(at, ValueKind::Decimal, MaxDecimalText);
+            const std::size_t length = plainDecimal(
+                std::string_view(reinterpret_cast<const char*>(value.data()), value.size()), room);
+            batch.shortenLast(length);
+            field.text = std::string_view(room, length);  // until the arena is pointed into
+            if (length == 0)
+                field.kind = ValueKind::Null;
+        }
+        if (field.kind == ValueKind::Null || !fits(field.text, *column.facts)) {
             batch.values[at].kind = ValueKind::Null;
             lose(batch, RowCode::NumberRange, row, column, value,
                  "the number does not fit the column's digits");
@@ -509,9 +531,10 @@ private:
                                            m_memoBytes.size()));
             return;
         }
-        // Text left as it is points into the memo buffer, which the next memo overwrites.
-        const Bytes text(m_memoBytes);
-        m_text.putOrLose(batch, at, row, column.facts->name, text, value);
+        // Text left as it is points into the memo buffer, which the next memo overwrites. An
+        // example shows the memo itself.
+        const Bytes text = trimmedNuls(m_memoBytes);
+        m_text.putOrLose(batch, at, row, column.facts->name, text, text);
         if (batch.values[at].kind == ValueKind::Text &&
             batch.values[at].text.data() == reinterpret_cast<const char*>(text.data()))
             batch.setText(at, ValueKind::Text, batch.values[at].text);
@@ -535,10 +558,20 @@ public:
           m_toRead(std::min((table.size() - m_start) / facts.recordLength, facts.recordCount)),
           m_chunks(table, options.control, m_start, m_start + m_toRead * facts.recordLength,
                    std::max<std::size_t>(1, BatchBytes / facts.recordLength) * facts.recordLength) {
-        if (facts.recordCount > m_toRead)
+        const std::uint64_t held = (table.size() - m_start) / facts.recordLength;
+        if (facts.recordCount > m_toRead) {
             m_problems.addMany(CheckCode::RecordCount, 1,
                                "the header states " + std::to_string(facts.recordCount) +
                                    " records, the file holds " + std::to_string(m_toRead));
+        } else if (held > facts.recordCount) {
+            // Whole records past the count, unless the end mark says they are not records.
+            std::array<std::uint8_t, 1> next{};
+            const std::uint64_t end = m_start + facts.recordCount * facts.recordLength;
+            if (table.read(end, next) == 1 && next[0] != 0x1A)
+                m_problems.addMany(CheckCode::RecordCount, 1,
+                                   "the file holds " + std::to_string(held - facts.recordCount) +
+                                       " more whole records than the header states: not read");
+        }
     }
 
     bool fill(RowBatch& batch) override {
@@ -595,7 +628,8 @@ std::vector<ValueColumn> xbaseValueColumns(const TableFacts& facts) {
         ValueColumn value;
         const Decode decode = decodeOf(column, level7);
         value.kind = kindOf(decode);
-        if (decode == Decode::Number) {
+        if (decode == Decode::Number && column.length != 0 && column.decimals <= column.length) {
+            // As the SQL type says: numeric(length, decimals).
             value.precision = column.length;
             value.scale = column.decimals;
         } else if (decode == Decode::Currency) {
