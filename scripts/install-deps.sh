@@ -26,6 +26,9 @@ packages=(
   libsqlite3-dev
   # benchmark only: the established PostgreSQL converter that bench-export.py compares with
   pgdbf
+  # Parquet: zstd for the writer's pages, SHA-256 for the export's manifest; Node.js runs the
+  # readers that read the files back
+  libzstd-dev nettle-dev nodejs
 )
 
 missing=()
@@ -38,3 +41,9 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The Parquet tests' readers (DuckDB, hyparquet) from npm, pinned by their package-lock.json and
+# installed beside it, never globally; the program itself never needs them. Debian's own nodejs
+# comes without npm.
+command -v npm >/dev/null || apt-get install -y -qq --no-install-recommends npm
+npm ci --prefix "$(dirname "$0")/../tests/parquet" --no-audit --no-fund --loglevel=error

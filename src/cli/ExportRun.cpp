@@ -8,6 +8,7 @@
 #include "CsvWriter.h"
 #include "EngineError.h"
 #include "JsonString.h"
+#include "ParquetError.h"
 #include "RowScriptSql.h"
 #include "RunOperands.h"
 #include "SqlNames.h"
@@ -70,6 +71,10 @@ RowReadResult writeText(RowOutput& output, const TableFacts& facts, const RowTar
 ExportRun::ExportRun(const Options& options, PasswordSource passwords, StandardStreams& streams)
     : m_options(options), m_passwords(std::move(passwords)), m_streams(streams) {
     const ExportFormat format = *options.exportFormat;
+    if (format == ExportFormat::Parquet) {
+        m_parquet = std::make_unique<ParquetExport>(absolutePath(*options.output));
+        return;
+    }
     if (format != ExportFormat::Csv)
         m_sql.emplace(format == ExportFormat::Sqlite ? SqlDialect::Sqlite : SqlDialect::PostgreSql);
     if (m_sql)
@@ -108,7 +113,14 @@ void ExportRun::run() {
     }
     if (m_file)
         m_file->commit();
+    if (m_parquet)
+        m_parquet->finish();
     m_done = true;
+}
+
+void ExportRun::enterFolder(const std::string& path) {
+    if (m_walkDepth++ == 0)
+        m_walkRoot = path;
 }
 
 void ExportRun::folderFailed(const std::string& path, const std::string& message) {
@@ -120,8 +132,14 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
     try {
         exportTable(path, folder);
     } catch (const EngineError& error) {
-        m_failed = true;
-        m_streams.writeMessage(error.fault(), path);
+        tableFailed(path, error.fault());
+    } catch (const ParquetError& error) {
+        tableFailed(path, error.what());
+    } catch (const OutputFileError& error) {
+        // CSV: the run stops; Parquet: the manifest says why and the next table follows.
+        if (!m_parquet)
+            throw;
+        tableFailed(path, error.what());
     } catch (const RowValueLost& lost) {
         const CheckResult shown{0, 0, 0, {CheckProblem{lost.code, 1, {lost.example}}}, {}};
         m_streams.writeMessage(
@@ -131,6 +149,13 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
         m_streams.writeError(checkText(shown));
         throw ExportStopped();
     }
+}
+
+void ExportRun::tableFailed(const std::string& path, const std::string& message) {
+    m_failed = true;
+    m_streams.writeMessage(message, path);
+    if (m_parquet)
+        m_parquet->record(path, nullptr, std::nullopt, {}, message);
 }
 
 void ExportRun::exportTable(const std::string& path, const TableFolder* folder) {
@@ -178,7 +203,8 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
 
     ProblemList writerLost;
     RowReadResult result;
-    std::vector<std::string> brokenKeys;  // SQLite: unique indexes the rows break
+    std::optional<std::string> parquetFile;  // the file written, below the output folder
+    std::vector<std::string> brokenKeys;     // SQLite: unique indexes the rows break
     switch (*m_options.exportFormat) {
         case ExportFormat::PostgreSql: {
             m_streams.flush();
@@ -228,8 +254,15 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
             m_csvFiles.push_back(std::move(file));
             break;
         }
+        case ExportFormat::Parquet:
+            parquetFile =
+                ParquetExport::outputName(path, m_walkDepth > 0 ? m_walkRoot : std::string());
+            result = m_parquet->writeTable(path, *parquetFile, facts, target, options, writerLost);
+            break;
     }
     result.lost = joined(std::move(result.lost), writerLost.take());
+    if (m_parquet)
+        m_parquet->record(path, &facts, parquetFile, result, std::nullopt);
     reportLost(path, result, brokenKeys);
 }
 

@@ -13,6 +13,7 @@
 #include "FolderWalk.h"
 #include "Options.h"
 #include "OutputFile.h"
+#include "ParquetExport.h"
 #include "PasswordSource.h"
 #include "RowReader.h"
 #include "RowTarget.h"
@@ -40,12 +41,13 @@ public:
     bool anyFailed() const { return m_failed || m_lostValues; }
 
 private:
-    void enterFolder(const std::string&) override {}
+    void enterFolder(const std::string& path) override;
     void table(const std::string& path, const TableFolder* folder) override;
-    void leaveFolder() override {}
+    void leaveFolder() override { --m_walkDepth; }
     void folderFailed(const std::string& path, const std::string& message) override;
 
     void exportTable(const std::string& path, const TableFolder* folder);
+    void tableFailed(const std::string& path, const std::string& message);
     // The rows of one table through the writer of the run's format.
     RowReadResult writeRows(const TableFacts& facts, const RowTarget& target,
                             const RowReadOptions& options, ProblemList& writerLost);
@@ -60,6 +62,9 @@ private:
     std::unique_ptr<OutputFile> m_file;  // the script or the database
     std::optional<SqliteDatabase> m_database;
     std::vector<std::unique_ptr<OutputFile>> m_csvFiles;  // one per table, kept until the end
+    std::unique_ptr<ParquetExport> m_parquet;
+    std::string m_walkRoot;  // the folder being walked, whose tables' paths the outputs mirror
+    int m_walkDepth = 0;
     StandardOutput m_standardOutput;
     std::size_t m_tablesToStandardOutput = 0;
     bool m_failed = false;

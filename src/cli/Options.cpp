@@ -24,11 +24,13 @@ const char* const UsageText =
     "      --json            the facts as JSON, one object per table and line\n"
     "      --sql=postgresql|sqlite\n"
     "                        a CREATE TABLE statement per table\n"
-    "      --export=postgresql|sqlite|csv\n"
+    "      --export=postgresql|sqlite|csv|parquet\n"
     "                        the rows too: a PostgreSQL script (standard output unless\n"
     "                        --output names a file), a new SQLite database (--output FILE),\n"
     "                        or one CSV file per table in the folder --output names (- for\n"
-    "                        standard output, one table only); with --json a line per table\n"
+    "                        standard output, one table only), or one Parquet file per table\n"
+    "                        in the folder --output names (each at its path below the folder\n"
+    "                        given) with a manifest.jsonl; with --json a line per table\n"
     "                        says how many rows were written and which values were lost\n"
     "      --output FILE     where --export writes; never over a file that exists\n"
     "      --include-deleted with --export: deleted records too, in a column that marks them\n"
@@ -82,6 +84,8 @@ std::optional<ExportFormat> exportFormat(const std::string& name) {
         return ExportFormat::Sqlite;
     if (name == "csv")
         return ExportFormat::Csv;
+    if (name == "parquet")
+        return ExportFormat::Parquet;
     return std::nullopt;
 }
 
@@ -93,9 +97,13 @@ std::string exportConflict(const Options& options, bool formChosen) {
         return {};
     }
     if (options.check || (formChosen && options.form != OutputForm::Json))
-        return "The option --export goes with the plain form or --json, not --check, --sql or --facts";
+        return "The option --export goes with the plain form or --json, not --check, --sql or "
+               "--facts";
     if (options.output && options.output->empty())
         return "Option --output needs a file name";
+    if (*options.exportFormat == ExportFormat::Parquet &&
+        (!options.output || options.output == "-"))
+        return "The option --export=parquet needs --output FOLDER";
     if (*options.exportFormat != ExportFormat::PostgreSql && !options.output)
         return *options.exportFormat == ExportFormat::Sqlite
                    ? "The option --export=sqlite needs --output FILE"
@@ -151,7 +159,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.strict = true;
         } else if (takeValue(arguments, i, "--output", "a file or folder name", options.output,
                              parsed.usageError)) {
-        } else if (takeValue(arguments, i, "--export", "a format: postgresql, sqlite or csv",
+        } else if (takeValue(arguments, i, "--export", "a format: postgresql, sqlite, csv or parquet",
                              exported, parsed.usageError)) {
             if (!parsed.usageError.empty())
                 break;

@@ -8,7 +8,7 @@
 #include "CreateTableSql.h"
 
 enum class OutputForm { Report, ReportAndFacts, Json, Sql };
-enum class ExportFormat { PostgreSql, Sqlite, Csv };
+enum class ExportFormat { PostgreSql, Sqlite, Csv, Parquet };
 
 struct Options {
     std::vector<std::string> operands;  // tables, or folders with recursive

@@ -1,0 +1,59 @@
+#include "FileDigest.h"
+
+#include <nettle/sha2.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Reads of this size hash at the speed of the page cache; a larger buffer costs small tables
+// more in page faults than it saves.
+constexpr std::size_t ReadBytes = std::size_t{64} << 10;
+
+std::string isoTime(std::time_t seconds) {
+    std::tm parts{};
+    if (::gmtime_r(&seconds, &parts) == nullptr) {
+        return {};
+    }
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return std::string(text, length);
+}
+
+}  // namespace
+
+std::optional<ManifestFile> digestFile(const std::string& path) {
+    // "e": the descriptor is not handed to programs started meanwhile.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"),
+                                                               &std::fclose);
+    struct stat status {};
+    if (!file || ::fstat(::fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    sha256_ctx context{};
+    sha256_init(&context);
+    std::vector<std::uint8_t> buffer(ReadBytes);
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        sha256_update(&context, got, buffer.data());
+    }
+    if (std::ferror(file.get()) != 0) {
+        return std::nullopt;
+    }
+    std::uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&context, SHA256_DIGEST_SIZE, digest);
+    static constexpr char Hex[] = "0123456789abcdef";
+    ManifestFile result;
+    result.path = path;
+    result.size = static_cast<std::uint64_t>(status.st_size);
+    result.modified = isoTime(status.st_mtime);
+    for (const std::uint8_t byte : digest) {
+        result.sha256 += Hex[byte >> 4];
+        result.sha256 += Hex[byte & 0xF];
+    }
+    return result;
+}

@@ -1,0 +1,120 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "BuildInfo.h"
+#include "FactsJson.h"
+#include "FileDigest.h"
+#include "ManifestLine.h"
+#include "OutputSink.h"
+#include "ParquetError.h"
+#include "ParquetExport.h"
+#include "ParquetFileWriter.h"
+#include "ParquetRows.h"
+#include "PathParts.h"
+
+namespace {
+
+// The writer's bytes into the export's output file.
+class OutputFileSink final : public OutputSink {
+public:
+    explicit OutputFileSink(OutputFile& file) : m_file(file) {}
+    void write(std::string_view bytes) override { m_file.write(bytes); }
+
+private:
+    OutputFile& m_file;
+};
+
+constexpr std::string_view ManifestName = "manifest.jsonl";
+// The key under which a file's footer carries the table's facts, as --json gives them.
+constexpr std::string_view FactsKey = "tabulix.facts";
+
+}  // namespace
+
+ParquetExport::ParquetExport(std::string folder)
+    : m_folder(std::move(folder)),
+      m_manifest(std::make_unique<OutputFile>(pathInFolder(m_folder, ManifestName))) {}
+
+ParquetExport::~ParquetExport() {
+    if (m_finished) {
+        return;
+    }
+    for (const auto& file : m_files) file->discard();
+    m_manifest->discard();
+}
+
+std::string ParquetExport::outputName(const std::string& path, const std::string& root) {
+    std::string below(fileNameOf(path));
+    if (!root.empty() && path.size() > root.size() && path.starts_with(root)) {
+        below = path.substr(root.size());
+        while (below.starts_with('/')) below.erase(0, 1);
+    }
+    const std::size_t nameStart = below.rfind('/') + 1;  // 0 when there is no folder
+    const auto [base, extension] = splitExtension(std::string_view(below).substr(nameStart));
+    return below.substr(0, nameStart) + std::string(base) + ".parquet";
+}
+
+void ParquetExport::makeFolders(const std::string& output) {
+    for (std::size_t slash = output.find('/'); slash != std::string::npos;
+         slash = output.find('/', slash + 1)) {
+        const std::string folder = pathInFolder(m_folder, output.substr(0, slash));
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            throw OutputFileError("Cannot make the output folder: " +
+                                  std::string(std::strerror(errno)));
+        }
+    }
+}
+
+RowReadResult ParquetExport::writeTable(const std::string& path, const std::string& output,
+                                        const TableFacts& facts, const RowTarget& target,
+                                        const RowReadOptions& options, ProblemList& lost) {
+    std::vector<ParquetColumn> columns = parquetColumns(target);
+    if (columns.empty()) {
+        // Valid in the format, but the engines refuse a file without a column.
+        throw ParquetError("The table has no columns, and a Parquet file needs one");
+    }
+    makeFolders(output);
+    auto file = std::make_unique<OutputFile>(pathInFolder(m_folder, output));
+    OutputFileSink sink(*file);
+    ParquetWriterOptions writerOptions;
+    writerOptions.createdBy = "tabulix-report version " + std::string(BuildInfo::Version);
+    if (!m_compressor) {
+        m_compressor = std::make_shared<ZstdCompressor>(writerOptions.zstdLevel);
+    }
+    writerOptions.compressor = m_compressor;
+    ParquetFileWriter writer(sink, std::move(columns), writerOptions);
+    std::string factsLine = factsJson(path, facts);
+    while (factsLine.ends_with('\n')) factsLine.pop_back();
+    writer.addKeyValue(std::string(FactsKey), std::move(factsLine));
+    ParquetRows rows(writer, target, lost);
+    RowReadResult result = readRows(facts, options, rows);
+    writer.close();
+    file->commit();
+    m_files.push_back(std::move(file));
+    return result;
+}
+
+void ParquetExport::record(const std::string& path, const TableFacts* facts,
+                           const std::optional<std::string>& output, const RowReadResult& result,
+                           const std::optional<std::string>& error) {
+    ManifestEntry entry;
+    entry.path = path;
+    entry.table = digestFile(path);
+    if (facts != nullptr && facts->files.memo && facts->files.memo->found) {
+        if (auto memo = digestFile(pathInFolder(folderOf(path), facts->files.memo->name))) {
+            entry.memos.push_back(std::move(*memo));
+        }
+    }
+    entry.output = output;
+    entry.rows = result.rows;
+    entry.deleted = result.deleted;
+    entry.lost = result.lost;
+    entry.error = error;
+    m_manifest->write(manifestLine(entry));
+}
+
+void ParquetExport::finish() {
+    m_manifest->commit();
+    m_finished = true;
+}

@@ -1,0 +1,123 @@
+"""tabulix-report --export=parquet as users run it, on corpus tables copied into a tree:
+the output mirrors the tree, a table named by itself is written under its name, the file's
+footer carries the table's --json facts, a table that cannot be read leaves no file and a
+manifest line that says why, nothing is ever overwritten, and the options that do not go
+together are refused.
+Usage: check-export-cli.py TABULIX_REPORT CORPUS_FOLDER WORK_FOLDER. Prints FAIL lines."""
+
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+failures = 0
+
+
+def fail(message):
+    global failures
+    failures += 1
+    print(f'FAIL {message}')
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+def run(report, *arguments):
+    return subprocess.run([report, *arguments], capture_output=True)
+
+
+def manifest(folder):
+    """The manifest's lines by output, or by the table's name where none was written."""
+    with open(os.path.join(folder, 'manifest.jsonl'), encoding='utf-8') as lines:
+        return {entry['output'] or os.path.basename(entry['path']): entry
+                for entry in map(json.loads, lines)}
+
+
+def files_below(folder):
+    return sorted(os.path.relpath(os.path.join(at, name), folder)
+                  for at, _, names in os.walk(folder) for name in names)
+
+
+def main():
+    report, corpus, work = sys.argv[1:4]
+    harbour = os.path.join(corpus, 'companions', 'gen-harbour')
+    if not os.path.isdir(harbour):
+        print(f'skip: no corpus at {corpus}')
+        return 0
+    shutil.rmtree(work, ignore_errors=True)
+    tree = os.path.join(work, 'tree')
+    os.makedirs(os.path.join(tree, 'sub'))
+    for name in ('people.dbf', 'people.fpt'):
+        shutil.copy(os.path.join(harbour, 'cdx', name), os.path.join(tree, 'sub', name))
+    shutil.copy(os.path.join(harbour, 'cdx', 'cdxdbt.dbf'), tree)
+    shutil.copy(os.path.join(harbour, 'cdx', 'cdxdbt.dbt'), tree)
+    # A version byte the engine does not know: the table cannot be read.
+    shutil.copy(os.path.join(harbour, 'nsx', 'people.dbf'), os.path.join(tree, 'broken.dbf'))
+
+    out = os.path.join(work, 'out')
+    os.makedirs(out)
+    result = run(report, '-r', '--export=parquet', f'--output={out}', tree)
+    check(result.returncode == 1, f'-r with a broken table: exit {result.returncode}, expected 1')
+    check(files_below(out) == ['cdxdbt.parquet', 'manifest.jsonl', 'sub/people.parquet'],
+          f'-r output tree: {files_below(out)}')
+    lines = manifest(out)
+    people = lines.get('sub/people.parquet', {})
+    check(people.get('rows') == 294 and people.get('error') is None, f'people: {people}')
+    memo = os.path.join(tree, 'sub', 'people.fpt')
+    with open(memo, 'rb') as memo_file:
+        digest = hashlib.sha256(memo_file.read()).hexdigest()
+    check([m['sha256'] for m in people.get('memos', [])] == [digest], 'people: memo digest')
+    broken = lines.get('broken.dbf', {})
+    check(broken.get('output') is None and 'version byte' in (broken.get('error') or ''),
+          f'broken table: {broken}')
+
+    # The footer carries the table's facts line as --json gives it (the footer is not
+    # compressed, so its bytes stand in the file as they are).
+    facts = run(report, '--json', os.path.join(tree, 'cdxdbt.dbf')).stdout.rstrip(b'\n')
+    with open(os.path.join(out, 'cdxdbt.parquet'), 'rb') as parquet:
+        body = parquet.read()
+    check(body.startswith(b'PAR1') and body.endswith(b'PAR1'), 'cdxdbt: not framed by PAR1')
+    check(facts and facts in body, 'cdxdbt: the facts line is not in the footer')
+
+    # Never over a file: a second run into the same folder finds the manifest there.
+    again = run(report, '-r', '--export=parquet', f'--output={out}', tree)
+    check(again.returncode != 0 and b'exists' in again.stderr,
+          f'second run into the same folder: exit {again.returncode}, {again.stderr[:200]!r}')
+    check(files_below(out) == ['cdxdbt.parquet', 'manifest.jsonl', 'sub/people.parquet'],
+          'second run changed the first run\'s files')
+
+    # A table named by itself is written under its name; one whose file exists is left alone
+    # and the manifest says why, and the run goes on to the next table.
+    single = os.path.join(work, 'single')
+    os.makedirs(single)
+    with open(os.path.join(single, 'people.parquet'), 'wb') as existing:
+        existing.write(b'mine')
+    named = run(report, '--export=parquet', f'--output={single}',
+                os.path.join(tree, 'sub', 'people.dbf'), os.path.join(tree, 'cdxdbt.dbf'))
+    check(named.returncode == 1, f'existing output: exit {named.returncode}, expected 1')
+    with open(os.path.join(single, 'people.parquet'), 'rb') as existing:
+        check(existing.read() == b'mine', 'an existing file was overwritten')
+    check(files_below(single) == ['cdxdbt.parquet', 'manifest.jsonl', 'people.parquet'],
+          f'named tables: {files_below(single)}')
+    lines = manifest(single)
+    check('exists' in (lines.get('people.dbf', {}).get('error') or ''),
+          f'existing output: {lines.get("people.dbf")}')
+
+    for arguments, message in [
+        (['--export=parquet', os.path.join(tree, 'cdxdbt.dbf')], b'--export=parquet needs --output FOLDER'),
+        (['--export=parquet', '--output=-', os.path.join(tree, 'cdxdbt.dbf')], b'--export=parquet needs --output FOLDER'),
+        (['--export=parquet', f'--output={out}', '--check', os.path.join(tree, 'cdxdbt.dbf')], b'--export goes with'),
+    ]:
+        refused = run(report, *arguments)
+        check(refused.returncode == 2 and message in refused.stderr,
+              f'{arguments}: exit {refused.returncode}, {refused.stderr[:200]!r}')
+    print(f'{failures} failures')
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
