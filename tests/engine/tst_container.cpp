@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "xbase/ContainerCache.h"
 #include "xbase/DatabaseContainer.h"
@@ -686,6 +688,50 @@ private slots:
         QCOMPARE(containers.parses(), capacity + 1);
         use(2);
         QCOMPARE(containers.parses(), capacity + 2);
+    }
+
+    // Tables on two threads asking for one container at once share one parse, and its fault
+    // when it fails; a parse that failed is not kept, the next table tries again.
+    void parsesOnceForTablesAskingTogether_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("parsed") << false;
+        QTest::newRow("failed") << true;
+    }
+
+    void parsesOnceForTablesAskingTogether() {
+        QFETCH(bool, fails);
+        ContainerCache containers;
+        const ContainerKey key;
+        std::promise<void> started;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        const auto slowParse = [&]() -> ContainerCache::Parsed {
+            started.set_value();
+            released.wait();
+            if (fails)
+                throw EngineError("it is broken");
+            return {};
+        };
+        const auto quickParse = [] { return ContainerCache::Parsed(); };
+        auto first =
+            std::async(std::launch::async, [&] { (void)containers.obtain(key, slowParse); });
+        started.get_future().wait();
+        auto second =
+            std::async(std::launch::async, [&] { (void)containers.obtain(key, quickParse); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the second one waits
+        release.set_value();
+        for (auto* table : {&first, &second}) {
+            try {
+                table->get();
+                QVERIFY(!fails);
+            } catch (const EngineError& error) {
+                QVERIFY(fails);
+                QCOMPARE(text(error.fault()), QStringLiteral("it is broken"));
+            }
+        }
+        QCOMPARE(containers.parses(), std::size_t{1});
+        (void)containers.obtain(key, quickParse);
+        QCOMPARE(containers.parses(), std::size_t{fails ? 2U : 1U});
     }
 
     // A backlink is relative to the table, with backslashes, and matched without case; an

@@ -1,29 +1,35 @@
 #include "xbase/ContainerCache.h"
 
 #include <algorithm>
+#include <exception>
 
-std::shared_ptr<const ParsedContainer> ContainerCache::obtain(const ContainerKey& key,
-                                                              const Parse& parse) {
-    const auto kept = [&] {
-        return std::ranges::find(m_kept, key, &decltype(m_kept)::value_type::first);
-    };
+ContainerCache::Parsed ContainerCache::obtain(const ContainerKey& key, const Parse& parse) {
+    std::promise<Parsed> promise;
+    std::uint64_t serial = 0;
+    std::shared_future<Parsed> parsed;
     {
         const std::scoped_lock lock(m_mutex);
-        if (const auto found = kept(); found != m_kept.end()) {
+        if (const auto found = std::ranges::find(m_kept, key, &Entry::key); found != m_kept.end()) {
             m_kept.splice(m_kept.begin(), m_kept, found);
-            return found->second;
+            parsed = found->parsed;
+        } else {
+            serial = ++m_parses;
+            parsed = promise.get_future().share();
+            m_kept.push_front({key, parsed, serial});
+            if (m_kept.size() > Capacity)
+                m_kept.pop_back();
         }
-        ++m_parses;
     }
-    // Another thread may parse the same container meanwhile; the first one kept stays.
-    auto parsed = parse();
-    const std::scoped_lock lock(m_mutex);
-    if (const auto found = kept(); found != m_kept.end())
-        return found->second;
-    m_kept.emplace_front(key, parsed);
-    if (m_kept.size() > Capacity)
-        m_kept.pop_back();
-    return parsed;
+    if (serial == 0)
+        return parsed.get();  // what another table parsed, or its fault
+    try {
+        promise.set_value(parse());
+    } catch (...) {
+        promise.set_exception(std::current_exception());
+        const std::scoped_lock lock(m_mutex);
+        std::erase_if(m_kept, [serial](const Entry& entry) { return entry.serial == serial; });
+    }
+    return parsed.get();
 }
 
 std::size_t ContainerCache::parses() const {

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <utility>
 
 #include "TableFile.h"
 
@@ -26,18 +27,25 @@ public:
     // A few containers: a tree of many is read again, but never holds more than these.
     static constexpr std::size_t Capacity = 4;
 
-    using Parse = std::function<std::shared_ptr<const ParsedContainer>()>;
+    using Parsed = std::shared_ptr<const ParsedContainer>;
+    using Parse = std::function<Parsed()>;
 
     // The container kept under key, else what parse makes of it, kept (the least recently used
-    // one let go). parse runs outside the lock; what it throws is passed on and nothing kept.
-    std::shared_ptr<const ParsedContainer> obtain(const ContainerKey& key, const Parse& parse);
+    // one let go). parse runs outside the lock, once for tables that ask at the same time: they
+    // wait for it. What it throws reaches each of them, and nothing is kept.
+    Parsed obtain(const ContainerKey& key, const Parse& parse);
 
     // How many times parse was called.
     std::size_t parses() const;
 
 private:
+    struct Entry {
+        ContainerKey key;
+        std::shared_future<Parsed> parsed;
+        std::uint64_t serial;  // tells a failed parse's own entry from a later one of its key
+    };
+
     mutable std::mutex m_mutex;
-    // The latest used first.
-    std::list<std::pair<ContainerKey, std::shared_ptr<const ParsedContainer>>> m_kept;
+    std::list<Entry> m_kept;  // the latest used first
     std::size_t m_parses = 0;
 };
