@@ -178,6 +178,7 @@ ReportRun::TableResult ReportRun::reportTable(const PendingTable& pending) {
     table.setPasswordChecked(!m_options.noPassword);
     table.setEncoding(m_options.encoding);
     table.setFolder(pending.folder);
+    table.setContainerCache(&m_containers);
     control.folder = pending.folder;
     try {
         table.setTableName(pending.path);

@@ -18,6 +18,7 @@
 #include "SharedWork.h"
 #include "SqlScript.h"
 #include "StandardStreams.h"
+#include "xbase/ContainerCache.h"
 
 class ReportRun final : private FolderVisitor {
 public:
@@ -80,6 +81,7 @@ private:
     // The folders of the tables named so far, by path, and the names they hold in all.
     std::map<std::string, TableFolder> m_namedFolders;
     std::size_t m_namedFolderNames = 0;
+    ContainerCache m_containers;  // the tables of one container read it once
     std::mutex m_promptMutex;  // one password prompt at a time
     // Looked for at the first batch of several tables: there when there are two cores, a thread
     // to be had, and no password to ask at the terminal, where prompts and reports must come

@@ -13,6 +13,7 @@
 class FolderNames;
 struct TableFolder;
 class FolderListings;
+class ContainerCache;
 struct TableFileHead;
 
 class TTable final : public TableStructure {
@@ -49,6 +50,9 @@ public:
     // and those files are opened relative to it by name (TableName() still names them in
     // messages). It must outlive the opening.
     void setFolder(const TableFolder* folder) { m_folder = folder; }
+    // The database containers a run has parsed, reused for this table's; it must outlive the
+    // opening. None: the container is read for this table alone.
+    void setContainerCache(ContainerCache* containers) { m_containers = containers; }
 
 private:
     int folderFd() const;
@@ -67,6 +71,7 @@ private:
     PasswordPrompt m_passwordPrompt;
     bool m_passwordChecked = true;
     const TableFolder* m_folder = nullptr;
+    ContainerCache* m_containers = nullptr;
     bool m_readDatabase = true;  // false for a relation's parent: its container is not read
     // A relation's parent: its folder as the table that names it listed it.
     const FolderNames* m_listedNames = nullptr;

@@ -2,6 +2,7 @@
 // engine; it never writes, creates or locks anything.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -75,6 +76,21 @@ std::map<std::string, std::string> findCompanionFiles(const std::string& tablePa
 std::optional<std::string> findIgnoringCase(const std::string& path,
                                             const FolderNames* names = nullptr);
 
+// Which file, in which state: two opens with the same identity read the same bytes, as far as
+// the system can tell without reading them.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+// The identity of a companion file by its path, without opening it. Throws EngineError (without
+// the path), worded as CompanionFile's, when there is no such regular file.
+FileIdentity identifyFile(const std::string& path);
+
 // A file beside a table (an index, a container, a validity file) for reads at any offset. Each
 // read stays inside the file and counts against a budget fixed at opening, so that no companion,
 // however large or hostile, makes the engine read more than that. Nothing is ever written.
@@ -88,6 +104,8 @@ public:
     CompanionFile& operator=(const CompanionFile&) = delete;
 
     std::uint64_t size() const { return m_size; }
+    // As the file was when it was opened.
+    const FileIdentity& identity() const { return m_identity; }
     std::uint64_t bytesRead() const { return m_bytesRead; }
     // The bytes [offset, offset + count), cut where the file ends (empty past its end). Throws
     // EngineError when the budget would be overrun or the read fails.
@@ -96,6 +114,7 @@ public:
 private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    FileIdentity m_identity;
     std::uint64_t m_budget = 0;
     std::uint64_t m_bytesRead = 0;
 };

@@ -57,6 +57,11 @@ std::string openFault(int error, FileRole role) {
     }
 }
 
+FileIdentity identityOf(const struct stat& status) {
+    return {status.st_dev, status.st_ino, static_cast<std::uint64_t>(status.st_size),
+            status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
 // O_NONBLOCK keeps a FIFO or device from blocking the open; it is checked for below. Within an
 // open folder only the file name is opened, relative to it.
 int openReadOnly(const std::string& path, int folderFd) {
@@ -141,6 +146,19 @@ TableFileHead readTableHead(const std::string& path, std::size_t maxBytes, std::
     return head;
 }
 
+FileIdentity identifyFile(const std::string& path) {
+    struct stat status {};
+    int result;
+    do {
+        result = ::stat(path.c_str(), &status);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        throw EngineError(openFault(errno, FileRole::Companion));
+    if (!S_ISREG(status.st_mode))
+        throw EngineError("this is not a regular file");
+    return identityOf(status);
+}
+
 CompanionFile::CompanionFile(const std::string& path, std::uint64_t budget, int folderFd)
     : m_budget(budget) {
     m_fd = openReadOnly(path, folderFd);
@@ -152,6 +170,7 @@ CompanionFile::CompanionFile(const std::string& path, std::uint64_t budget, int 
         throw EngineError("this is not a regular file");
     }
     m_size = static_cast<std::uint64_t>(status.st_size);
+    m_identity = identityOf(status);
 }
 
 CompanionFile::~CompanionFile() {

@@ -7,9 +7,13 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
+#include "xbase/ContainerCache.h"
 #include "xbase/DatabaseContainer.h"
 #include "xbase/Dbase7Properties.h"
 #include "DbfBuilder.h"
@@ -332,6 +336,37 @@ ContainerBuilder crowdedContainer(int count) {
     return container;
 }
 
+// The shop's container with a second table, COPY (copy.dbf), of ORDERS' two columns; its long
+// name given, so that a container rewritten in place at the same size can be told apart.
+ContainerBuilder twoTableContainer(const std::string& copyName) {
+    ContainerBuilder container = shopContainer();
+    container.add({20, 1, "Table", copyName, {textProperty(Path, "copy.dbf")}, {}})
+        .add({21, 20, "Field", "orderidentifier", {}, {}})
+        .add({22, 20, "Field", "customerid", {}, {}});
+    return container;
+}
+
+TableFacts openTable(const QString& path, ContainerCache& containers) {
+    TTable table;
+    table.setContainerCache(&containers);
+    table.setTableName(QFile::encodeName(path).toStdString());
+    table.setActive(true);
+    return table.Facts();
+}
+
+// Modification times to the nanosecond, as the system compares them.
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+void setModified(const QString& path, std::filesystem::file_time_type time) {
+    std::filesystem::last_write_time(fsPath(path), time);
+}
+
+std::filesystem::file_time_type modifiedOf(const QString& path) {
+    return std::filesystem::last_write_time(fsPath(path));
+}
+
 QString corpusFolder() {
     return QStringLiteral(TABULIX_CORPUS "/companions");
 }
@@ -553,6 +588,150 @@ private slots:
         // What the container says of the columns counts only for a table it lists as it is.
         const bool columns = false;
         QCOMPARE(facts.columns[0].rules->longName.has_value(), columns);
+    }
+
+    // A run's tables of one container read it once; a container in another state (its size,
+    // its time, another file under its name, its memo) is read again, and what it says now
+    // is what the next table gets.
+    void readsAContainerAgainOnlyWhenItChanged_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("parses");
+        QTest::addColumn<QString>("copyName");
+        QTest::newRow("untouched") << "none" << 1 << "CopyLines";
+        QTest::newRow("grown") << "grown" << 2 << "CopyLines";
+        QTest::newRow("same size, newer") << "rewritten" << 2 << "CopyItems";
+        QTest::newRow("another file, same time") << "replaced" << 2 << "CopyItems";
+        QTest::newRow("memo grown") << "memo" << 2 << "CopyLines";
+    }
+
+    void readsAContainerAgainOnlyWhenItChanged() {
+        QFETCH(QString, change);
+        QFETCH(int, parses);
+        QFETCH(QString, copyName);
+        QTemporaryDir folder;
+        const QString dbc = folder.filePath("shop.dbc");
+        const QString dct = folder.filePath("shop.dct");
+        writeFile(folder.filePath("orders.dbf"), bytesOf(shopTable("shop.dbc").build()));
+        writeFile(folder.filePath("copy.dbf"), bytesOf(shopTable("shop.dbc").build()));
+        writeFile(dbc, bytesOf(twoTableContainer("CopyLines").dbc()));
+        writeFile(dct, bytesOf(twoTableContainer("CopyLines").dct()));
+        const auto written = modifiedOf(dbc);
+
+        ContainerCache containers;
+        const TableFacts orders = openTable(folder.filePath("orders.dbf"), containers);
+        QVERIFY2(orders.warnings.empty(), qPrintable(codesOf(orders).join(',')));
+        QCOMPARE(text(orders.database.value().longName.value_or("")), QStringLiteral("OrderLines"));
+
+        const ContainerBuilder renamed = twoTableContainer("CopyItems");
+        if (change == "grown") {
+            ContainerBuilder grown = twoTableContainer("CopyLines");
+            grown.add({30, 1, "Table", "Later", {}, {}});
+            writeFile(dbc, bytesOf(grown.dbc()));
+            setModified(dbc, written);
+        } else if (change == "rewritten") {
+            writeFile(dbc, bytesOf(renamed.dbc()));
+            setModified(dbc, written + std::chrono::seconds(10));
+        } else if (change == "replaced") {
+            const QString other = folder.filePath("new.dbc");
+            writeFile(other, bytesOf(renamed.dbc()));
+            setModified(other, written);
+            QVERIFY(QFile::remove(dbc) && QFile::rename(other, dbc));
+        } else if (change == "memo") {
+            Bytes memo = twoTableContainer("CopyLines").dct();
+            memo.resize(memo.size() + 64, 0);
+            writeFile(dct, bytesOf(memo));
+        }
+        const TableFacts copy = openTable(folder.filePath("copy.dbf"), containers);
+        QVERIFY2(copy.warnings.empty(), qPrintable(codesOf(copy).join(',')));
+        QCOMPARE(text(copy.database.value().longName.value_or("")), copyName);
+        QCOMPARE(copy.columns[1].rules->longName.value_or(""), std::string("customerid"));
+        QCOMPARE(containers.parses(), static_cast<std::size_t>(parses));
+    }
+
+    // Faults stay each table's own: a container that cannot be read is not kept, and is tried
+    // again (and read) once it can be.
+    void keepsNoContainerThatFailed() {
+        QTemporaryDir folder;
+        writeFile(folder.filePath("orders.dbf"), bytesOf(shopTable("shop.dbc").build()));
+        writeFile(folder.filePath("copy.dbf"), bytesOf(shopTable("shop.dbc").build()));
+        writeFile(folder.filePath("shop.dbc"), bytesOf(twoTableContainer("CopyLines").dbc()));
+        writeFile(folder.filePath("shop.dct"), QByteArray(512, '\0'));
+
+        ContainerCache containers;
+        for (const char* table : {"orders.dbf", "copy.dbf"}) {
+            const TableFacts facts = openTable(folder.filePath(table), containers);
+            QCOMPARE(codesOf(facts), QStringList{"database-unreadable"});
+            QVERIFY(text(facts.warnings[0].message).contains("no block size"));
+        }
+        writeFile(folder.filePath("shop.dct"), bytesOf(twoTableContainer("CopyLines").dct()));
+        const TableFacts copy = openTable(folder.filePath("copy.dbf"), containers);
+        QVERIFY2(copy.warnings.empty(), qPrintable(codesOf(copy).join(',')));
+        QCOMPARE(text(copy.database.value().longName.value_or("")), QStringLiteral("CopyLines"));
+        QCOMPARE(containers.parses(), std::size_t{3});
+    }
+
+    // A tree of many containers keeps only the latest few: the one used longest ago is let go
+    // and parsed again when named again; one used since stays.
+    void keepsTheLatestFewContainers() {
+        ContainerCache containers;
+        const auto use = [&](std::uint64_t inode) {
+            ContainerKey key;
+            key.container.inode = inode;
+            (void)containers.obtain(key, [] { return std::shared_ptr<const ParsedContainer>(); });
+        };
+        const std::uint64_t capacity = ContainerCache::Capacity;
+        for (std::uint64_t inode = 1; inode <= capacity; ++inode) use(inode);
+        use(1);             // now the latest
+        use(capacity + 1);  // lets 2 go
+        QCOMPARE(containers.parses(), capacity + 1);
+        use(1);
+        QCOMPARE(containers.parses(), capacity + 1);
+        use(2);
+        QCOMPARE(containers.parses(), capacity + 2);
+    }
+
+    // Tables on two threads asking for one container at once share one parse, and its fault
+    // when it fails; a parse that failed is not kept, the next table tries again.
+    void parsesOnceForTablesAskingTogether_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("parsed") << false;
+        QTest::newRow("failed") << true;
+    }
+
+    void parsesOnceForTablesAskingTogether() {
+        QFETCH(bool, fails);
+        ContainerCache containers;
+        const ContainerKey key;
+        std::promise<void> started;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        const auto slowParse = [&]() -> ContainerCache::Parsed {
+            started.set_value();
+            released.wait();
+            if (fails)
+                throw EngineError("it is broken");
+            return {};
+        };
+        const auto quickParse = [] { return ContainerCache::Parsed(); };
+        auto first =
+            std::async(std::launch::async, [&] { (void)containers.obtain(key, slowParse); });
+        started.get_future().wait();
+        auto second =
+            std::async(std::launch::async, [&] { (void)containers.obtain(key, quickParse); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the second one waits
+        release.set_value();
+        for (auto* table : {&first, &second}) {
+            try {
+                table->get();
+                QVERIFY(!fails);
+            } catch (const EngineError& error) {
+                QVERIFY(fails);
+                QCOMPARE(text(error.fault()), QStringLiteral("it is broken"));
+            }
+        }
+        QCOMPARE(containers.parses(), std::size_t{1});
+        (void)containers.obtain(key, quickParse);
+        QCOMPARE(containers.parses(), std::size_t{fails ? 2U : 1U});
     }
 
     // A backlink is relative to the table, with backslashes, and matched without case; an

@@ -78,21 +78,61 @@ std::string_view lastComponent(std::string_view path) {
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-class Container {
+// Text values end at their NUL; others are kept as they are.
+Properties readProperties(const ContainerFile& memo, std::uint32_t blockSize,
+                          const ContainerObject& object) {
+    Properties properties;
+    if (object.propertyBlock == 0)
+        return properties;
+    const std::uint64_t offset = std::uint64_t{object.propertyBlock} * blockSize;
+    const auto head = memo.read(offset, MemoBlockHeaderSize);
+    const ByteReader headReader(head);
+    const std::uint32_t length = headReader.u32be(4);
+    if (!headReader.ok() || length > MaxPropertyBytes)
+        return properties;
+    const auto bytes = memo.read(offset + MemoBlockHeaderSize, length);
+    const ByteReader reader(bytes);
+    for (std::uint64_t at = 0; reader.contains(at, PropertyEntryHeaderSize);) {
+        const std::uint32_t entry = reader.u32(at);
+        if (entry < PropertyEntryHeaderSize || !reader.contains(at, entry))
+            break;
+        const std::uint8_t id = reader.u8(at + PropertyIdOffset);
+        const auto value =
+            reader.bytes(at + PropertyEntryHeaderSize, entry - PropertyEntryHeaderSize);
+        properties[id] = std::string(value.begin(), value.end());
+        at += entry;
+    }
+    return properties;
+}
+
+// A property up to its NUL, bytes as stored.
+std::string untilNul(const std::string& value) {
+    return value.substr(0, value.find('\0'));
+}
+
+}  // namespace
+
+// The container as parsed: its objects, which are whose children, its tables by name and by
+// the file they stand in. Never changed once made, so that tables on several threads share it;
+// its objects point into one another and it is never copied.
+class ParsedContainer {
 public:
-    Container(const ContainerFile& table, const ContainerFile& memo, const TableFacts& facts)
-        : m_memo(memo), m_decoder(facts.codePage) {
+    ParsedContainer(const ContainerFile& table, const ContainerFile& memo) {
         readObjects(table);
-        readMemoHeader();
+        readMemoHeader(memo);
         for (const ContainerObject& object : m_objects) {
             if (object.id != object.parent)
                 m_children[{object.parent, object.type}].push_back(&object);
-            if (object.type == "table")
-                m_tables.try_emplace(lowerAscii(object.name), &object);
+            if (object.type != "table")
+                continue;
+            m_tables.try_emplace(lowerAscii(object.name), &object);
+            const Properties properties = readProperties(memo, m_blockSize, object);
+            if (const auto path = properties.find(PathProperty); path != properties.end())
+                m_files.try_emplace(lowerAscii(lastComponent(untilNul(path->second))), &object);
         }
     }
-
-    const std::vector<ContainerObject>& objects() const { return m_objects; }
+    ParsedContainer(const ParsedContainer&) = delete;
+    ParsedContainer& operator=(const ParsedContainer&) = delete;
 
     // The objects of one type whose parent is parent, in the container's order.
     const std::vector<const ContainerObject*>& children(std::int32_t parent,
@@ -108,56 +148,13 @@ public:
         return found == m_tables.end() ? nullptr : found->second;
     }
 
-    // Text values end at their NUL; others are kept as they are.
-    Properties properties(const ContainerObject& object) {
-        Properties properties;
-        if (object.propertyBlock == 0)
-            return properties;
-        const std::uint64_t offset = std::uint64_t{object.propertyBlock} * m_blockSize;
-        const auto head = m_memo.read(offset, MemoBlockHeaderSize);
-        const ByteReader headReader(head);
-        const std::uint32_t length = headReader.u32be(4);
-        if (!headReader.ok() || length > MaxPropertyBytes)
-            return properties;
-        const auto bytes = m_memo.read(offset + MemoBlockHeaderSize, length);
-        const ByteReader reader(bytes);
-        for (std::uint64_t at = 0; reader.contains(at, PropertyEntryHeaderSize);) {
-            const std::uint32_t entry = reader.u32(at);
-            if (entry < PropertyEntryHeaderSize || !reader.contains(at, entry))
-                break;
-            const std::uint8_t id = reader.u8(at + PropertyIdOffset);
-            const auto value =
-                reader.bytes(at + PropertyEntryHeaderSize, entry - PropertyEntryHeaderSize);
-            properties[id] = std::string(value.begin(), value.end());
-            at += entry;
-        }
-        return properties;
+    // The first table object whose stored path ends in that file name, any ASCII case.
+    const ContainerObject* tableInFile(std::string_view fileName) const {
+        const auto found = m_files.find(lowerAscii(fileName));
+        return found == m_files.end() ? nullptr : found->second;
     }
 
-    // A text property as the facts show it: up to its NUL, decoded, line breaks as blanks;
-    // nothing when absent or empty.
-    std::optional<std::string> text(const Properties& properties, PropertyId id) const {
-        const auto found = properties.find(id);
-        if (found == properties.end())
-            return std::nullopt;
-        const std::string_view raw(found->second.data(),
-                                   std::min(found->second.find('\0'), found->second.size()));
-        std::string flat;
-        for (const char c : raw) {
-            if (c == '\r' || c == '\n') {
-                if (!flat.ends_with(' '))
-                    flat += ' ';
-            } else {
-                flat += c;
-            }
-        }
-        flat = trimBlanks(flat);
-        if (flat.empty())
-            return std::nullopt;
-        return m_decoder.toUtf8(flat);
-    }
-
-    std::string decode(std::string_view bytes) const { return m_decoder.toUtf8(bytes); }
+    std::uint32_t blockSize() const { return m_blockSize; }
 
 private:
     void readObjects(const ContainerFile& table) {
@@ -217,8 +214,8 @@ private:
             throw EngineError("its records end before the header says");
     }
 
-    void readMemoHeader() {
-        const auto head = m_memo.read(0, MemoBlockHeaderSize);
+    void readMemoHeader(const ContainerFile& memo) {
+        const auto head = memo.read(0, MemoBlockHeaderSize);
         const ByteReader reader(head);
         m_blockSize =
             std::uint32_t{reader.u8(MemoBlockSizeOffset)} << 8 | reader.u8(MemoBlockSizeOffset + 1);
@@ -226,12 +223,63 @@ private:
             throw EngineError("its memo file has no block size");
     }
 
-    ContainerFile m_memo;
-    NameDecoder m_decoder;
     std::vector<ContainerObject> m_objects;
     std::map<std::pair<std::int32_t, std::string>, std::vector<const ContainerObject*>> m_children;
     std::map<std::string, const ContainerObject*> m_tables;  // by lower-case name
+    std::map<std::string, const ContainerObject*> m_files;   // by lower-case file name
     std::uint32_t m_blockSize = 0;
+};
+
+namespace {
+
+// One table's view of a parsed container: its property memos read, its names decoded in the
+// table's code page.
+class Container {
+public:
+    Container(const ParsedContainer& parsed, const ContainerFile& memo, const TableFacts& facts)
+        : m_parsed(parsed), m_memo(memo), m_decoder(facts.codePage) {}
+
+    const std::vector<const ContainerObject*>& children(std::int32_t parent,
+                                                        const std::string& type) const {
+        return m_parsed.children(parent, type);
+    }
+    const ContainerObject* tableNamed(std::string_view name) const {
+        return m_parsed.tableNamed(name);
+    }
+
+    Properties properties(const ContainerObject& object) const {
+        return readProperties(m_memo, m_parsed.blockSize(), object);
+    }
+
+    // A text property as the facts show it: up to its NUL, decoded, line breaks as blanks;
+    // nothing when absent or empty.
+    std::optional<std::string> text(const Properties& properties, PropertyId id) const {
+        const auto found = properties.find(id);
+        if (found == properties.end())
+            return std::nullopt;
+        const std::string_view raw(found->second.data(),
+                                   std::min(found->second.find('\0'), found->second.size()));
+        std::string flat;
+        for (const char c : raw) {
+            if (c == '\r' || c == '\n') {
+                if (!flat.ends_with(' '))
+                    flat += ' ';
+            } else {
+                flat += c;
+            }
+        }
+        flat = trimBlanks(flat);
+        if (flat.empty())
+            return std::nullopt;
+        return m_decoder.toUtf8(flat);
+    }
+
+    std::string decode(std::string_view bytes) const { return m_decoder.toUtf8(bytes); }
+
+private:
+    const ParsedContainer& m_parsed;
+    const ContainerFile& m_memo;
+    NameDecoder m_decoder;
 };
 
 // The long names of a table's columns, in column order.
@@ -457,36 +505,41 @@ std::string storedBacklink(std::span<const std::uint8_t> header, const TableFact
     return reader.ok() ? backlink : std::string();
 }
 
+ContainerFile containerFileOf(CompanionFile& file) {
+    return {[&file](std::uint64_t offset, std::size_t count) { return file.read(offset, count); },
+            file.size()};
+}
+
 }  // namespace
 
-void readDatabaseContainer(const ContainerFile& container, const ContainerFile& memo,
+std::shared_ptr<const ParsedContainer> parseDatabaseContainer(const ContainerFile& container,
+                                                              const ContainerFile& memo) {
+    return std::make_shared<const ParsedContainer>(container, memo);
+}
+
+void readDatabaseContainer(const ParsedContainer& parsed, const ContainerFile& memo,
                            std::string_view tableFileName, TableFacts& facts,
                            const ContainerTableReader& readTable) {
-    Container reader(container, memo, facts);
-    const ContainerObject* table = nullptr;
-    for (const ContainerObject& object : reader.objects()) {
-        if (object.type != "table")
-            continue;
-        const Properties properties = reader.properties(object);
-        const auto path = properties.find(PathProperty);
-        if (path != properties.end() &&
-            equalIgnoringAsciiCase(lastComponent(path->second.substr(0, path->second.find('\0'))),
-                                   tableFileName)) {
-            table = &object;
-            break;
-        }
-    }
+    const ContainerObject* table = parsed.tableInFile(tableFileName);
     if (!table) {
         facts.warn(WarningCode::DatabaseMismatch,
                    "the database container does not list this table");
         return;
     }
+    Container reader(parsed, memo, facts);
     TableReading(reader, facts, readTable).read(*table);
+}
+
+void readDatabaseContainer(const ContainerFile& container, const ContainerFile& memo,
+                           std::string_view tableFileName, TableFacts& facts,
+                           const ContainerTableReader& readTable) {
+    readDatabaseContainer(*parseDatabaseContainer(container, memo), memo, tableFileName, facts,
+                          readTable);
 }
 
 void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t> header,
                       TableFacts& facts, const LinkedTableReader& readLinked,
-                      FolderListings& listings) {
+                      FolderListings& listings, ContainerCache* containers) {
     if (!facts.xbase || !facts.xbase->backlink || facts.xbase->backlink->empty())
         return;
     facts.database = DatabaseFacts{*facts.xbase->backlink, false, std::nullopt, std::nullopt};
@@ -500,20 +553,40 @@ void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t
         return;
     }
     try {
-        CompanionFile containerFile(*containerPath,
-                                    FirstReadBytes + MaxHeaderBytes + MaxContainerBytes);
+        // Identities first: a container the run has parsed in this state is not opened again.
+        const FileIdentity containerIdentity = identifyFile(*containerPath);
         const auto memos = listings.companionsOf(*containerPath);
         const auto memoPath = memos.find(".dct");
         if (memoPath == memos.end())
             throw EngineError("its memo file (.dct) is missing");
-        CompanionFile memoFile(memoPath->second, MaxMemoBytes);
-        const ContainerFile container{[&](std::uint64_t offset, std::size_t count) {
-                                          return containerFile.read(offset, count);
-                                      },
-                                      containerFile.size()};
-        const ContainerFile memo{
-            [&](std::uint64_t offset, std::size_t count) { return memoFile.read(offset, count); },
-            memoFile.size()};
+        const FileIdentity memoIdentity = identifyFile(memoPath->second);
+        // Opens the memo, as it was identified, for reads within budget.
+        const auto openMemo = [&](std::uint64_t budget) {
+            auto file = std::make_unique<CompanionFile>(memoPath->second, budget);
+            if (file->identity() != memoIdentity)
+                throw EngineError("its memo file changed while it was read");
+            return file;
+        };
+        const auto parse = [&] {
+            CompanionFile containerFile(*containerPath,
+                                        FirstReadBytes + MaxHeaderBytes + MaxContainerBytes);
+            if (containerFile.identity() != containerIdentity)
+                throw EngineError("it changed while it was read");
+            // The parse looks into the memo for every table's file, on a budget of its own.
+            const auto parseMemo = openMemo(MaxMemoBytes);
+            return parseDatabaseContainer(containerFileOf(containerFile),
+                                          containerFileOf(*parseMemo));
+        };
+        const auto parsed =
+            containers ? containers->obtain({containerIdentity, memoIdentity}, parse) : parse();
+        // Opened at the first property read: a table the container does not list needs none.
+        std::unique_ptr<CompanionFile> memoFile;
+        const ContainerFile memo{[&](std::uint64_t offset, std::size_t count) {
+                                     if (!memoFile)
+                                         memoFile = openMemo(MaxMemoBytes);
+                                     return memoFile->read(offset, count);
+                                 },
+                                 memoIdentity.size};
         const std::string containerFolder = folderOf(*containerPath);
         // Tables the container lists under several names are read once.
         std::map<std::string, std::optional<LinkedTable>> linkedTables;
@@ -529,7 +602,7 @@ void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t
         };
         TableFacts read = facts;
         read.database->found = true;
-        readDatabaseContainer(container, memo, fileNameOf(tablePath), read, readTable);
+        readDatabaseContainer(*parsed, memo, fileNameOf(tablePath), read, readTable);
         facts = std::move(read);
     } catch (const EngineError& error) {
         facts.warn(WarningCode::DatabaseUnreadable,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "FolderListings.h"
 #include "TableFacts.h"
+#include "xbase/ContainerCache.h"
 #include "xbase/LinkedTable.h"
 
 // Reads of one file at any offset, cut where it ends; may throw EngineError (a budget overrun).
@@ -29,10 +31,23 @@ using ContainerTableReader = std::function<std::optional<LinkedTable>(std::strin
 // stored, any case) and fills facts.database, the columns' rules, the key marks on
 // facts.indexes (filled by the index readers before) and facts.references. Every fault is a
 // warning. header: the table's header bytes as read.
-// listings: the folders looked into, each listed once.
+// listings: the folders looked into, each listed once. containers: the containers parsed so
+// far, to reuse; none to parse the container for this table alone.
 void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t> header,
                       TableFacts& facts, const LinkedTableReader& readLinked,
-                      FolderListings& listings);
+                      FolderListings& listings, ContainerCache* containers = nullptr);
+
+// The container's objects, read once for all its tables. Throws EngineError when the container
+// cannot be read.
+std::shared_ptr<const ParsedContainer> parseDatabaseContainer(const ContainerFile& container,
+                                                              const ContainerFile& memo);
+
+// What parsed says of the table whose file name is tableFileName (bytes as on disk), its
+// properties read from memo. Throws EngineError when they cannot be read; the facts are then
+// left as they were.
+void readDatabaseContainer(const ParsedContainer& parsed, const ContainerFile& memo,
+                           std::string_view tableFileName, TableFacts& facts,
+                           const ContainerTableReader& readTable);
 
 // The reading itself, over the container and its memo, for the table whose file name is
 // tableFileName (bytes as on disk). Throws EngineError when the container cannot be read; the
