@@ -55,8 +55,9 @@ def main():
         shutil.copy(os.path.join(harbour, 'cdx', name), os.path.join(tree, 'sub', name))
     shutil.copy(os.path.join(harbour, 'cdx', 'cdxdbt.dbf'), tree)
     shutil.copy(os.path.join(harbour, 'cdx', 'cdxdbt.dbt'), tree)
-    # A version byte the engine does not know: the table cannot be read.
-    shutil.copy(os.path.join(harbour, 'nsx', 'people.dbf'), os.path.join(tree, 'broken.dbf'))
+    # Text, not a table: an unknown version byte, and no layout adds up.
+    with open(os.path.join(tree, 'broken.dbf'), 'wb') as broken_file:
+        broken_file.write(b'This is not a table at all, only a line of text that goes on.\n')
 
     out = os.path.join(work, 'out')
     os.makedirs(out)
