@@ -1,7 +1,9 @@
 #include "FileDigest.h"
 
+#include <fcntl.h>
 #include <nettle/sha2.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -27,11 +29,21 @@ std::string isoTime(std::time_t seconds) {
 }  // namespace
 
 std::optional<ManifestFile> digestFile(const std::string& path) {
-    // "e": the descriptor is not handed to programs started meanwhile.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"),
-                                                               &std::fclose);
+    // Opened without waiting, so that a pipe or a device under a table's name cannot hold the
+    // run up, and read only once it proves to be a regular file.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
     struct stat status {};
-    if (!file || ::fstat(::fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(descriptor, "rb"),
+                                                               &std::fclose);
+    if (!file) {
+        ::close(descriptor);
         return std::nullopt;
     }
     sha256_ctx context{};

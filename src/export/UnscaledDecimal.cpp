@@ -23,8 +23,12 @@ std::optional<Int128> unscaledDecimal(std::string_view text, std::uint32_t scale
         if (value != 0 || digit != '0') {
             ++digits;  // leading zeros take no room
         }
+        // Counted before the multiplication, which a 39th digit would overflow.
+        if (digits > MaxDecimalPrecision) {
+            return false;
+        }
         value = value * 10 + (digit - '0');
-        return digits <= MaxDecimalPrecision;
+        return true;
     };
     for (const char digit : whole) {
         if (!append(digit)) {

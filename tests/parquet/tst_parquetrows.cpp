@@ -45,6 +45,8 @@ void TestParquetRows::unscaled_data() {
         << "000000000000000000000000000000000000000001" << 0 << true << qint64(1);
     QTest::newRow("more fraction than scale") << "1.234" << 2 << false << qint64(0);
     QTest::newRow("39 digits") << "1" + QString(38, '0') << 0 << false << qint64(0);
+    // Past what 128 bits hold: refused before the arithmetic overflows.
+    QTest::newRow("39 nines") << QString(39, '9') << 0 << false << qint64(0);
     QTest::newRow("39 digits with the scale") << "1" + QString(37, '0') << 2 << false << qint64(0);
     QTest::newRow("empty") << "" << 0 << false << qint64(0);
     QTest::newRow("only a sign") << "-" << 0 << false << qint64(0);
