@@ -67,7 +67,7 @@ void ExportCliTest::init() {
 void ExportCliTest::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown format") << QStringList{"--export=xml"} << "unknown export format xml";
+    QTest::newRow("unknown format") << QStringList{"--export=xml"} << "Unknown export format xml";
     QTest::newRow("sqlite without a file") << QStringList{"--export=sqlite"} << "needs --output";
     QTest::newRow("csv without a folder") << QStringList{"--export=csv"} << "needs --output";
     QTest::newRow("sqlite to standard output")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -434,7 +435,7 @@ private:
                     const double milliseconds =
                         std::bit_cast<double>(bigEndianNumber(value) & ~(std::uint64_t{1} << 63));
                     field.kind = ValueKind::Timestamp;
-                    field.integer = static_cast<std::int64_t>(milliseconds + 0.5) -
+                    field.integer = std::llround(milliseconds) -
                                     YearOneOffset * MillisecondsPerDay;
                 }
                 break;
