@@ -69,8 +69,7 @@ std::string SecretLineEdit::secretUtf8() const {
     QStringEncoder encoder(QStringEncoder::Utf8);
     // Encoded straight into the string handed out, sized once: no other copy is made.
     std::string bytes(static_cast<std::size_t>(encoder.requiredSpace(m_length)), '\0');
-    const char* end =
-        encoder.appendToBuffer(bytes.data(), QStringView(m_secret.data(), m_length));
+    const char* end = encoder.appendToBuffer(bytes.data(), QStringView(m_secret.data(), m_length));
     bytes.resize(static_cast<std::size_t>(end - bytes.data()));
     return bytes;
 }

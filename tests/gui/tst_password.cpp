@@ -124,7 +124,7 @@ private slots:
             << QList<Step>{Step{QString(SecretLineEdit::MaxSecretLength + 1, QLatin1Char('x'))},
                            typed("y")}
             << QString(SecretLineEdit::MaxSecretLength, QLatin1Char('x'));
-        QTest::newRow("in place after a refusal")
+        QTest::newRow("room made at the longest")
             << QList<Step>{Step{QString(SecretLineEdit::MaxSecretLength, QLatin1Char('x'))},
                            pressed(Qt::Key_Home), pressed(Qt::Key_Delete), typed("y")}
             << QLatin1Char('y') + QString(SecretLineEdit::MaxSecretLength - 1, QLatin1Char('x'));
