@@ -45,7 +45,7 @@ std::optional<std::string> PasswordDialog::ask(const std::string& tablePath, boo
     const bool accepted = exec() == QDialog::Accepted;
     std::optional<std::string> password;
     if (accepted)
-        password = m_password->secret().toStdString();
+        password = m_password->secretUtf8();
     m_password->wipe();
     return password;
 }

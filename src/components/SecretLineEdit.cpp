@@ -2,21 +2,28 @@
 #include "SecretLineEdit.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QStringEncoder>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
 
 constexpr QChar Bullet(0x2022);
 
+// explicit_bzero: a compiler may drop a plain fill of memory that is freed right after.
 void overwrite(QString& text) {
-    text.fill(QChar(0));
+    if (!text.isEmpty() && !text.isDetached())
+        text = QString();  // shared: the other holder keeps its characters, ours are not ours
+    else
+        explicit_bzero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
     text.clear();
 }
 
@@ -33,10 +40,19 @@ bool typesText(const QKeyEvent& event) {
     return true;
 }
 
+// Text up to its first line break, CR or LF: one line, as the line edit itself would take it.
+QStringView firstLine(QStringView text) {
+    const auto lineBreak = std::find_if(text.begin(), text.end(), [](QChar character) {
+        return character == QLatin1Char('\n') || character == QLatin1Char('\r');
+    });
+    return text.first(lineBreak - text.begin());
+}
+
 }  // namespace
 
 SecretLineEdit::SecretLineEdit(QWidget* parent) : QLineEdit(parent) {
     setEchoMode(QLineEdit::Password);
+    setMaxLength(static_cast<int>(MaxSecretLength));
     // Nothing is dropped in or dragged out: a drop would pass its text through the line edit.
     setAcceptDrops(false);
     setDragEnabled(false);
@@ -45,11 +61,22 @@ SecretLineEdit::SecretLineEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 SecretLineEdit::~SecretLineEdit() {
-    overwrite(m_secret);
+    m_length = 0;
+    overwriteFrom(0);
+}
+
+std::string SecretLineEdit::secretUtf8() const {
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    // Encoded straight into the string handed out, sized once: no other copy is made.
+    std::string bytes(static_cast<std::size_t>(encoder.requiredSpace(m_length)), '\0');
+    const char* end = encoder.appendToBuffer(bytes.data(), QStringView(m_secret.data(), m_length));
+    bytes.resize(static_cast<std::size_t>(end - bytes.data()));
+    return bytes;
 }
 
 void SecretLineEdit::wipe() {
-    overwrite(m_secret);
+    m_length = 0;
+    overwriteFrom(0);
     clear();
 }
 
@@ -85,7 +112,7 @@ void SecretLineEdit::contextMenuEvent(QContextMenuEvent* event) {
         const QString name = action->objectName();
         if (name == QLatin1String("edit-paste")) {
             action->disconnect();
-            connect(action, &QAction::triggered, this, &SecretLineEdit::pasteSecret);
+            connect(action, &QAction::triggered, this, [this] { pasteSecret(); });
         } else if (name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo")) {
             action->setEnabled(false);
         } else if (name != QLatin1String("select-all")) {
@@ -96,26 +123,61 @@ void SecretLineEdit::contextMenuEvent(QContextMenuEvent* event) {
     menu->exec(event->globalPos());
 }
 
-void SecretLineEdit::insertSecret(const QString& typed) {
+void SecretLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+    // On X11 the line edit pastes the selection on a middle click into its own text, whatever
+    // its echo mode: the selection comes in here instead, as typed.
+    if (event->button() == Qt::MiddleButton) {
+        if (QGuiApplication::clipboard()->supportsSelection() &&
+            rect().contains(event->position().toPoint())) {
+            deselect();
+            pasteSecret(QClipboard::Selection);
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void SecretLineEdit::insertSecret(QStringView typed) {
     const qsizetype start = hasSelectedText() ? selectionStart() : cursorPosition();
-    const qsizetype replaced = hasSelectedText() ? selectedText().size() : 0;
-    m_secret.replace(start, replaced, typed);
+    const qsizetype replaced = hasSelectedText() ? selectionLength() : 0;
+    const qsizetype newLength = m_length - replaced + typed.size();
+    if (newLength > MaxSecretLength)
+        return;
+    const auto buffer = m_secret.begin();
+    // The characters after the replaced run move to follow the typed ones.
+    if (typed.size() < replaced)
+        std::copy(buffer + start + replaced, buffer + m_length, buffer + start + typed.size());
+    else
+        std::copy_backward(buffer + start + replaced, buffer + m_length, buffer + newLength);
+    std::copy(typed.begin(), typed.end(), buffer + start);
+    m_length = newLength;
+    overwriteFrom(m_length);
     // One bullet per character: a screen reader may say that one was typed, never which.
     insert(QString(typed.size(), Bullet));
 }
 
-void SecretLineEdit::pasteSecret() {
-    QString pasted = QGuiApplication::clipboard()->text();
-    // One line only, as the line edit itself would take it.
-    pasted = pasted.left(pasted.indexOf(QLatin1Char('\n')));
-    if (!pasted.isEmpty())
-        insertSecret(pasted);
+void SecretLineEdit::pasteSecret(QClipboard::Mode mode) {
+    QString pasted = QGuiApplication::clipboard()->text(mode);
+    const QStringView line = firstLine(pasted);
+    if (!line.isEmpty())
+        insertSecret(line);
     overwrite(pasted);
 }
 
 void SecretLineEdit::followRemoval(qsizetype lengthBefore) {
     const qsizetype removed = lengthBefore - text().size();
+    if (removed <= 0)
+        return;
     // Every removal leaves the caret where the removed run began.
-    if (removed > 0)
-        m_secret.remove(cursorPosition(), removed);
+    const auto buffer = m_secret.begin();
+    const qsizetype start = cursorPosition();
+    std::copy(buffer + start + removed, buffer + m_length, buffer + start);
+    m_length -= removed;
+    overwriteFrom(m_length);
+}
+
+void SecretLineEdit::overwriteFrom(qsizetype from) {
+    explicit_bzero(m_secret.data() + from,
+                   static_cast<std::size_t>(MaxSecretLength - from) * sizeof(QChar));
 }

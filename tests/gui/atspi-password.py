@@ -15,9 +15,11 @@ tabulix = start("ENCRYPTED.DB")
 app = application()
 failures = []
 
-field = wait_for(lambda: find(app, lambda node: node.getRole() == pyatspi.ROLE_PASSWORD_TEXT))
+field = wait_for(lambda: find(app, lambda node: node.getRole() == pyatspi.ROLE_PASSWORD_TEXT),
+                 seconds=60)
 # Keys go to the focused window: the prompt must have the keyboard before typing starts.
-if field is None or not wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED)):
+if field is None or not wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED),
+                                 seconds=60):
     tabulix.kill()
     report(["no focused password field came up"])
 
@@ -54,12 +56,23 @@ def type_clear_and_type():
     keys("Home", "shift+End", "Delete")
     type_text(password)
     typed["texts again"] = field_texts()
+    # The field's events come in order: a button taking the focus after them marks their end.
+    keys("Tab")
 
 
-events = listener.run(type_clear_and_type, seconds=3 + 0.2 * len(password))
+def button_focus(event):
+    return (event[0] == "object:state-changed:focused" and event[2] == "push button"
+            and event[3] == 1)
+
+
+events = listener.run(type_clear_and_type, stop=lambda events: button_focus(events[-1]))
+if listener.timed_out:
+    failures.append("no button took the focus after typing: later events were never seen")
+# The button's own event names it, and what follows is not the field's.
+events = events[:next((i for i, event in enumerate(events) if button_focus(event)), len(events))]
 inserted = [event for event in events if event[0] == "object:text-changed:insert"]
-if len(inserted) < len(password):
-    failures.append("typing sent %d insert events" % len(inserted))
+if len(inserted) < 3 * len(password):
+    failures.append("typing three times sent %d insert events" % len(inserted))
 for event in events:
     if exposed(event[5]):
         failures.append("event exposes the password: %r" % (event,))
@@ -71,9 +84,12 @@ for name, texts in typed.items():
 # The characters typed are the password all the same: Enter opens the table. The news comes
 # once the main window has the keyboard back: a screen reader reads the window's title then,
 # and that would cut off news said before it.
-heard = Listener(["object:state-changed:showing", "window:activate"]).run(
-    lambda: keys("Return"), stop=lambda events: any(
+after_enter = Listener(["object:state-changed:showing", "window:activate"])
+heard = after_enter.run(
+    lambda: keys("shift+Tab", "Return"), stop=lambda events: any(
         event[2] == "notification" and event[3] == 1 for event in events))
+if after_enter.timed_out:
+    failures.append("no news came after Enter")
 spoken = [event[1] for event in heard if event[2] == "notification" and event[3] == 1]
 if not spoken or not spoken[0].startswith("Structure of ENCRYPTED.DB"):
     failures.append("after Enter, heard %r" % spoken)

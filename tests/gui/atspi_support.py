@@ -78,15 +78,18 @@ def type_text(text):
 
 
 class Listener:
-    """Records the events of these kinds that reach the bus while act() runs, until stop(events)
-    says enough or the time is up. Each event is kept as (type, source name, role, detail1,
-    detail2, any_data as text)."""
+    """Records the events of these kinds that reach the bus while act() runs. With stop, listening
+    ends on the event after which stop(events) says enough; if the time runs out first, timed_out
+    is set and the check must fail, since what came later was never seen. Without stop, it ends
+    when the time is up. Each event is kept as (type, source name, role, detail1, detail2,
+    any_data as text)."""
 
     def __init__(self, kinds):
         self.kinds = kinds
         self.events = []
+        self.timed_out = False
 
-    def run(self, act, stop=lambda events: False, seconds=10):
+    def run(self, act, stop=None, seconds=60):
         def record(event):
             try:
                 source_name, role = event.source.name, event.source.getRoleName()
@@ -94,14 +97,26 @@ class Listener:
                 source_name, role = None, None
             self.events.append((event.type, source_name, role, event.detail1, event.detail2,
                                 str(event.any_data)))
-            if stop(self.events):
+            if stop is not None and stop(self.events):
                 pyatspi.Registry.stop()
+
+        timer = []
+
+        def time_up():
+            timer.clear()
+            self.timed_out = stop is not None
+            pyatspi.Registry.stop()
+            return False
 
         for kind in self.kinds:
             pyatspi.Registry.registerEventListener(record, kind)
-        GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
-        GLib.timeout_add(300, lambda: act() and False)
+        timer.append(GLib.timeout_add(int(seconds * 1000), time_up))
+        # The listeners are registered: act as soon as the loop that receives their events runs.
+        GLib.idle_add(lambda: act() and False)
         pyatspi.Registry.start()
+        # A timer left running would end the next listener's run.
+        for source in timer:
+            GLib.source_remove(source)
         for kind in self.kinds:
             pyatspi.Registry.deregisterEventListener(record, kind)
         return self.events

@@ -119,11 +119,21 @@ private slots:
         QTest::newRow("pasted at the caret") << QList<Step>{typed("ad"), pressed(Qt::Key_Left),
                                                             pressed(Qt::Key_V, Qt::ControlModifier)}
                                              << "abcd";
+        // Passwords are short: the field keeps a fixed buffer and refuses what goes beyond it.
+        QTest::newRow("beyond the longest refused")
+            << QList<Step>{Step{QString(SecretLineEdit::MaxSecretLength + 1, QLatin1Char('x'))},
+                           typed("y")}
+            << QString(SecretLineEdit::MaxSecretLength, QLatin1Char('x'));
+        QTest::newRow("room made at the longest")
+            << QList<Step>{Step{QString(SecretLineEdit::MaxSecretLength, QLatin1Char('x'))},
+                           pressed(Qt::Key_Home), pressed(Qt::Key_Delete), typed("y")}
+            << QLatin1Char('y') + QString(SecretLineEdit::MaxSecretLength - 1, QLatin1Char('x'));
     }
     void fieldEditsWhatItKeepsApart() {
         QFETCH(QList<Step>, steps);
         QFETCH(QString, secret);
-        QGuiApplication::clipboard()->setText(QStringLiteral("bc\nnot this line"));
+        // A line break as Windows writes it: neither half of it belongs to the password.
+        QGuiApplication::clipboard()->setText(QStringLiteral("bc\r\nnot this line"));
         SecretLineEdit field;
         field.show();
         QVERIFY(QTest::qWaitForWindowExposed(&field));
@@ -133,11 +143,26 @@ private slots:
             else
                 QTest::keyClick(&field, step.key, step.modifiers);
         }
-        QCOMPARE(field.secret(), secret);
+        QCOMPARE(QString::fromStdString(field.secretUtf8()), secret);
         QCOMPARE(field.text(), QString(secret.size(), QChar(0x2022)));
         field.wipe();
-        QCOMPARE(field.secret(), QString());
+        QCOMPARE(field.secretUtf8(), std::string());
         QCOMPARE(field.text(), QString());
+    }
+
+    // On X11 the line edit would paste the selection into its own text on a middle click.
+    void middleClickPastesSelectionAsTyped() {
+        if (!QGuiApplication::clipboard()->supportsSelection())
+            QSKIP("no selection on this platform: tst_password_x11 runs this on an X server");
+        QGuiApplication::clipboard()->setText(QStringLiteral("pri\r\nnot this line"),
+                                              QClipboard::Selection);
+        SecretLineEdit field;
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        typeText(field, QStringLiteral("ab"));
+        QTest::mouseClick(&field, Qt::MiddleButton);
+        QCOMPARE(QString::fromStdString(field.secretUtf8()), QStringLiteral("abpri"));
+        QCOMPARE(field.text(), QString(5, QChar(0x2022)));
     }
 
     // Get Structure, the facts, JSON and the check on one table: one prompt in all.
