@@ -69,6 +69,10 @@ stage "sanitizer tests" ctest --preset asan --no-tests=error
 # Each fuzz target for its share of the fuzzing time, from the seeds and the kept regression
 # inputs.
 mapfile -t targets < <(sed -n 's/^[[:space:]]*\(fuzz_[a-z_]*\):.*/\1/p' fuzz/CMakeLists.txt)
+if ((${#targets[@]} == 0)); then
+  echo "test.sh: no fuzz targets found in fuzz/CMakeLists.txt (lines like 'fuzz_name: ...')" >&2
+  exit 1
+fi
 share=$(( ${TABULIX_FUZZ_SECONDS:-300} / ${#targets[@]} ))
 ((share >= 10)) || share=10
 stage "fuzz build" bash -c 'cmake --preset fuzz >/dev/null && cmake --build --preset fuzz'

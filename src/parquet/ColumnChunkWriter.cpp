@@ -147,7 +147,7 @@ void ColumnChunkWriter::addPageSizes(const PageSizes& sizes) {
 
 std::size_t ColumnChunkWriter::bufferedBytes() const {
     return static_cast<std::size_t>(m_uncompressed) + m_plain.size() + m_booleans.bytes().size() +
-           m_indices.size() + m_definitionLevels.size() / 8 + m_dictionary.plainBytes().size();
+           m_indices.size() * sizeof(std::uint32_t) + m_definitionLevels.size() / 8 + m_dictionary.plainBytes().size();
 }
 
 ColumnChunkMetadata ColumnChunkWriter::finish(OutputSink& out, std::int64_t fileOffset) {

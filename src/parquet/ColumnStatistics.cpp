@@ -47,15 +47,18 @@ bool ColumnStatistics::bytesLess(std::string_view left, std::string_view right) 
 }
 
 void ColumnStatistics::addBytes(std::string_view value) {
+    // A bound is kept to one byte more than is ever written: enough to tell that it is too long,
+    // and it orders against every value that could still be written as the whole value would.
+    const std::string_view kept = value.substr(0, MaxStatisticsBytes + 1);
     if (!m_any) {
-        m_minBytes = m_maxBytes = value;
+        m_minBytes = m_maxBytes = kept;
         m_any = true;
         return;
     }
     if (bytesLess(value, m_minBytes)) {
-        m_minBytes = value;
+        m_minBytes = kept;
     } else if (bytesLess(m_maxBytes, value)) {
-        m_maxBytes = value;
+        m_maxBytes = kept;
     }
 }
 

@@ -1,7 +1,11 @@
 #include "RowReader.h"
 
-#include <future>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "CheckSource.h"
 #include "EngineError.h"
@@ -37,28 +41,98 @@ void deliver(RowBatch& batch, std::size_t columns, RowSink& sink, RowReadResult&
     result.rows += batch.size();
 }
 
-// Two batches at a time: the first decoded on a thread of its own while this thread reads
-// and decodes the second; both handed on in record order.
+// One thread for the whole run of a table, decoding a batch at a time with its own decoder:
+// a thread started for each batch would cost more than decoding a small one.
+class DecodeWorker {
+public:
+    explicit DecodeWorker(RecordDecoder& decoder)
+        : m_decoder(decoder), m_thread([this] { run(); }) {}
+    DecodeWorker(const DecodeWorker&) = delete;
+    DecodeWorker& operator=(const DecodeWorker&) = delete;
+    DecodeWorker(DecodeWorker&&) = delete;
+    DecodeWorker& operator=(DecodeWorker&&) = delete;
+
+    ~DecodeWorker() {
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    void start(RowBatch& batch) {
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_batch = &batch;
+            m_done = false;
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits for the batch started; gives what decoding it threw, if anything.
+    [[nodiscard]] std::exception_ptr finish() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_done; });
+        return std::exchange(m_error, nullptr);
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_batch != nullptr || m_stopping; });
+            if (m_batch == nullptr)
+                return;
+            RowBatch* batch = std::exchange(m_batch, nullptr);
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                m_decoder.decode(*batch);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            m_error = error;
+            m_done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    RecordDecoder& m_decoder;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    RowBatch* m_batch = nullptr;
+    bool m_done = true;
+    bool m_stopping = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;  // last: it starts once the rest is ready
+};
+
+// Two batches at a time: the first decoded on the worker while this thread reads and decodes
+// the second; both handed on in record order.
 void pump(RecordFeed& feed, RecordDecoder& first, RecordDecoder& second, std::size_t columns,
           RowSink& sink, const RowReadOptions& options, RowReadResult& result, ProblemList& lost) {
     RowBatch one;
     RowBatch two;
+    DecodeWorker worker(first);
     for (;;) {
         one.clear();
         two.clear();
         if (!feed.fill(one))
             return;
-        auto decoded = std::async(std::launch::async, [&] { first.decode(one); });
+        worker.start(one);
         bool more = false;
         try {
             more = feed.fill(two);
             if (more)
                 second.decode(two);
         } catch (...) {
-            decoded.wait();
+            (void)worker.finish();  // this thread's fault is the one reported
             throw;
         }
-        decoded.get();
+        if (const std::exception_ptr fault = worker.finish())
+            std::rethrow_exception(fault);
         takeProblems(one, lost, options.strict);
         deliver(one, columns, sink, result);
         if (!more)

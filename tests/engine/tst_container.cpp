@@ -173,7 +173,7 @@ private:
     std::uint8_t m_flags = 0x07;  // structural index, memo, database
 };
 
-std::pair<std::uint8_t, std::string> textProperty(std::uint8_t id, std::string value) {
+std::pair<std::uint8_t, std::string> textProperty(std::uint8_t id, const std::string& value) {
     return {id, value + '\0'};
 }
 
@@ -718,7 +718,8 @@ private slots:
         started.get_future().wait();
         auto second =
             std::async(std::launch::async, [&] { (void)containers.obtain(key, quickParse); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the second one waits
+        while (containers.shares() == 0)  // until the second one waits for the first's parse
+            std::this_thread::yield();
         release.set_value();
         for (auto* table : {&first, &second}) {
             try {
@@ -998,7 +999,7 @@ private slots:
             tail[at + 11] = static_cast<char>(offset);
             tail[at + 13] = static_cast<char>(width);
         };
-        const int data = tail.size();
+        const auto data = static_cast<int>(tail.size());
         tail += QByteArray("AMOUNT > 0\0CUSTOMER\0BYCUST\0CUSTID\0", 34);
         entry(0, 2, 6, data, 11);  // a constraint on the second column
         entry(1, 9, 1, 0, 0);      // no ninth column

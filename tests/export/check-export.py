@@ -5,7 +5,9 @@ ON_ERROR_STOP), the CSV file into the same server with COPY ... CSV HEADER, and 
 through Python's sqlite3. Every value loaded into PostgreSQL and SQLite is compared with an
 independent reader of the table (tests/records/independent_rows.py: dbfread for xBase, numbers
 as decimals; a reader of the layout for Paradox); the CSV must load to exactly the rows the
-script loaded. A value the export reported as lost (written as null) is accepted as null.
+script loaded. A null is accepted where the export reported a lost value in that column
+(tests/records/lost_report.py); a row count that differs fails unless the export reported damage
+to the records. A run that compares no table fails.
 
 Then the runs as a whole: each folder tree as one script (-r) loaded as one; a run stopped by
 --strict, a CSV folder holding a file of a table's name, an existing SQLite file: each ends with
@@ -29,6 +31,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'records'))
 import independent_rows  # noqa: E402
+from lost_report import LostReport  # noqa: E402
 
 
 def load_module(name, path):
@@ -43,6 +46,7 @@ check_sql = load_module('check_sql', os.path.join(HERE, 'check-sql.py'))
 compare_rows = load_module('compare_rows', os.path.join(HERE, '..', 'records', 'compare-rows.py'))
 
 failures = []
+compared = []  # the tables compared with the independent reader, one entry per comparison
 # The column the check adds to number the rows loaded into PostgreSQL.
 ORDER = 'tabulix_check_order'
 
@@ -118,16 +122,22 @@ def same_sqlite(ours, theirs, encoding):
 
 def compare(label, path, columns, ours_rows, their_rows, lost, encoding, convert, equal):
     name = os.path.basename(path)
+    compared.append(f'{label} {name}')
+    report = LostReport(lost)
     if len(ours_rows) != len(their_rows):
-        print(f'note {label} {name}: {len(ours_rows)} rows here, {len(their_rows)} there '
-              f'(lost: {sorted(lost)})')
+        line = (f'{label} {name}: {len(ours_rows)} rows here, {len(their_rows)} there '
+                f'(lost: {report})')
+        if report.explains_row_count():
+            print('note ' + line)
+        else:
+            fail(line)
     differ = 0
     for number, (ours, theirs) in enumerate(zip(ours_rows, their_rows), 1):
         for column, mine, other in zip(columns, ours, theirs):
             mine = convert(mine, column, other)
-            if equal(mine, other, encoding) or (mine is None and lost):
+            if equal(mine, other, encoding) or (name, column[0]) in compare_rows.KNOWN:
                 continue
-            if (name, column[0]) in compare_rows.KNOWN:
+            if mine is None and report.excuses_null(column[0]):
                 continue
             differ += 1
             if differ <= 3:
@@ -135,7 +145,7 @@ def compare(label, path, columns, ours_rows, their_rows, lost, encoding, convert
                      f'there {other!r:.60}')
     if not differ:
         print(f'ok   {label} {name}: {len(ours_rows)} rows, {len(columns)} columns'
-              f'{", lost " + str(sorted(lost)) if lost else ""}')
+              f'{", lost " + str(report) if lost else ""}')
     return differ
 
 
@@ -156,7 +166,7 @@ def check_table(report, server, path, work, number):
     script = os.path.join(work, f'{number}.sql')
     exported = run(report, '--export=postgresql', '--json', f'--output={script}', path)
     summary = export_json(exported)
-    lost = {problem['code'] for line in summary for problem in line['lost']}
+    lost = [problem for line in summary for problem in line['lost']]
     if exported.returncode == 1 and not summary and os.path.exists(script):
         print(f'note {os.path.basename(path)}: the table fails: '
               f'{exported.stderr.decode(errors="replace").splitlines()[0][:100]}')
@@ -296,6 +306,9 @@ def main():
             folders.append(folder)
         else:
             print(f'skip: no tables at {folder}')
+    if not folders:
+        fail('no folder of tables given: nothing to compare')
+        return 1
     server = check_sql.PostgreSql()
     if not server.available():
         print('skip: no PostgreSQL server binaries; PostgreSQL and CSV loads not checked')
@@ -314,7 +327,9 @@ def main():
     finally:
         if server:
             server.stop()
-    print(f'{len(failures)} failures')
+    if not compared:
+        fail('no table was compared with the independent reader: no tables, or none read')
+    print(f'{len(compared)} comparisons, {len(failures)} failures')
     return 1 if failures else 0
 
 

@@ -5,7 +5,8 @@ with the same values, the types DuckDB sees are the ones written, every value eq
 record reader's (tabulix_dump_rows: what the export was given) and the independent reader's
 of the row export's tests (independent_rows.py); DuckDB reads the whole tree at once, joined
 with the manifest. Where the record reader and the independent reader disagree, rows_corpus
-fails and this test notes it.
+fails and this test notes it; a row count that differs from the independent reader's fails
+unless the export reported damage to the records (tests/records/lost_report.py).
 Usage: compare-corpus.py TABULIX_REPORT DUMP_ROWS SCHEMA CORPUS_FOLDER WORK_FOLDER
 Prints FAIL lines; exits 1 when there is any."""
 
@@ -23,6 +24,7 @@ import jsonschema
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'records'))
 import independent_rows  # noqa: E402
+from lost_report import LostReport  # noqa: E402
 
 _spec = importlib.util.spec_from_file_location(
     'compare_rows', os.path.join(HERE, '..', 'records', 'compare-rows.py'))
@@ -83,7 +85,7 @@ def record_reader_rows(dump, path):
     return [[compare_rows.ours_to_python(value) for value in row['values']] for row in lines[1:-1]]
 
 
-def check_table(table, lost_codes, dump):
+def check_table(table, lost, dump):
     name = table['output']
     if 'readError' in table:
         fail(f'{name}: cannot be read back: {table["readError"]:.200}')
@@ -95,6 +97,7 @@ def check_table(table, lost_codes, dump):
     encoding = table['facts']['codePage']['name'] if table['facts'] else None
     rows = [[to_python(column, value) for column, value in zip(table['columns'], row)]
             for row in table['duckdb']]
+    lost_codes = {problem['code'] for problem in lost}
     given = record_reader_rows(dump, table['path'])
     if given is None or len(given) != len(rows):
         fail(f'{name}: {len(rows)} rows, the record reader gives '
@@ -113,12 +116,18 @@ def check_table(table, lost_codes, dump):
     except Exception as error:  # the independent reader fails on this table
         print(f'note {name}: the independent reader fails: {error!r:.120}')
         return
+    report = LostReport(lost)
     if len(theirs) != len(rows):
-        print(f'note {name}: {len(rows)} rows here, {len(theirs)} there')
+        line = f'{name}: {len(rows)} rows here, {len(theirs)} there (lost: {report})'
+        if report.explains_row_count():
+            print('note ' + line)
+        else:
+            fail(line)
     differ = 0
     for ours, their_row in zip(rows, theirs):
-        for mine, other in zip(ours, their_row):
-            if not (same(mine, other, encoding) or (mine is None and lost_codes)):
+        for column, mine, other in zip(table['columns'], ours, their_row):
+            if not (same(mine, other, encoding) or
+                    (mine is None and report.excuses_null(column['name']))):
                 differ += 1
     # The values are the record reader's (checked above): a difference here is between the two
     # readers of the records, and rows_corpus fails on it.
@@ -163,7 +172,7 @@ def main():
         if entry['error'] is None and entry['output'] is None:
             fail(f'{entry["path"]}: neither output nor error')
 
-    lost = {entry['output']: {problem['code'] for problem in entry['lost']} for entry in manifest}
+    lost = {entry['output']: entry['lost'] for entry in manifest}
     read_back = subprocess.run(['node', os.path.join(HERE, 'dump-parquet.mjs'), work],
                                capture_output=True, text=True)
     lines = read_back.stdout.splitlines()
@@ -171,6 +180,8 @@ def main():
         fail(f'dump-parquet.mjs failed: {read_back.stdout[-400:]} {read_back.stderr[-400:]}')
         return 1
     tables_read = [json.loads(line) for line in lines[:-1]]
+    if not tables_read:
+        fail('no file was read back: nothing compared')
     if len(tables_read) != len(written):
         fail(f'{len(tables_read)} files read back of {len(written)} written')
     for table in tables_read:

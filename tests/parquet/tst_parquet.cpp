@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <functional>
 
+#include "ColumnStatistics.h"
 #include "OutputSink.h"
 #include "ParquetError.h"
 #include "ParquetFileWriter.h"
@@ -34,6 +35,7 @@ Q_DECLARE_METATYPE(std::function<void(ThriftCompactWriter&)>)
 Q_DECLARE_METATYPE(std::vector<std::uint32_t>)
 Q_DECLARE_METATYPE(std::vector<ParquetColumn>)
 Q_DECLARE_METATYPE(WriterStep)
+Q_DECLARE_METATYPE(std::vector<std::string>)
 
 class TestParquet : public QObject {
     Q_OBJECT
@@ -49,6 +51,8 @@ private slots:
     void refusedSchemas();
     void refusedValues_data();
     void refusedValues();
+    void textBounds_data();
+    void textBounds();
     void failedWriteIsReported();
     void fileIsFramedByMagic();
 };
@@ -307,6 +311,49 @@ void TestParquet::failedWriteIsReported() {
         ::close(descriptor);
         QVERIFY2(QString::fromUtf8(error.what()).startsWith("cannot write the Parquet file: "),
                  error.what());
+    }
+}
+
+// Text bounds are the least and greatest bytes; a bound longer than the footer carries leaves
+// both out, whatever came before or after it, while a long value between the bounds does not.
+void TestParquet::textBounds_data() {
+    QTest::addColumn<std::vector<std::string>>("values");
+    QTest::addColumn<QByteArray>("min");  // empty: no bounds written
+    QTest::addColumn<QByteArray>("max");
+    const std::string atLimit(MaxStatisticsBytes, 'x');
+    const std::string overLimit(MaxStatisticsBytes + 1, 'x');
+    const std::string longMiddle(4 * MaxStatisticsBytes, 'm');
+    QTest::newRow("short") << std::vector<std::string>{"b", "a", "c"} << QByteArray("a")
+                           << QByteArray("c");
+    QTest::newRow("bound at the limit")
+        << std::vector<std::string>{"a", atLimit} << QByteArray("a") << bytesOf(atLimit);
+    QTest::newRow("bound one byte over")
+        << std::vector<std::string>{"a", overLimit} << QByteArray() << QByteArray();
+    QTest::newRow("long minimum first")
+        << std::vector<std::string>{longMiddle, "z"} << QByteArray() << QByteArray();
+    QTest::newRow("long value between")
+        << std::vector<std::string>{"a", "z", longMiddle, longMiddle + "z"} << QByteArray("a")
+        << QByteArray("z");
+    QTest::newRow("long maximum overtaken")
+        << std::vector<std::string>{"a", longMiddle + "a", longMiddle + "b", "n"}
+        << QByteArray("a") << QByteArray("n");
+    QTest::newRow("prefix of a long maximum")
+        << std::vector<std::string>{"a", longMiddle + "b", "mmm"} << QByteArray()
+        << QByteArray();
+}
+
+void TestParquet::textBounds() {
+    QFETCH(std::vector<std::string>, values);
+    QFETCH(QByteArray, min);
+    QFETCH(QByteArray, max);
+    ColumnStatistics statistics(ParquetColumn{"t", ColumnMeaning::String});
+    for (const std::string& value : values) statistics.addBytes(value);
+    const StatisticsValues bounds = statistics.values();
+    QCOMPARE(bounds.min.has_value(), !min.isEmpty());
+    QCOMPARE(bounds.max.has_value(), !max.isEmpty());
+    if (!min.isEmpty()) {
+        QCOMPARE(bytesOf(*bounds.min), min);
+        QCOMPARE(bytesOf(*bounds.max), max);
     }
 }
 

@@ -12,6 +12,7 @@ ContainerCache::Parsed ContainerCache::obtain(const ContainerKey& key, const Par
         if (const auto found = std::ranges::find(m_kept, key, &Entry::key); found != m_kept.end()) {
             m_kept.splice(m_kept.begin(), m_kept, found);
             parsed = found->parsed;
+            ++m_shares;
         } else {
             serial = ++m_parses;
             parsed = promise.get_future().share();
@@ -35,4 +36,9 @@ ContainerCache::Parsed ContainerCache::obtain(const ContainerKey& key, const Par
 std::size_t ContainerCache::parses() const {
     const std::scoped_lock lock(m_mutex);
     return m_parses;
+}
+
+std::size_t ContainerCache::shares() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_shares;
 }

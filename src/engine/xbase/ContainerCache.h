@@ -38,6 +38,10 @@ public:
     // How many times parse was called.
     std::size_t parses() const;
 
+    // How many times a table took what another one parsed or was still parsing: lets a test
+    // know that a table is waiting for a parse, without guessing how long that takes.
+    std::size_t shares() const;
+
 private:
     struct Entry {
         ContainerKey key;
@@ -48,4 +52,5 @@ private:
     mutable std::mutex m_mutex;
     std::list<Entry> m_kept;  // the latest used first
     std::size_t m_parses = 0;
+    std::size_t m_shares = 0;
 };
