@@ -42,6 +42,8 @@ public:
         int events[2];
         if (m_slave < 0 || ::pipe2(events, O_CLOEXEC) != 0)
             qFatal("no pseudo-terminal");
+        // Read before the program starts: once it runs, it may reach its prompt at any moment.
+        m_echoedAtStart = echoing();
         std::vector<QByteArray> argv = {program};
         for (const QByteArray& argument : arguments) argv.push_back(argument);
         std::vector<char*> argvPointers;
@@ -97,6 +99,7 @@ public:
 
     pid_t pid() const { return m_job; }
 
+    bool echoedAtStart() const { return m_echoedAtStart; }
     bool echoing() const {
         termios settings{};
         ::tcgetattr(m_slave, &settings);
@@ -150,6 +153,7 @@ private:
     pid_t m_leader = -1;
     pid_t m_job = -1;
     bool m_ended = false;
+    bool m_echoedAtStart = false;
     QByteArray m_screen;
 };
 
@@ -180,7 +184,7 @@ private slots:
     void signalAtThePromptRestoresTheTerminal() {
         QFETCH(int, signal);
         TerminalJob job(TABULIX_REPORT_COMMAND, {m_table});
-        QVERIFY(job.echoing());
+        QVERIFY(job.echoedAtStart());
         const QByteArray screen = job.readUntil(".db: ");
         QVERIFY(screen.endsWith(".db: "));
         QVERIFY(!job.echoing());
