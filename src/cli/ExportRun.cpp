@@ -118,6 +118,11 @@ void ExportRun::run() {
     m_done = true;
 }
 
+bool ExportRun::toStandardOutput() const {
+    return (*m_options.exportFormat == ExportFormat::PostgreSql && !m_file) ||
+           m_options.output == "-";
+}
+
 void ExportRun::enterFolder(const std::string& path) {
     if (m_walkDepth++ == 0)
         m_walkRoot = path;
@@ -142,10 +147,13 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
         tableFailed(path, error.what());
     } catch (const RowValueLost& lost) {
         const CheckResult shown{0, 0, 0, {CheckProblem{lost.code, 1, {lost.example}}}, {}};
-        m_streams.writeMessage(
-            "Stopped (--strict) at a value that cannot be written exactly; "
-            "nothing is kept",
-            path);
+        // A file is removed; what already went to standard output cannot be taken back.
+        m_streams.writeMessage(std::string("Stopped (--strict) at a value that cannot be written "
+                                           "exactly; ") +
+                                   (toStandardOutput() ? "what standard output already has is "
+                                                         "incomplete, do not load it"
+                                                       : "nothing is kept"),
+                               path);
         m_streams.writeError(checkText(shown));
         throw ExportStopped();
     }
@@ -226,7 +234,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
             if (!target.deletedColumn.empty())
                 m_database->execute(
                     addDeletedColumnSql(target.table, target.deletedColumn, SqlDialect::Sqlite));
-            SqliteRowWriter writer(*m_database, target);
+            SqliteRowWriter writer(*m_database, target, writerLost);
             writer.start();
             try {
                 result = readRows(facts, options, writer);
@@ -292,7 +300,7 @@ void ExportRun::reportLost(const std::string& path, const RowReadResult& result,
     }
     line += "]}}\n";
     // Standard output may carry the rows themselves.
-    if ((*m_options.exportFormat == ExportFormat::PostgreSql && !m_file) || m_options.output == "-")
+    if (toStandardOutput())
         m_streams.writeError(line);
     else
         m_streams.writeOutput(line);

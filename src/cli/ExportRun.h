@@ -54,6 +54,8 @@ private:
     void reportLost(const std::string& path, const RowReadResult& result,
                     const std::vector<std::string>& brokenKeys);
     RowOutput& scriptOutput();
+    // Whether the rows go to standard output (the PostgreSQL script or a single CSV table).
+    bool toStandardOutput() const;
 
     const Options& m_options;
     PasswordSource m_passwords;

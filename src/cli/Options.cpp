@@ -32,7 +32,9 @@ const char* const UsageText =
     "                        in the folder --output names (each at its path below the folder\n"
     "                        given) with a manifest.jsonl; with --json a line per table\n"
     "                        says how many rows were written and which values were lost\n"
-    "      --output FILE     where --export writes; never over a file that exists\n"
+    "      --output FILE|FOLDER\n"
+    "                        where --export writes: a file for postgresql and sqlite, a\n"
+    "                        folder for csv and parquet; never over a file that exists\n"
     "      --include-deleted with --export: deleted records too, in a column that marks them\n"
     "      --strict          with --export: stop at the first value that cannot be written\n"
     "                        exactly, and remove what was written\n"
@@ -165,8 +167,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                 break;
             options.exportFormat = exportFormat(*exported);
             if (!options.exportFormat)
-                parsed.usageError = "unknown export format " + readableText(*exported) +
-                                    ": postgresql, sqlite or csv";
+                parsed.usageError = "Unknown export format " + readableText(*exported) +
+                                    ": postgresql, sqlite, csv or parquet";
         } else if (takeValue(arguments, i, "--password-file", "a file name", options.passwordFile,
                              parsed.usageError) ||
                    takeValue(arguments, i, "--encoding", "a code page name", encoding,

@@ -3,21 +3,17 @@
 #include <algorithm>
 
 #include "AsciiCase.h"
+#include "SqlExpression.h"
 #include "SqlNames.h"
 #include "SqlTypes.h"
 
 namespace {
 
-// A name as a string literal: quotes doubled; the names are readable text, free of control
-// characters, and PostgreSQL reads backslashes in '' literals as they are.
+// A name or message as a string literal. Names are readable text (control characters already
+// replaced), so the literal always exists; the E'' form keeps a trailing backslash from
+// escaping the quote whatever standard_conforming_strings says.
 std::string literal(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
+    return stringLiteral(text, SqlDialect::PostgreSql).value_or("''");
 }
 
 // The end of a quoted identifier that starts text, just past its closing quote.
@@ -47,7 +43,6 @@ std::string guarded(const std::string& statement, const std::string& fallback,
            literal(warning) + ";\n  " + fallback + "\n" + moreHandlers + "END " + tag + ";\n";
 }
 
-constexpr std::string_view UniqueIndex = "CREATE UNIQUE INDEX ";
 constexpr std::string_view AddForeignKey = " ADD FOREIGN KEY ";
 
 }  // namespace

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CreateTableSql.h"
 #include "SqlScript.h"
 #include "TableFacts.h"
+
+// How the schema starts a unique index; after the rows it may have to become an ordinary one.
+inline constexpr std::string_view UniqueIndex = "CREATE UNIQUE INDEX ";
 
 // A name for the deleted-record column that none of the table's columns has (without case).
 std::string deletedColumnName(const std::vector<std::string>& columns);

@@ -67,7 +67,9 @@ void ExportCliTest::init() {
 void ExportCliTest::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown format") << QStringList{"--export=xml"} << "unknown export format xml";
+    QTest::newRow("unknown format")
+        << QStringList{"--export=xml"}
+        << "Unknown export format xml: postgresql, sqlite, csv or parquet";
     QTest::newRow("sqlite without a file") << QStringList{"--export=sqlite"} << "needs --output";
     QTest::newRow("csv without a folder") << QStringList{"--export=csv"} << "needs --output";
     QTest::newRow("sqlite to standard output")
@@ -119,9 +121,19 @@ void ExportCliTest::strictStopsAndLeavesNothing() {
         const Run run = runReport(QStringList(arguments) << "--strict" << m_table);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("Stopped (--strict)") && run.err.contains("ORDERS.DBF") &&
-                     run.err.contains("record 2, column PRICE"),
+                     run.err.contains("record 2, column PRICE") &&
+                     run.err.contains("nothing is kept"),
                  run.err.constData());
         QCOMPARE(entries(out), QStringList());
+    }
+    // What went to standard output stays there: the message must not promise otherwise.
+    for (const QStringList& arguments :
+         {QStringList{"--export=postgresql"}, QStringList{"--export=csv", "--output=-"}}) {
+        const Run run = runReport(QStringList(arguments) << "--strict" << m_table);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Stopped (--strict)") && run.err.contains("incomplete") &&
+                     !run.err.contains("nothing is kept"),
+                 run.err.constData());
     }
 }
 
