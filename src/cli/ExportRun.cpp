@@ -17,15 +17,16 @@
 
 namespace {
 
-// A table's name as a file name: no folder separator, no hidden file, never "." or "..".
-std::string csvFileName(std::string name) {
+// A table's name as the start of a file name: no folder separator, never empty, hidden,
+// "." or "..".
+std::string csvBaseName(std::string name) {
     for (char& c : name) {
         if (c == '/')
             c = '_';
     }
-    if (name.starts_with('.'))
+    if (name.empty() || name.starts_with('.'))
         name.insert(0, "_");
-    return name + ".csv";
+    return name;
 }
 
 // One list of lost values from the reader's and the writer's, codes kept once.
@@ -255,8 +256,10 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
                 result = writeText<CsvWriter>(m_standardOutput, facts, target, options, writerLost);
                 break;
             }
-            auto file = std::make_unique<OutputFile>(absolutePath(*m_options.output) + "/" +
-                                                     csvFileName(target.table));
+            // Tables of one name from different folders each get a file of their own.
+            auto file =
+                std::make_unique<OutputFile>(absolutePath(*m_options.output) + "/" +
+                                             m_csvNames.claim(csvBaseName(target.table)) + ".csv");
             result = writeText<CsvWriter>(*file, facts, target, options, writerLost);
             file->commit();
             m_csvFiles.push_back(std::move(file));

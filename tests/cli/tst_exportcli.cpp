@@ -51,6 +51,8 @@ private slots:
     void neverOverwrites_data();
     void neverOverwrites();
     void standardOutputTakesOneTable();
+    void csvFileNames_data();
+    void csvFileNames();
 
 private:
     QTemporaryDir m_folder;
@@ -179,6 +181,49 @@ void ExportCliTest::standardOutputTakesOneTable() {
     const Run run = runReport({"--export=csv", "--output=-", m_table, second});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("one table only"), run.err.constData());
+}
+
+void ExportCliTest::csvFileNames_data() {
+    QTest::addColumn<QStringList>("tables");  // below the folder walked
+    QTest::addColumn<QStringList>("files");   // in out/
+    QTest::addColumn<bool>("walk");           // -r over the folder, else the tables named
+    QTest::newRow("one name in two folders") << QStringList{"a/ORDERS.DBF", "b/ORDERS.DBF"}
+                                             << QStringList{"ORDERS.csv", "ORDERS_1.csv"} << true;
+    QTest::newRow("names differing in case only")
+        << QStringList{"a/orders.dbf", "b/ORDERS.DBF"} << QStringList{"ORDERS_1.csv", "orders.csv"}
+        << false;
+    QTest::newRow("a name starting with a dot")
+        << QStringList{"a/.ORDERS.DBF"} << QStringList{"_.ORDERS.csv"} << false;
+}
+
+// Every table of a run gets a file of its own, none of them hidden; none is refused as existing.
+void ExportCliTest::csvFileNames() {
+    QFETCH(QStringList, tables);
+    QFETCH(QStringList, files);
+    QFETCH(bool, walk);
+    const QDir walked(m_folder.filePath("walked"));
+    const QString out = m_folder.filePath("out");
+    QStringList arguments{"--export=csv", "--output=" + out};
+    if (walk)
+        arguments << "-r" << walked.path();
+    for (const QString& table : tables) {
+        QVERIFY(QDir().mkpath(QFileInfo(walked.filePath(table)).path()));
+        QVERIFY(QFile::copy(m_table, walked.filePath(table)));
+        if (!walk)
+            arguments << walked.filePath(table);
+    }
+    const Run run = runReport(arguments);
+    QCOMPARE(run.exitCode, 1);  // the lost price in each
+    QVERIFY2(!run.err.contains("exists already"), run.err.constData());
+    QStringList written = entries(out);
+    written.sort();
+    files.sort();
+    QCOMPARE(written, files);
+    for (const QString& file : files) {
+        QFile csv(out + "/" + file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(csv.readAll().startsWith("ID,PRICE,DAY\r\n1,12.25"));
+    }
 }
 
 QTEST_GUILESS_MAIN(ExportCliTest)
