@@ -141,6 +141,9 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
         tableFailed(path, error.fault());
     } catch (const ParquetError& error) {
         tableFailed(path, error.what());
+    } catch (const SqliteError& error) {
+        // The table's rows were rolled back; the other tables of the database stay.
+        tableFailed(path, std::string("SQLite refused the table: ") + error.what());
     } catch (const OutputFileError& error) {
         // CSV: the run stops; Parquet: the manifest says why and the next table follows.
         if (!m_parquet)
@@ -224,6 +227,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
                                                  SqlDialect::PostgreSql));
             result = writeText<CopyTextWriter>(output, facts, target, options, writerLost);
             output.write(continueIdentitiesSql(facts, m_sql->lastNames()) +
+                         rulesAfterRowsSql(schema.rules) +
                          keysAfterRowsSql(target.table, schema.keys, SqlDialect::PostgreSql) +
                          guardedAfterRowsSql(schema.afterRows) + "\n");
             break;

@@ -27,6 +27,11 @@ std::string addDeletedColumnSql(const std::string& table, const std::string& col
 std::string keysAfterRowsSql(const std::string& table, const std::vector<std::string>& keys,
                              SqlDialect dialect);
 
+// PostgreSQL: the columns' NOT NULL and CHECK rules that SqlScript handed over apart, each in
+// a DO block that, when the rows break it, warns: a required column then takes nulls, a check
+// holds for new rows only (NOT VALID).
+std::string rulesAfterRowsSql(const std::vector<std::string>& rules);
+
 // PostgreSQL: statements after the rows (indexes, foreign keys at the end of a run) with every
 // unique index and foreign key made so that rows breaking it give a warning, not an error: an
 // ordinary index in place of the unique one, the foreign key kept for new rows (NOT VALID).

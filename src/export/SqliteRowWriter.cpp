@@ -11,6 +11,9 @@ SqliteRowWriter::SqliteRowWriter(SqliteDatabase& database, const RowTarget& targ
 
 SqliteRowWriter::~SqliteRowWriter() {
     sqlite3_finalize(m_insert);
+    // A table that failed leaves none of its rows, and the database open for the next table.
+    if (m_inTransaction)
+        sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void SqliteRowWriter::start() {
@@ -31,6 +34,7 @@ void SqliteRowWriter::start() {
                            nullptr) != SQLITE_OK)
         throw SqliteError(sqlite3_errmsg(db));
     m_database.execute("BEGIN");
+    m_inTransaction = true;
 }
 
 void SqliteRowWriter::rows(const RowBatchView& batch) {
@@ -100,4 +104,5 @@ int SqliteRowWriter::bindLong(int place, const FieldValue& value, std::uint64_t 
 
 void SqliteRowWriter::finish() {
     m_database.execute("COMMIT");
+    m_inTransaction = false;
 }

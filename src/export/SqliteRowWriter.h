@@ -19,7 +19,7 @@ public:
 
     void start();  // the transaction begins
     void rows(const RowBatchView& batch) override;
-    void finish();  // and commits
+    void finish();  // and commits; destroyed before, the writer rolls the rows back
 
 private:
     // Binds text or bytes at place; null, and reported, when the database cannot hold them.
@@ -30,4 +30,5 @@ private:
     ProblemList& m_lost;
     sqlite3_stmt* m_insert = nullptr;
     std::string m_text;  // a date or time while it is bound
+    bool m_inTransaction = false;
 };

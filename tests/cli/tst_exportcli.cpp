@@ -3,6 +3,8 @@
 // a file that exists, nothing left behind when a run fails.
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -32,6 +34,22 @@ void writeOrders(const QString& path) {
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
+// A dBASE level 7 table whose column QTY N(4) is required, with a record that leaves it blank.
+void writeRequiredLeftEmpty(const QString& path) {
+    // The properties: a 16-byte head and one 15-byte entry, "column 1 is required".
+    std::vector<std::uint8_t> properties(16 + 15, 0);
+    properties[0] = 1;   // entries
+    properties[2] = 16;  // where they start
+    properties[12] = properties[14] = static_cast<std::uint8_t>(properties.size());
+    properties[16 + 2] = 1;  // the column
+    properties[16 + 4] = 1;  // required
+    properties[16 + 6] = 2;
+    DbfBuilder builder;
+    builder.version(DbfBuilder::Level7).field("QTY", 'N', 4).headerTail(properties);
+    builder.addRecord("   7").addRecord("    ");
+    builder.writeTo(path.toStdString());
+}
+
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -51,6 +69,7 @@ private slots:
     void neverOverwrites_data();
     void neverOverwrites();
     void standardOutputTakesOneTable();
+    void requiredColumnLeftEmptyLoads();
     void csvFileNames_data();
     void csvFileNames();
 
@@ -181,6 +200,42 @@ void ExportCliTest::standardOutputTakesOneTable() {
     const Run run = runReport({"--export=csv", "--output=-", m_table, second});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("one table only"), run.err.constData());
+}
+
+// The rows are data: a required column left empty loads as null, the rule comes after the
+// rows where the database can add it, guarded so the rows breaking it only warn.
+void ExportCliTest::requiredColumnLeftEmptyLoads() {
+    const QString table = m_folder.filePath("STOCK.DBF");
+    writeRequiredLeftEmpty(table);
+    const QString database = m_folder.filePath("out/stock.sqlite");
+    const Run sqlite = runReport({"--export=sqlite", "--output=" + database, table});
+    QCOMPARE(sqlite.exitCode, 0);
+    QVERIFY2(sqlite.err.isEmpty(), sqlite.err.constData());
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    sqlite3_stmt* select = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "SELECT count(*), sum(QTY IS NULL), sum(QTY) FROM STOCK", -1,
+                                &select, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(select), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(select, 0), 2);
+    QCOMPARE(sqlite3_column_int(select, 1), 1);
+    QCOMPARE(sqlite3_column_int(select, 2), 7);
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+
+    const Run postgres = runReport({"--export=postgresql", table});
+    QCOMPARE(postgres.exitCode, 0);
+    const QByteArray rows = "COPY \"STOCK\" (\"QTY\") FROM stdin;\n7\n\\N\n\\.\n";
+    const qsizetype copy = postgres.out.indexOf(rows);
+    QVERIFY2(copy > 0, postgres.out.constData());
+    QVERIFY(!postgres.out.left(copy).contains("NOT NULL"));
+    const QByteArray after = postgres.out.mid(copy + rows.size());
+    QVERIFY2(
+        after.startsWith("DO $tabulix$ BEGIN\n  ALTER TABLE \"STOCK\" ALTER COLUMN \"QTY\" SET "
+                         "NOT NULL;\nEXCEPTION WHEN"),
+        after.constData());
 }
 
 void ExportCliTest::csvFileNames_data() {

@@ -1144,6 +1144,47 @@ private slots:
         }
     }
 
+    // For an export the rows load before the columns' rules: CREATE TABLE holds no NOT NULL or
+    // CHECK, PostgreSQL gets them as ALTER TABLE for after the rows, SQLite's column comment
+    // says they are not enforced. The schema alone keeps them in CREATE TABLE.
+    void leavesColumnRulesForAfterTheRows_data() {
+        QTest::addColumn<SqlDialect>("dialect");
+        QTest::addColumn<QStringList>("rules");
+        QTest::newRow("PostgreSQL")
+            << SqlDialect::PostgreSql
+            << QStringList{R"(ALTER TABLE "CUSTOMER" ALTER COLUMN "QTY" SET NOT NULL;)",
+                           R"(ALTER TABLE "CUSTOMER" ADD CHECK ("QTY" >= 1 AND "QTY" <= 9);)"};
+        QTest::newRow("SQLite") << SqlDialect::Sqlite << QStringList{};
+    }
+    void leavesColumnRulesForAfterTheRows() {
+        QFETCH(SqlDialect, dialect);
+        QFETCH(QStringList, rules);
+        ColumnFacts quantity = column("QTY", 'N', ftInteger, 4);
+        quantity.rules->required = true;
+        quantity.rules->minimum = "1";
+        quantity.rules->maximum = "9";
+        const TableFacts facts = tableWith(TableFormat::Xbase, {quantity});
+        SqlScript apart(dialect);
+        apart.setKeysApart(true);
+        const SqlScript::TableStatements parts = apart.statements(facts);
+        const QString definition =
+            QString::fromStdString(parts.create).section('\n', 2, 2).section(" -- ", 0, 0);
+        QVERIFY2(definition.startsWith(R"(  "QTY" )") && !definition.contains("NOT NULL") &&
+                     !definition.contains("CHECK"),
+                 qPrintable(definition));
+        QStringList written;
+        for (const std::string& rule : parts.rules) written << QString::fromStdString(rule);
+        QCOMPARE(written, rules);
+        if (dialect == SqlDialect::Sqlite)
+            QVERIFY(parts.create.find(
+                        "required; CHECK (\"QTY\" >= 1 AND \"QTY\" <= 9) (not enforced") !=
+                    std::string::npos);
+        const std::string together = SqlScript(dialect).statements(facts).create;
+        QVERIFY(together.find(R"("QTY" )") != std::string::npos &&
+                together.find(R"( NOT NULL CHECK ("QTY" >= 1 AND "QTY" <= 9))") !=
+                    std::string::npos);
+    }
+
     void writesFactsAsReadableText() {
         ColumnFacts flags = column("_NullFlags", '0', ftUnknown, 1);
         flags.system = true;
