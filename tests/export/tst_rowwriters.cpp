@@ -101,6 +101,7 @@ private slots:
     void nulTextReportedAndNulled();
     void sqliteStorageClasses();
     void sqliteValueOverLimitLost();
+    void sqliteFailedTableRolledBack();
     void sqliteUniqueIndexBrokenByRows();
 };
 
@@ -325,6 +326,33 @@ void RowWritersTest::sqliteValueOverLimitLost() {
     QCOMPARE(sqlite3_step(select), SQLITE_ROW);  // under the limit: kept whole
     QCOMPARE(sqlite3_column_int(select, 3), 901);
     QCOMPARE(sqlite3_step(select), SQLITE_DONE);
+    sqlite3_finalize(select);
+}
+
+// A table the database refuses keeps none of its rows and leaves the database ready for the
+// next table of the run.
+void RowWritersTest::sqliteFailedTableRolledBack() {
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("failed.sqlite").toStdString();
+    QVERIFY(QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly));
+    SqliteDatabase database(path);
+    database.execute("CREATE TABLE \"orders\" (\"id\" INTEGER UNIQUE)");
+    const Batch batch{
+        1, {integer(ValueKind::Integer, 1), integer(ValueKind::Integer, 1)}, {1, 2}, {0, 0}};
+    ProblemList lost;
+    QVERIFY_THROWS_EXCEPTION(SqliteError, sqliteWrite(database, targetOf({"id"}), batch, lost));
+    database.execute("CREATE TABLE \"next\" (\"id\" INTEGER)");
+    RowTarget next = targetOf({"id"});
+    next.table = "next";
+    sqliteWrite(database, next, oneRow({integer(ValueKind::Integer, 5)}), lost);
+    sqlite3_stmt* select = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(database.handle(),
+                                "SELECT (SELECT count(*) FROM orders), (SELECT count(*) FROM next)",
+                                -1, &select, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(select), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(select, 0), 0);
+    QCOMPARE(sqlite3_column_int(select, 1), 1);
     sqlite3_finalize(select);
 }
 
