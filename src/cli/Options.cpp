@@ -159,8 +159,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.includeDeleted = true;
         } else if (argument == "--strict") {
             options.strict = true;
-        } else if (takeValue(arguments, i, "--output", "a file or folder name", options.output,
-                             parsed.usageError)) {
         } else if (takeValue(arguments, i, "--export", "a format: postgresql, sqlite, csv or parquet",
                              exported, parsed.usageError)) {
             if (!parsed.usageError.empty())
@@ -169,7 +167,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             if (!options.exportFormat)
                 parsed.usageError = "Unknown export format " + readableText(*exported) +
                                     ": postgresql, sqlite, csv or parquet";
-        } else if (takeValue(arguments, i, "--password-file", "a file name", options.passwordFile,
+        } else if (takeValue(arguments, i, "--output", "a file or folder name", options.output,
+                             parsed.usageError) ||
+                   takeValue(arguments, i, "--password-file", "a file name", options.passwordFile,
                              parsed.usageError) ||
                    takeValue(arguments, i, "--encoding", "a code page name", encoding,
                              parsed.usageError)) {

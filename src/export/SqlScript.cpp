@@ -287,7 +287,7 @@ void SqlScript::defineColumns(TableDraft& draft) const {
         const std::string defaultValue = columnDefault(plan, note);
         const std::string bounds = columnBounds(plan, note);
         if (!m_keysApart) {
-            definition += (required ? " NOT NULL" : "") + defaultValue + bounds;
+            definition.append(required ? " NOT NULL" : "").append(defaultValue).append(bounds);
         } else {
             definition += defaultValue;
             rulesApart(draft, name, required, bounds, note);
