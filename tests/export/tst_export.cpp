@@ -10,6 +10,8 @@
 #include "FactsJson.h"
 #include "FactsText.h"
 #include "JsonString.h"
+#include "RowScriptSql.h"
+#include "SqlNames.h"
 #include "SqlScript.h"
 
 namespace {
@@ -1183,6 +1185,18 @@ private slots:
         QVERIFY(together.find(R"("QTY" )") != std::string::npos &&
                 together.find(R"( NOT NULL CHECK ("QTY" >= 1 AND "QTY" <= 9))") !=
                     std::string::npos);
+    }
+
+    // The identity goes on past the rows loaded; a table named with a trailing backslash stays
+    // inside its literal whatever standard_conforming_strings says.
+    void continuesIdentitiesWhateverTheNames() {
+        TableFacts facts = tableWith(TableFormat::Xbase, {column("ID", 'I', ftAutoInc, 4)});
+        facts.columns[0].autoIncrement = AutoIncrementFacts{42, 2};
+        const SqlTableNames names{quotedIdentifier("ORDERS\\"), {quotedIdentifier("ID")}};
+        QCOMPARE(continueIdentitiesSql(facts, names),
+                 R"(SELECT setval(pg_get_serial_sequence(E'"ORDERS\\"', 'ID'), )"
+                 R"(GREATEST((SELECT max("ID")::bigint FROM "ORDERS\") + 1, 42), false);)"
+                 "\n");
     }
 
     void writesFactsAsReadableText() {
