@@ -17,15 +17,16 @@
 
 namespace {
 
-// A table's name as a file name: no folder separator, no hidden file, never "." or "..".
-std::string csvFileName(std::string name) {
+// A table's name as the start of a file name: no folder separator, never empty, hidden,
+// "." or "..".
+std::string csvBaseName(std::string name) {
     for (char& c : name) {
         if (c == '/')
             c = '_';
     }
-    if (name.starts_with('.'))
+    if (name.empty() || name.starts_with('.'))
         name.insert(0, "_");
-    return name + ".csv";
+    return name;
 }
 
 // One list of lost values from the reader's and the writer's, codes kept once.
@@ -118,6 +119,11 @@ void ExportRun::run() {
     m_done = true;
 }
 
+bool ExportRun::toStandardOutput() const {
+    return (*m_options.exportFormat == ExportFormat::PostgreSql && !m_file) ||
+           m_options.output == "-";
+}
+
 void ExportRun::enterFolder(const std::string& path) {
     if (m_walkDepth++ == 0)
         m_walkRoot = path;
@@ -135,6 +141,9 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
         tableFailed(path, error.fault());
     } catch (const ParquetError& error) {
         tableFailed(path, error.what());
+    } catch (const SqliteError& error) {
+        // The table's rows were rolled back; the other tables of the database stay.
+        tableFailed(path, std::string("SQLite refused the table: ") + error.what());
     } catch (const OutputFileError& error) {
         // CSV: the run stops; Parquet: the manifest says why and the next table follows.
         if (!m_parquet)
@@ -142,10 +151,13 @@ void ExportRun::table(const std::string& path, const TableFolder* folder) {
         tableFailed(path, error.what());
     } catch (const RowValueLost& lost) {
         const CheckResult shown{0, 0, 0, {CheckProblem{lost.code, 1, {lost.example}}}, {}};
-        m_streams.writeMessage(
-            "Stopped (--strict) at a value that cannot be written exactly; "
-            "nothing is kept",
-            path);
+        // A file is removed; what already went to standard output cannot be taken back.
+        m_streams.writeMessage(std::string("Stopped (--strict) at a value that cannot be written "
+                                           "exactly; ") +
+                                   (toStandardOutput() ? "what standard output already has is "
+                                                         "incomplete, do not load it"
+                                                       : "nothing is kept"),
+                               path);
         m_streams.writeError(checkText(shown));
         throw ExportStopped();
     }
@@ -215,6 +227,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
                                                  SqlDialect::PostgreSql));
             result = writeText<CopyTextWriter>(output, facts, target, options, writerLost);
             output.write(continueIdentitiesSql(facts, m_sql->lastNames()) +
+                         rulesAfterRowsSql(schema.rules) +
                          keysAfterRowsSql(target.table, schema.keys, SqlDialect::PostgreSql) +
                          guardedAfterRowsSql(schema.afterRows) + "\n");
             break;
@@ -226,7 +239,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
             if (!target.deletedColumn.empty())
                 m_database->execute(
                     addDeletedColumnSql(target.table, target.deletedColumn, SqlDialect::Sqlite));
-            SqliteRowWriter writer(*m_database, target);
+            SqliteRowWriter writer(*m_database, target, writerLost);
             writer.start();
             try {
                 result = readRows(facts, options, writer);
@@ -247,8 +260,10 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
                 result = writeText<CsvWriter>(m_standardOutput, facts, target, options, writerLost);
                 break;
             }
-            auto file = std::make_unique<OutputFile>(absolutePath(*m_options.output) + "/" +
-                                                     csvFileName(target.table));
+            // Tables of one name from different folders each get a file of their own.
+            auto file =
+                std::make_unique<OutputFile>(absolutePath(*m_options.output) + "/" +
+                                             m_csvNames.claim(csvBaseName(target.table)) + ".csv");
             result = writeText<CsvWriter>(*file, facts, target, options, writerLost);
             file->commit();
             m_csvFiles.push_back(std::move(file));
@@ -292,7 +307,7 @@ void ExportRun::reportLost(const std::string& path, const RowReadResult& result,
     }
     line += "]}}\n";
     // Standard output may carry the rows themselves.
-    if ((*m_options.exportFormat == ExportFormat::PostgreSql && !m_file) || m_options.output == "-")
+    if (toStandardOutput())
         m_streams.writeError(line);
     else
         m_streams.writeOutput(line);

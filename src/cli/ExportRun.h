@@ -17,6 +17,7 @@
 #include "PasswordSource.h"
 #include "RowReader.h"
 #include "RowTarget.h"
+#include "SqlNames.h"
 #include "SqlScript.h"
 #include "SqliteDatabase.h"
 #include "StandardStreams.h"
@@ -54,6 +55,8 @@ private:
     void reportLost(const std::string& path, const RowReadResult& result,
                     const std::vector<std::string>& brokenKeys);
     RowOutput& scriptOutput();
+    // Whether the rows go to standard output (the PostgreSQL script or a single CSV table).
+    bool toStandardOutput() const;
 
     const Options& m_options;
     PasswordSource m_passwords;
@@ -62,6 +65,8 @@ private:
     std::unique_ptr<OutputFile> m_file;  // the script or the database
     std::optional<SqliteDatabase> m_database;
     std::vector<std::unique_ptr<OutputFile>> m_csvFiles;  // one per table, kept until the end
+    // The CSV files' names without ".csv", within a file name's 255 bytes.
+    SqlNameSpace m_csvNames{255 - 4};
     std::unique_ptr<ParquetExport> m_parquet;
     std::string m_walkRoot;  // the folder being walked, whose tables' paths the outputs mirror
     int m_walkDepth = 0;

@@ -25,9 +25,6 @@ void appendEscaped(std::string& out, std::string_view text) {
     out.append(text.substr(plain));
 }
 
-// Output goes out in pieces about this large.
-constexpr std::size_t FlushBytes = std::size_t{256} * 1024;
-
 }  // namespace
 
 CopyTextWriter::CopyTextWriter(RowOutput& output, const RowTarget& target, ProblemList& lost)

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::size_t FlushBytes = std::size_t{256} * 1024;
-
 // One field, quoted when it must be, and always when it is empty so that it is not null.
 void appendField(std::string& out, std::string_view text) {
     if (!text.empty() && text.find_first_of(",\"\r\n") == std::string_view::npos) {

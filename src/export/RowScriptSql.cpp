@@ -3,21 +3,17 @@
 #include <algorithm>
 
 #include "AsciiCase.h"
+#include "SqlExpression.h"
 #include "SqlNames.h"
 #include "SqlTypes.h"
 
 namespace {
 
-// A name as a string literal: quotes doubled; the names are readable text, free of control
-// characters, and PostgreSQL reads backslashes in '' literals as they are.
+// A name or message as a string literal. Names are readable text (control characters already
+// replaced), so the literal always exists; the E'' form keeps a trailing backslash from
+// escaping the quote whatever standard_conforming_strings says.
 std::string literal(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
+    return stringLiteral(text, SqlDialect::PostgreSql).value_or("''");
 }
 
 // The end of a quoted identifier that starts text, just past its closing quote.
@@ -42,12 +38,12 @@ std::string guarded(const std::string& statement, const std::string& fallback,
          statement.find(tag) != std::string::npos || fallback.find(tag) != std::string::npos; ++n)
         tag = "$tabulix" + std::to_string(n) + "$";
     return "DO " + tag + " BEGIN\n  " + statement +
-           "\nEXCEPTION WHEN unique_violation OR not_null_violation OR foreign_key_violation "
+           "\nEXCEPTION WHEN unique_violation OR not_null_violation OR foreign_key_violation OR "
+           "check_violation "
            "THEN\n  RAISE WARNING '%', " +
            literal(warning) + ";\n  " + fallback + "\n" + moreHandlers + "END " + tag + ";\n";
 }
 
-constexpr std::string_view UniqueIndex = "CREATE UNIQUE INDEX ";
 constexpr std::string_view AddForeignKey = " ADD FOREIGN KEY ";
 
 }  // namespace
@@ -76,6 +72,23 @@ std::string keysAfterRowsSql(const std::string& table, const std::vector<std::st
             .append(quotedTable)
             .append(": an ordinary index in its place");
         out += guarded(alter, "CREATE " + index, warning);
+    }
+    return out;
+}
+
+std::string rulesAfterRowsSql(const std::vector<std::string>& rules) {
+    std::string out;
+    for (const std::string& rule : rules) {
+        const std::string statement = rule.substr(0, rule.size() - 1);  // without its ';'
+        const std::string what = statement.substr(std::string_view("ALTER TABLE ").size());
+        if (statement.ends_with(" SET NOT NULL"))
+            out +=
+                guarded(rule, "NULL;",
+                        "the rows leave a required column empty, so it takes nulls (" + what + ")");
+        else
+            // Not validated, it still holds for every row added or changed later.
+            out += guarded(rule, statement + " NOT VALID;",
+                           "the rows break a check: it holds for new rows only (" + what + ")");
     }
     return out;
 }

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CreateTableSql.h"
 #include "SqlScript.h"
 #include "TableFacts.h"
+
+// How the schema starts a unique index; after the rows it may have to become an ordinary one.
+inline constexpr std::string_view UniqueIndex = "CREATE UNIQUE INDEX ";
 
 // A name for the deleted-record column that none of the table's columns has (without case).
 std::string deletedColumnName(const std::vector<std::string>& columns);
@@ -22,6 +26,11 @@ std::string addDeletedColumnSql(const std::string& table, const std::string& col
 // rows break it).
 std::string keysAfterRowsSql(const std::string& table, const std::vector<std::string>& keys,
                              SqlDialect dialect);
+
+// PostgreSQL: the columns' NOT NULL and CHECK rules that SqlScript handed over apart, each in
+// a DO block that, when the rows break it, warns: a required column then takes nulls, a check
+// holds for new rows only (NOT VALID).
+std::string rulesAfterRowsSql(const std::vector<std::string>& rules);
 
 // PostgreSQL: statements after the rows (indexes, foreign keys at the end of a run) with every
 // unique index and foreign key made so that rows breaking it give a warning, not an error: an

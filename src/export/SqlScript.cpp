@@ -145,7 +145,7 @@ std::string SqlScript::table(const TableFacts& facts) {
 }
 
 SqlScript::TableStatements SqlScript::statements(const TableFacts& facts) {
-    TableDraft draft{facts, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    TableDraft draft{facts, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     nameTable(draft);
     planColumns(draft);
     m_lastNames.table = draft.known.identifier;
@@ -157,6 +157,7 @@ SqlScript::TableStatements SqlScript::statements(const TableFacts& facts) {
         return {fileComment +
                     comment(draft.claimedName + " has no columns, and SQLite cannot create a table "
                                                 "without any"),
+                {},
                 {},
                 {}};
     defineColumns(draft);
@@ -174,7 +175,7 @@ SqlScript::TableStatements SqlScript::statements(const TableFacts& facts) {
         draft.constraints.erase(key, draft.constraints.end());
     }
     TableStatements out{fileComment + draft.leadingComments + createTable(draft) + draft.comments,
-                        draft.indexes + draft.references, std::move(keys)};
+                        draft.indexes + draft.references, std::move(keys), std::move(draft.rules)};
     // A walk may hold many thousand tables: only a table with a key can be a parent, and only a
     // child still waiting for its foreign keys needs its columns later.
     if (draft.known.uniqueKeys.empty() &&
@@ -282,10 +283,15 @@ void SqlScript::defineColumns(TableDraft& draft) const {
         };
         if (plan.type.keptAsText)
             note += "; kept as text: more digits than SQLite's numbers hold exactly";
-        if (rules.required == true)
-            definition += " NOT NULL";
-        definition += columnDefault(plan, note);
-        definition += columnBounds(plan, note);
+        const bool required = rules.required == true;
+        const std::string defaultValue = columnDefault(plan, note);
+        const std::string bounds = columnBounds(plan, note);
+        if (!m_keysApart) {
+            definition.append(required ? " NOT NULL" : "").append(defaultValue).append(bounds);
+        } else {
+            definition += defaultValue;
+            rulesApart(draft, name, required, bounds, note);
+        }
         if (rules.rule)
             addNote("rule", *rules.rule);
         if (rules.picture)
@@ -307,6 +313,26 @@ void SqlScript::defineColumns(TableDraft& draft) const {
         }
         draft.lines.emplace_back(std::move(definition), std::move(note));
     }
+}
+
+// A column's NOT NULL and CHECK for rows loaded before them: PostgreSQL adds them after the
+// rows; SQLite cannot, so its column says in its comment what was left out.
+void SqlScript::rulesApart(TableDraft& draft, const std::string& column, bool required,
+                           const std::string& bounds, std::string& note) const {
+    const std::string alter = "ALTER TABLE " + draft.known.identifier;
+    if (m_dialect == SqlDialect::PostgreSql) {
+        if (required)
+            draft.rules.push_back(alter + " ALTER COLUMN " + column + " SET NOT NULL;");
+        if (!bounds.empty())
+            draft.rules.push_back(alter + " ADD" + bounds + ";");
+        return;
+    }
+    if (required)
+        note += "; required";
+    if (!bounds.empty())
+        note += ";" + bounds;
+    if (required || !bounds.empty())
+        note += " (not enforced: SQLite adds no rule after the rows, which are kept as they are)";
 }
 
 // " DEFAULT value", or nothing and the default in the column's comment.

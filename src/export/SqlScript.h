@@ -33,6 +33,10 @@ public:
         // With keys apart: the primary and unique keys as constraint clauses ("CONSTRAINT name
         // UNIQUE (...)"), left out of CREATE TABLE for rows that may break them.
         std::vector<std::string> keys;
+        // With keys apart, PostgreSQL: the columns' NOT NULL and CHECK rules as ALTER TABLE
+        // statements, for after the rows (SQLite cannot add them later: its export leaves them
+        // out).
+        std::vector<std::string> rules;
     };
 
     explicit SqlScript(SqlDialect dialect);
@@ -43,7 +47,8 @@ public:
     std::string table(const TableFacts& facts);
     // What comes after the last table: PostgreSQL's foreign keys; empty when there are none.
     std::string end();
-    // Keys left out of CREATE TABLE and handed over apart (for loading rows first).
+    // Keys, NOT NULL and CHECK left out of CREATE TABLE and handed over apart (for loading
+    // rows first: the rows are data, kept whether or not they keep the rules).
     void setKeysApart(bool apart) { m_keysApart = apart; }
     // The names of the table that table() wrote last.
     const SqlTableNames& lastNames() const { return m_lastNames; }
@@ -89,12 +94,15 @@ private:
         std::string references;  // foreign keys not written, as comments
         std::string comments;    // PostgreSQL's COMMENT ON
         std::string leadingComments;
+        std::vector<std::string> rules;  // TableStatements::rules
     };
 
     void nameTable(TableDraft& draft);
     void planColumns(TableDraft& draft) const;
     SqlColumnLookup columnLookup(const TableDraft& draft, bool longNamesFirst) const;
     void defineColumns(TableDraft& draft) const;
+    void rulesApart(TableDraft& draft, const std::string& column, bool required,
+                    const std::string& bounds, std::string& note) const;
     std::string columnDefault(const SqlColumnPlan& column, std::string& note) const;
     std::string columnBounds(const SqlColumnPlan& column, std::string& note) const;
     void writeKeysAndIndexes(TableDraft& draft);

@@ -2,11 +2,7 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-constexpr std::string_view UniqueIndex = "CREATE UNIQUE INDEX ";
-
-}  // namespace
+#include "RowScriptSql.h"
 
 SqliteDatabase::SqliteDatabase(const std::string& path) {
     // No URI names, no shared cache: the path is a plain file name, whatever it holds.

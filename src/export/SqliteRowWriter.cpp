@@ -5,11 +5,15 @@
 #include "SqlNames.h"
 #include "ValueText.h"
 
-SqliteRowWriter::SqliteRowWriter(SqliteDatabase& database, const RowTarget& target)
-    : m_database(database), m_target(target) {}
+SqliteRowWriter::SqliteRowWriter(SqliteDatabase& database, const RowTarget& target,
+                                 ProblemList& lost)
+    : m_database(database), m_target(target), m_lost(lost) {}
 
 SqliteRowWriter::~SqliteRowWriter() {
     sqlite3_finalize(m_insert);
+    // A table that failed leaves none of its rows, and the database open for the next table.
+    if (m_inTransaction)
+        sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void SqliteRowWriter::start() {
@@ -30,11 +34,11 @@ void SqliteRowWriter::start() {
                            nullptr) != SQLITE_OK)
         throw SqliteError(sqlite3_errmsg(db));
     m_database.execute("BEGIN");
+    m_inTransaction = true;
 }
 
 void SqliteRowWriter::rows(const RowBatchView& batch) {
     sqlite3* db = m_database.handle();
-    const auto size = [](std::string_view text) { return static_cast<int>(text.size()); };
     for (std::size_t row = 0; row < batch.rows(); ++row) {
         const auto values = batch.row(row);
         int place = 1;
@@ -53,20 +57,17 @@ void SqliteRowWriter::rows(const RowBatchView& batch) {
                     break;
                 case ValueKind::Decimal:
                 case ValueKind::Text:
-                    status = sqlite3_bind_text(m_insert, place, value.text.data(), size(value.text),
-                                               SQLITE_STATIC);
-                    break;
                 case ValueKind::Bytes:
-                    status = sqlite3_bind_blob(m_insert, place, value.text.data(), size(value.text),
-                                               SQLITE_STATIC);
+                    status = bindLong(place, value, batch.records[row],
+                                      static_cast<std::size_t>(place - 1));
                     break;
                 case ValueKind::Date:
                 case ValueKind::Time:
                 case ValueKind::Timestamp:
                     m_text.clear();
                     appendPlainValue(m_text, value);
-                    status = sqlite3_bind_text(m_insert, place, m_text.data(), size(m_text),
-                                               SQLITE_TRANSIENT);
+                    status = sqlite3_bind_text64(m_insert, place, m_text.data(), m_text.size(),
+                                                 SQLITE_TRANSIENT, SQLITE_UTF8);
                     break;
             }
             if (status != SQLITE_OK)
@@ -81,6 +82,27 @@ void SqliteRowWriter::rows(const RowBatchView& batch) {
     }
 }
 
+int SqliteRowWriter::bindLong(int place, const FieldValue& value, std::uint64_t record,
+                              std::size_t column) {
+    // The 64-bit binds take any size; the database refuses values over its limit, which
+    // would fail the whole table for one value.
+    const int limit = sqlite3_limit(m_database.handle(), SQLITE_LIMIT_LENGTH, -1);
+    if (value.text.size() > static_cast<std::size_t>(limit)) {
+        const std::string_view start = value.text.substr(0, MaxShownBytes);
+        m_lost.add(RowCode::TooLong, record, m_target.columns.at(column),
+                   {reinterpret_cast<const std::uint8_t*>(start.data()), start.size()},
+                   "a value of " + std::to_string(value.text.size()) +
+                       " bytes, more than SQLite holds in one value");
+        return sqlite3_bind_null(m_insert, place);
+    }
+    if (value.kind == ValueKind::Bytes)
+        return sqlite3_bind_blob64(m_insert, place, value.text.data(), value.text.size(),
+                                   SQLITE_STATIC);
+    return sqlite3_bind_text64(m_insert, place, value.text.data(), value.text.size(), SQLITE_STATIC,
+                               SQLITE_UTF8);
+}
+
 void SqliteRowWriter::finish() {
     m_database.execute("COMMIT");
+    m_inTransaction = false;
 }

@@ -35,6 +35,7 @@ namespace RowCode {
 inline constexpr std::string_view NulInText = "nul-in-text";     // text holding NUL bytes
 inline constexpr std::string_view BadText = "bad-text";          // not in the code page
 inline constexpr std::string_view NumberRange = "number-range";  // not exact in its column
+inline constexpr std::string_view TooLong = "too-long";          // over the database's length limit
 }  // namespace RowCode
 
 struct RowReadResult {

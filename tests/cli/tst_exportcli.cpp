@@ -3,6 +3,8 @@
 // a file that exists, nothing left behind when a run fails.
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -32,6 +34,22 @@ void writeOrders(const QString& path) {
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
+// A dBASE level 7 table whose column QTY N(4) is required, with a record that leaves it blank.
+void writeRequiredLeftEmpty(const QString& path) {
+    // The properties: a 16-byte head and one 15-byte entry, "column 1 is required".
+    std::vector<std::uint8_t> properties(16 + 15, 0);
+    properties[0] = 1;   // entries
+    properties[2] = 16;  // where they start
+    properties[12] = properties[14] = static_cast<std::uint8_t>(properties.size());
+    properties[16 + 2] = 1;  // the column
+    properties[16 + 4] = 1;  // required
+    properties[16 + 6] = 2;
+    DbfBuilder builder;
+    builder.version(DbfBuilder::Level7).field("QTY", 'N', 4).headerTail(properties);
+    builder.addRecord("   7").addRecord("    ");
+    builder.writeTo(path.toStdString());
+}
+
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -51,6 +69,9 @@ private slots:
     void neverOverwrites_data();
     void neverOverwrites();
     void standardOutputTakesOneTable();
+    void requiredColumnLeftEmptyLoads();
+    void csvFileNames_data();
+    void csvFileNames();
 
 private:
     QTemporaryDir m_folder;
@@ -67,7 +88,9 @@ void ExportCliTest::init() {
 void ExportCliTest::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown format") << QStringList{"--export=xml"} << "Unknown export format xml";
+    QTest::newRow("unknown format")
+        << QStringList{"--export=xml"}
+        << "Unknown export format xml: postgresql, sqlite, csv or parquet";
     QTest::newRow("sqlite without a file") << QStringList{"--export=sqlite"} << "needs --output";
     QTest::newRow("csv without a folder") << QStringList{"--export=csv"} << "needs --output";
     QTest::newRow("sqlite to standard output")
@@ -119,9 +142,19 @@ void ExportCliTest::strictStopsAndLeavesNothing() {
         const Run run = runReport(QStringList(arguments) << "--strict" << m_table);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("Stopped (--strict)") && run.err.contains("ORDERS.DBF") &&
-                     run.err.contains("record 2, column PRICE"),
+                     run.err.contains("record 2, column PRICE") &&
+                     run.err.contains("nothing is kept"),
                  run.err.constData());
         QCOMPARE(entries(out), QStringList());
+    }
+    // What went to standard output stays there: the message must not promise otherwise.
+    for (const QStringList& arguments :
+         {QStringList{"--export=postgresql"}, QStringList{"--export=csv", "--output=-"}}) {
+        const Run run = runReport(QStringList(arguments) << "--strict" << m_table);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Stopped (--strict)") && run.err.contains("incomplete") &&
+                     !run.err.contains("nothing is kept"),
+                 run.err.constData());
     }
 }
 
@@ -167,6 +200,85 @@ void ExportCliTest::standardOutputTakesOneTable() {
     const Run run = runReport({"--export=csv", "--output=-", m_table, second});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("one table only"), run.err.constData());
+}
+
+// The rows are data: a required column left empty loads as null, the rule comes after the
+// rows where the database can add it, guarded so the rows breaking it only warn.
+void ExportCliTest::requiredColumnLeftEmptyLoads() {
+    const QString table = m_folder.filePath("STOCK.DBF");
+    writeRequiredLeftEmpty(table);
+    const QString database = m_folder.filePath("out/stock.sqlite");
+    const Run sqlite = runReport({"--export=sqlite", "--output=" + database, table});
+    QCOMPARE(sqlite.exitCode, 0);
+    QVERIFY2(sqlite.err.isEmpty(), sqlite.err.constData());
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    sqlite3_stmt* select = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "SELECT count(*), sum(QTY IS NULL), sum(QTY) FROM STOCK", -1,
+                                &select, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(select), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(select, 0), 2);
+    QCOMPARE(sqlite3_column_int(select, 1), 1);
+    QCOMPARE(sqlite3_column_int(select, 2), 7);
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+
+    const Run postgres = runReport({"--export=postgresql", table});
+    QCOMPARE(postgres.exitCode, 0);
+    const QByteArray rows = "COPY \"STOCK\" (\"QTY\") FROM stdin;\n7\n\\N\n\\.\n";
+    const qsizetype copy = postgres.out.indexOf(rows);
+    QVERIFY2(copy > 0, postgres.out.constData());
+    QVERIFY(!postgres.out.left(copy).contains("NOT NULL"));
+    const QByteArray after = postgres.out.mid(copy + rows.size());
+    QVERIFY2(
+        after.startsWith("DO $tabulix$ BEGIN\n  ALTER TABLE \"STOCK\" ALTER COLUMN \"QTY\" SET "
+                         "NOT NULL;\nEXCEPTION WHEN"),
+        after.constData());
+}
+
+void ExportCliTest::csvFileNames_data() {
+    QTest::addColumn<QStringList>("tables");  // below the folder walked
+    QTest::addColumn<QStringList>("files");   // in out/
+    QTest::addColumn<bool>("walk");           // -r over the folder, else the tables named
+    QTest::newRow("one name in two folders") << QStringList{"a/ORDERS.DBF", "b/ORDERS.DBF"}
+                                             << QStringList{"ORDERS.csv", "ORDERS_1.csv"} << true;
+    QTest::newRow("names differing in case only")
+        << QStringList{"a/orders.dbf", "b/ORDERS.DBF"} << QStringList{"ORDERS_1.csv", "orders.csv"}
+        << false;
+    QTest::newRow("a name starting with a dot")
+        << QStringList{"a/.ORDERS.DBF"} << QStringList{"_.ORDERS.csv"} << false;
+}
+
+// Every table of a run gets a file of its own, none of them hidden; none is refused as existing.
+void ExportCliTest::csvFileNames() {
+    QFETCH(QStringList, tables);
+    QFETCH(QStringList, files);
+    QFETCH(bool, walk);
+    const QDir walked(m_folder.filePath("walked"));
+    const QString out = m_folder.filePath("out");
+    QStringList arguments{"--export=csv", "--output=" + out};
+    if (walk)
+        arguments << "-r" << walked.path();
+    for (const QString& table : tables) {
+        QVERIFY(QDir().mkpath(QFileInfo(walked.filePath(table)).path()));
+        QVERIFY(QFile::copy(m_table, walked.filePath(table)));
+        if (!walk)
+            arguments << walked.filePath(table);
+    }
+    const Run run = runReport(arguments);
+    QCOMPARE(run.exitCode, 1);  // the lost price in each
+    QVERIFY2(!run.err.contains("exists already"), run.err.constData());
+    QStringList written = entries(out);
+    written.sort();
+    files.sort();
+    QCOMPARE(written, files);
+    for (const QString& file : files) {
+        QFile csv(out + "/" + file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(csv.readAll().startsWith("ID,PRICE,DAY\r\n1,12.25"));
+    }
 }
 
 QTEST_GUILESS_MAIN(ExportCliTest)

@@ -23,6 +23,7 @@ import importlib.util
 import json
 import os
 import re
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -266,6 +267,57 @@ def sql_text(text):
     return "'" + text.replace("'", "''") + "'"
 
 
+def required_left_empty(path):
+    """A dBASE level 7 table whose column QTY N(4) is required, a record leaving it blank."""
+    properties = bytearray(16 + 15)
+    properties[0] = 1                                   # one entry
+    properties[2] = 16                                  # where the entries start
+    properties[12] = properties[14] = len(properties)
+    properties[16 + 2] = 1                              # column 1
+    properties[16 + 4] = 1                              # is required
+    properties[16 + 6] = 2
+    descriptor = bytearray(48)
+    descriptor[0:3] = b'QTY'
+    descriptor[32:35] = b'N\x04\x00'
+    header_length = 68 + len(descriptor) + 1 + len(properties)
+    header = bytearray(68)
+    header[0] = 0x04
+    header[1:4] = bytes([124, 1, 1])
+    header[4:8] = (2).to_bytes(4, 'little')
+    header[8:10] = header_length.to_bytes(2, 'little')
+    header[10:12] = (5).to_bytes(2, 'little')
+    with open(path, 'wb') as table:
+        table.write(header + descriptor + b'\x0d' + properties + b'    7     ' + b'\x1a')
+
+
+def check_required_left_empty(report, server, work):
+    """The rows are data: a required column left empty loads, the rule only warns."""
+    folder = os.path.join(work, 'required')
+    os.mkdir(folder)
+    table = os.path.join(folder, 'STOCK.DBF')
+    required_left_empty(table)
+    script = os.path.join(folder, 'stock.sql')
+    exported = run(report, '--export=postgresql', f'--output={script}', table)
+    if exported.returncode != 0 or 'SET NOT NULL' not in open(script, encoding='utf-8').read():
+        fail(f'required left empty: exit {exported.returncode}, or no NOT NULL after the rows')
+    elif server:
+        code, out, err = server.psql('CREATE SCHEMA required; SET search_path TO required;\n' +
+                                     open(script, encoding='utf-8').read() +
+                                     'SELECT count(*), count("QTY") FROM "STOCK";\n')
+        if code != 0 or out.split() != ['2|1'] or 'takes nulls' not in err:
+            fail(f'required left empty: PostgreSQL load {code} {out!r}: {err.strip()[:300]}')
+    database = os.path.join(folder, 'stock.sqlite')
+    exported = run(report, '--export=sqlite', f'--output={database}', table)
+    rows = []
+    if os.path.exists(database):
+        connection = sqlite3.connect(database)
+        rows = connection.execute('SELECT count(*), count("QTY") FROM "STOCK"').fetchall()
+        connection.close()
+    if exported.returncode != 0 or rows != [(2, 1)]:
+        fail(f'required left empty: SQLite exit {exported.returncode}, rows {rows}')
+    shutil.rmtree(folder)
+
+
 def check_runs(report, server, folders, work):
     """Whole trees as one script; runs that must fail and leave nothing."""
     script = os.path.join(work, 'tree.sql')
@@ -323,6 +375,7 @@ def main():
                 for path in tables_in(folder):
                     number += 1
                     check_table(report, server, path, work, number)
+            check_required_left_empty(report, server, work)
             check_runs(report, server, folders, work)
     finally:
         if server:

@@ -10,6 +10,8 @@
 #include "FactsJson.h"
 #include "FactsText.h"
 #include "JsonString.h"
+#include "RowScriptSql.h"
+#include "SqlNames.h"
 #include "SqlScript.h"
 
 namespace {
@@ -1142,6 +1144,59 @@ private slots:
             QVERIFY(parts.create.find("COMMENT ON COLUMN \"customers\".\"NAME\"") !=
                     std::string::npos);
         }
+    }
+
+    // For an export the rows load before the columns' rules: CREATE TABLE holds no NOT NULL or
+    // CHECK, PostgreSQL gets them as ALTER TABLE for after the rows, SQLite's column comment
+    // says they are not enforced. The schema alone keeps them in CREATE TABLE.
+    void leavesColumnRulesForAfterTheRows_data() {
+        QTest::addColumn<SqlDialect>("dialect");
+        QTest::addColumn<QStringList>("rules");
+        QTest::newRow("PostgreSQL")
+            << SqlDialect::PostgreSql
+            << QStringList{R"(ALTER TABLE "CUSTOMER" ALTER COLUMN "QTY" SET NOT NULL;)",
+                           R"(ALTER TABLE "CUSTOMER" ADD CHECK ("QTY" >= 1 AND "QTY" <= 9);)"};
+        QTest::newRow("SQLite") << SqlDialect::Sqlite << QStringList{};
+    }
+    void leavesColumnRulesForAfterTheRows() {
+        QFETCH(SqlDialect, dialect);
+        QFETCH(QStringList, rules);
+        ColumnFacts quantity = column("QTY", 'N', ftInteger, 4);
+        quantity.rules->required = true;
+        quantity.rules->minimum = "1";
+        quantity.rules->maximum = "9";
+        const TableFacts facts = tableWith(TableFormat::Xbase, {quantity});
+        SqlScript apart(dialect);
+        apart.setKeysApart(true);
+        const SqlScript::TableStatements parts = apart.statements(facts);
+        const QString definition =
+            QString::fromStdString(parts.create).section('\n', 2, 2).section(" -- ", 0, 0);
+        QVERIFY2(definition.startsWith(R"(  "QTY" )") && !definition.contains("NOT NULL") &&
+                     !definition.contains("CHECK"),
+                 qPrintable(definition));
+        QStringList written;
+        for (const std::string& rule : parts.rules) written << QString::fromStdString(rule);
+        QCOMPARE(written, rules);
+        if (dialect == SqlDialect::Sqlite)
+            QVERIFY(parts.create.find(
+                        "required; CHECK (\"QTY\" >= 1 AND \"QTY\" <= 9) (not enforced") !=
+                    std::string::npos);
+        const std::string together = SqlScript(dialect).statements(facts).create;
+        QVERIFY(together.find(R"("QTY" )") != std::string::npos &&
+                together.find(R"( NOT NULL CHECK ("QTY" >= 1 AND "QTY" <= 9))") !=
+                    std::string::npos);
+    }
+
+    // The identity goes on past the rows loaded; a table named with a trailing backslash stays
+    // inside its literal whatever standard_conforming_strings says.
+    void continuesIdentitiesWhateverTheNames() {
+        TableFacts facts = tableWith(TableFormat::Xbase, {column("ID", 'I', ftAutoInc, 4)});
+        facts.columns[0].autoIncrement = AutoIncrementFacts{42, 2};
+        const SqlTableNames names{quotedIdentifier("ORDERS\\"), {quotedIdentifier("ID")}};
+        QCOMPARE(continueIdentitiesSql(facts, names),
+                 R"(SELECT setval(pg_get_serial_sequence(E'"ORDERS\\"', 'ID'), )"
+                 R"(GREATEST((SELECT max("ID")::bigint FROM "ORDERS\") + 1, 42), false);)"
+                 "\n");
     }
 
     void writesFactsAsReadableText() {

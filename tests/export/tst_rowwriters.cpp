@@ -76,6 +76,15 @@ std::string csvOf(const RowTarget& target, const Batch& batch, ProblemList& lost
     return written<CsvWriter>(target, batch, lost);
 }
 
+// The rows of batch through a SQLite writer, start to finish.
+void sqliteWrite(SqliteDatabase& database, const RowTarget& target, const Batch& batch,
+                 ProblemList& lost) {
+    SqliteRowWriter writer(database, target, lost);
+    writer.start();
+    writer.rows(batch.view());
+    writer.finish();
+}
+
 }  // namespace
 
 class RowWritersTest : public QObject {
@@ -91,6 +100,8 @@ private slots:
     void csvNullAgainstEmptyText();
     void nulTextReportedAndNulled();
     void sqliteStorageClasses();
+    void sqliteValueOverLimitLost();
+    void sqliteFailedTableRolledBack();
     void sqliteUniqueIndexBrokenByRows();
 };
 
@@ -242,10 +253,9 @@ void RowWritersTest::sqliteStorageClasses() {
          null(), null(), null(), null(), null()},
         {1, 2},
         {0, 1}};
-    SqliteRowWriter writer(database, target);
-    writer.start();
-    writer.rows(batch.view());
-    writer.finish();
+    ProblemList lost;
+    sqliteWrite(database, target, batch, lost);
+    QVERIFY(lost.empty());
 
     sqlite3_stmt* select = nullptr;
     QCOMPARE(sqlite3_prepare_v2(database.handle(),
@@ -273,6 +283,76 @@ void RowWritersTest::sqliteStorageClasses() {
     QCOMPARE(sqlite3_column_type(select, 0), SQLITE_NULL);
     QCOMPARE(sqlite3_column_int(select, 10), 1);
     QCOMPARE(sqlite3_step(select), SQLITE_DONE);
+    sqlite3_finalize(select);
+}
+
+// A value longer than the database takes is one lost value, not a failed table: the row is
+// written with null there. A low limit stands in for SQLite's gigabyte.
+void RowWritersTest::sqliteValueOverLimitLost() {
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("long.sqlite").toStdString();
+    QVERIFY(QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly));
+    SqliteDatabase database(path);
+    database.execute("CREATE TABLE \"orders\" (\"name\" TEXT, \"notes\" TEXT, \"picture\" BLOB)");
+    sqlite3_limit(database.handle(), SQLITE_LIMIT_LENGTH, 1000);
+    const std::string longText(1001, 'x');
+    const RowTarget target = targetOf({"name", "notes", "picture"});
+    const Batch batch{3,
+                      {text(ValueKind::Text, "kept"), text(ValueKind::Text, longText),
+                       text(ValueKind::Bytes, longText), text(ValueKind::Text, "second"),
+                       text(ValueKind::Text, std::string_view(longText).substr(100)), null()},
+                      {7, 8},
+                      {0, 0}};
+    ProblemList lost;
+    sqliteWrite(database, target, batch, lost);
+
+    const std::vector<CheckProblem> problems = lost.take();
+    QCOMPARE(problems.size(), 1U);
+    QCOMPARE(problems[0].code, RowCode::TooLong);
+    QCOMPARE(problems[0].count, 2U);
+    QCOMPARE(problems[0].examples.at(0).record, 7U);
+    QCOMPARE(problems[0].examples.at(0).column, "notes");
+    QCOMPARE(problems[0].examples.at(1).column, "picture");
+    sqlite3_stmt* select = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(database.handle(),
+                                "SELECT name, notes IS NULL, picture IS NULL, length(notes) "
+                                "FROM orders ORDER BY rowid",
+                                -1, &select, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(select), SQLITE_ROW);
+    QCOMPARE(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)), "kept");
+    QCOMPARE(sqlite3_column_int(select, 1), 1);
+    QCOMPARE(sqlite3_column_int(select, 2), 1);
+    QCOMPARE(sqlite3_step(select), SQLITE_ROW);  // under the limit: kept whole
+    QCOMPARE(sqlite3_column_int(select, 3), 901);
+    QCOMPARE(sqlite3_step(select), SQLITE_DONE);
+    sqlite3_finalize(select);
+}
+
+// A table the database refuses keeps none of its rows and leaves the database ready for the
+// next table of the run.
+void RowWritersTest::sqliteFailedTableRolledBack() {
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("failed.sqlite").toStdString();
+    QVERIFY(QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly));
+    SqliteDatabase database(path);
+    database.execute("CREATE TABLE \"orders\" (\"id\" INTEGER UNIQUE)");
+    const Batch batch{
+        1, {integer(ValueKind::Integer, 1), integer(ValueKind::Integer, 1)}, {1, 2}, {0, 0}};
+    ProblemList lost;
+    QVERIFY_THROWS_EXCEPTION(SqliteError, sqliteWrite(database, targetOf({"id"}), batch, lost));
+    database.execute("CREATE TABLE \"next\" (\"id\" INTEGER)");
+    RowTarget next = targetOf({"id"});
+    next.table = "next";
+    sqliteWrite(database, next, oneRow({integer(ValueKind::Integer, 5)}), lost);
+    sqlite3_stmt* select = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(database.handle(),
+                                "SELECT (SELECT count(*) FROM orders), (SELECT count(*) FROM next)",
+                                -1, &select, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(select), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(select, 0), 0);
+    QCOMPARE(sqlite3_column_int(select, 1), 1);
     sqlite3_finalize(select);
 }
 
