@@ -3,12 +3,16 @@
 // order of rows decoded on two threads.
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "CheckFixture.h"
+#include "CheckSource.h"
 #include "DbfBuilder.h"
 #include "EngineError.h"
 #include "ParadoxBuilder.h"
@@ -183,6 +187,7 @@ private slots:
     void memos_data();
     void memos();
     void paradoxBlobs();
+    void paradoxBlobFromShrunkFile();
     void deletedRecords();
     void truncatedTable();
     void strictStopsAtTheFirstLoss();
@@ -330,6 +335,8 @@ void TestRowReader::xbaseValues_data() {
     row("number with small exponent", DBase3, 'F', 10, 5, "   12.5e-4", "dec:0.00125");
     row("number with exponent, more places than its column", DBase3, 'F', 10, 0, "   12.5e-4",
         "null", "number-range:1");
+    row("zero with exponent", DBase3, 'F', 10, 0, "     0e5", "dec:0");
+    row("zeros with exponent", DBase3, 'F', 10, 0, "  -0.00E3", "dec:0");
     row("number blank", DBase3, 'N', 5, 0, "     ", "null");
     row("number damaged", DBase3, 'N', 5, 2, "8O.00", "null", "bad-number:1");
     row("number too wide for its column", DBase3, 'N', 5, 2, "12345", "null", "number-range:1");
@@ -355,6 +362,11 @@ void TestRowReader::xbaseValues_data() {
         "dec:-922337203685477.5808");
     row("Visual FoxPro double", Vfp, 'B', 8, 2, little(std::bit_cast<std::uint64_t>(4.56), 8),
         "double:4.56");
+    for (const auto& [name, number] :
+         {std::pair{"Visual FoxPro double NaN", std::numeric_limits<double>::quiet_NaN()},
+          std::pair{"Visual FoxPro double infinite", -std::numeric_limits<double>::infinity()}})
+        row(name, Vfp, 'B', 8, 2, little(std::bit_cast<std::uint64_t>(number), 8), "null",
+            "bad-number:1");
     row("Visual FoxPro date and time", Vfp, 'T', 8, 0,
         little(EpochJulianDay + 1, 4) + little(3723004, 4), "ts:1970-01-02+3723004");
     row("Visual FoxPro date and time empty", Vfp, 'T', 8, 0, QByteArray(8, '\0'), "null");
@@ -364,6 +376,8 @@ void TestRowReader::xbaseValues_data() {
     row("level 7 integer", Level7, 'I', 4, 0, sortableLong(-7, 4), "int:-7");
     row("level 7 autoincrement", Level7, '+', 4, 0, sortableLong(42, 4), "int:42");
     row("level 7 double", Level7, 'O', 8, 0, sortableDouble(-2.5), "double:-2.5");
+    row("level 7 double infinite", Level7, 'O', 8, 0,
+        sortableDouble(std::numeric_limits<double>::infinity()), "null", "bad-number:1");
     row("level 7 timestamp", Level7, '@', 8, 0,
         big(std::bit_cast<std::uint64_t>(YearOneMilliseconds + 86400000.0 * 10 + 1500), 8),
         "ts:1970-01-11+1500");
@@ -587,6 +601,48 @@ void TestRowReader::paradoxBlobs() {
              (QList<QStringList>{
                  {"text:short", "null"}, {"text:twelve bytes", "bytes:78797a"}, {"null", "null"}}));
     QCOMPARE(lostSummary(read.result), QString("memo-outside:1"));
+}
+
+// A memo file that became shorter after its size was taken: reads stop where its bytes do.
+class ShrunkSource final : public CheckSource {
+public:
+    ShrunkSource(const QByteArray& bytes, std::uint64_t statedSize)
+        : m_bytes(bytes), m_statedSize(statedSize) {}
+    std::uint64_t size() const override { return m_statedSize; }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        if (offset >= static_cast<std::uint64_t>(m_bytes.size()))
+            return 0;
+        const auto count = std::min<std::uint64_t>(out.size(), m_bytes.size() - offset);
+        std::memcpy(out.data(), m_bytes.constData() + offset, count);
+        return count;
+    }
+
+private:
+    QByteArray m_bytes;
+    std::uint64_t m_statedSize;
+};
+
+void TestRowReader::paradoxBlobFromShrunkFile() {
+    QByteArray mb(4096, '\0');
+    mb += padded("\x02" + little(1, 2) + little(12, 4) + little(1, 2) + "twelve bytes", 4096);
+    const QByteArray table = paradoxTable(
+        {{ParadoxBuilder::Memo, 15}}, {"twelv" + little(0x10FF, 4) + little(12, 4) + little(1, 2)});
+    CheckFixture fixture;
+    fixture.write("T.DB", table);
+    fixture.write("T.MB", mb);
+    TTable opened;
+    opened.setTableName(fixture.path("T.DB"));
+    opened.setActive(true);
+    opened.setActive(false);
+
+    // The blob's block header is still there, its text is cut after five bytes.
+    MemorySource tableSource(std::span(reinterpret_cast<const std::uint8_t*>(table.constData()),
+                                       static_cast<std::size_t>(table.size())));
+    ShrunkSource memo(mb.first(4096 + 9 + 5), static_cast<std::uint64_t>(mb.size()));
+    Collected rows;
+    const RowReadResult result = readRowSources(opened.Facts(), tableSource, &memo, {}, rows);
+    QCOMPARE(rows.values, QList<QStringList>{{"null"}});
+    QCOMPARE(lostSummary(result), QString("memo-length:1"));
 }
 
 void TestRowReader::deletedRecords() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -403,15 +404,12 @@ private:
                 if (value.size() == 8) {
                     std::uint64_t bits = 0;
                     std::memcpy(&bits, value.data(), sizeof bits);
-                    field.kind = ValueKind::Double;
-                    field.real = std::bit_cast<double>(bits);
+                    putDouble(batch, at, row, column, value, std::bit_cast<double>(bits));
                 }
                 break;
             case Decode::Dbase7Double:
-                if (value.size() == 8 && !allBytes(value, 0)) {
-                    field.kind = ValueKind::Double;
-                    field.real = sortableDouble(bigEndianNumber(value));
-                }
+                if (value.size() == 8 && !allBytes(value, 0))
+                    putDouble(batch, at, row, column, value, sortableDouble(bigEndianNumber(value)));
                 break;
             case Decode::Currency:
                 if (value.size() == 8)
@@ -489,6 +487,18 @@ private:
             point == std::string_view::npos ? 0 : decimal.size() - point - 1;
         return fraction <= column.decimals &&
                whole <= static_cast<std::size_t>(column.length - column.decimals);
+    }
+
+    // Infinity and NaN are no numbers any receiver stores faithfully, so they are lost.
+    void putDouble(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
+                   Bytes value, double number) {
+        if (!std::isfinite(number)) {
+            lose(batch, CheckCode::BadNumber, row, column, value, "not a number: infinite or NaN");
+            return;
+        }
+        FieldValue& field = batch.values[at];
+        field.kind = ValueKind::Double;
+        field.real = number;
     }
 
     void putCurrency(RowBatch& batch, std::size_t at, Bytes value) {
