@@ -8,6 +8,11 @@
 #include "AsciiCase.h"
 #include "RowReader.h"
 
+namespace {
+// What iconv_open returns when it has no converter, and what marks the lack of one here.
+const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+}  // namespace
+
 std::int64_t daysSinceEpoch(int year, unsigned month, unsigned day) {
     using namespace std::chrono;
     return sys_days(std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day))
@@ -133,11 +138,11 @@ std::size_t plainDecimal(std::string_view value, char* out) {
 TextConverter::TextConverter(const std::string& codePage) {
     const std::string upper = upperAscii(codePage);
     m_utf8 = upper == "UTF-8" || upper == "UTF8";
-    m_converter = m_utf8 || codePage.empty() ? reinterpret_cast<iconv_t>(-1)
+    m_converter = m_utf8 || codePage.empty() ? NoConverter
                                              : iconv_open("UTF-8", codePage.c_str());
-    if (!m_utf8 && m_converter == reinterpret_cast<iconv_t>(-1))
+    if (!m_utf8 && m_converter == NoConverter)
         m_converter = iconv_open("UTF-8", "CP1252");
-    if (m_converter != reinterpret_cast<iconv_t>(-1))
+    if (m_converter != NoConverter)
         makeTable();
 }
 
@@ -191,7 +196,7 @@ bool TextConverter::putThroughTable(RowBatch& batch, std::size_t value, Bytes te
 }
 
 TextConverter::~TextConverter() {
-    if (m_converter != reinterpret_cast<iconv_t>(-1))
+    if (m_converter != NoConverter)
         iconv_close(m_converter);
 }
 
@@ -248,7 +253,7 @@ TextConverter::Outcome TextConverter::put(RowBatch& batch, std::size_t value, By
         field.text = std::string_view(reinterpret_cast<const char*>(text.data()), text.size());
         return Outcome::Done;
     }
-    if (m_converter == reinterpret_cast<iconv_t>(-1))
+    if (m_converter == NoConverter)
         return Outcome::Invalid;
     if (m_singleByte)
         return putThroughTable(batch, value, text) ? Outcome::Done : Outcome::Invalid;

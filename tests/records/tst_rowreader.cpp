@@ -43,7 +43,7 @@ QByteArray big(std::uint64_t value, int width) {
     return bytes;
 }
 
-QByteArray padded(QByteArray bytes, qsizetype size) {
+QByteArray padded(const QByteArray& bytes, qsizetype size) {
     return bytes + QByteArray((size - bytes.size() % size) % size, '\0');
 }
 
@@ -717,7 +717,7 @@ void TestRowReader::rowsStayInOrderAcrossBatches() {
     QVERIFY(read.rows.batches > 4);
     QCOMPARE(read.rows.values.size(), Records);
     for (int i = 0; i < Records; ++i) {
-        if (read.rows.records[i] != static_cast<std::uint64_t>(i + 1) ||
+        if (read.rows.records[i] != static_cast<std::uint64_t>(i) + 1 ||
             read.rows.values[i] !=
                 QStringList{"dec:" + QString::number(i + 1), "text:row " + QString::number(i + 1)})
             QFAIL(qPrintable(

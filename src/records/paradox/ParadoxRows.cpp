@@ -251,7 +251,7 @@ private:
                 } else {
                     const double milliseconds = sortableDouble(bigEndianNumber(value));
                     field.kind = ValueKind::Timestamp;
-                    field.integer = static_cast<std::int64_t>(milliseconds + 0.5) -
+                    field.integer = std::llround(milliseconds) -
                                     YearOneOffset * MillisecondsPerDay;
                 }
                 return;

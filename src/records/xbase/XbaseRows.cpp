@@ -432,7 +432,7 @@ private:
                     const double milliseconds =
                         std::bit_cast<double>(bigEndianNumber(value) & ~(std::uint64_t{1} << 63));
                     field.kind = ValueKind::Timestamp;
-                    field.integer = static_cast<std::int64_t>(milliseconds + 0.5) -
+                    field.integer = std::llround(milliseconds) -
                                     YearOneOffset * MillisecondsPerDay;
                 }
                 break;
