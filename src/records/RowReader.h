@@ -35,6 +35,7 @@ namespace RowCode {
 inline constexpr std::string_view NulInText = "nul-in-text";     // text holding NUL bytes
 inline constexpr std::string_view BadText = "bad-text";          // not in the code page
 inline constexpr std::string_view NumberRange = "number-range";  // not exact in its column
+inline constexpr std::string_view ValueTooLong = "value-too-long";  // memo or blob over 256 MiB
 }  // namespace RowCode
 
 struct RowReadResult {

@@ -16,6 +16,7 @@
 #include "DbfBuilder.h"
 #include "EngineError.h"
 #include "ParadoxBuilder.h"
+#include "RowBatch.h"
 #include "RowReader.h"
 #include "ShortestDecimal.h"
 #include "SqlTypes.h"
@@ -188,6 +189,7 @@ private slots:
     void memos();
     void paradoxBlobs();
     void paradoxBlobFromShrunkFile();
+    void largeMemos();
     void deletedRecords();
     void truncatedTable();
     void strictStopsAtTheFirstLoss();
@@ -603,6 +605,14 @@ void TestRowReader::paradoxBlobs() {
     QCOMPARE(lostSummary(read.result), QString("memo-outside:1"));
 }
 
+TableFacts openedFacts(const CheckFixture& fixture, const QString& name) {
+    TTable opened;
+    opened.setTableName(fixture.path(name));
+    opened.setActive(true);
+    opened.setActive(false);
+    return opened.Facts();
+}
+
 // A memo file that became shorter after its size was taken: reads stop where its bytes do.
 class ShrunkSource final : public CheckSource {
 public:
@@ -630,19 +640,64 @@ void TestRowReader::paradoxBlobFromShrunkFile() {
     CheckFixture fixture;
     fixture.write("T.DB", table);
     fixture.write("T.MB", mb);
-    TTable opened;
-    opened.setTableName(fixture.path("T.DB"));
-    opened.setActive(true);
-    opened.setActive(false);
 
     // The blob's block header is still there, its text is cut after five bytes.
     MemorySource tableSource(std::span(reinterpret_cast<const std::uint8_t*>(table.constData()),
                                        static_cast<std::size_t>(table.size())));
     ShrunkSource memo(mb.first(4096 + 9 + 5), static_cast<std::uint64_t>(mb.size()));
     Collected rows;
-    const RowReadResult result = readRowSources(opened.Facts(), tableSource, &memo, {}, rows);
+    const RowReadResult result =
+        readRowSources(openedFacts(fixture, "T.DB"), tableSource, &memo, {}, rows);
     QCOMPARE(rows.values, QList<QStringList>{{"null"}});
     QCOMPARE(lostSummary(result), QString("memo-length:1"));
+}
+
+// How much decoded text each handing-on holds at most.
+class TextBytes final : public RowSink {
+public:
+    void rows(const RowBatchView& batch) override {
+        std::size_t bytes = 0;
+        for (const FieldValue& value : batch.values) {
+            bytes += value.text.size();
+            if (value.kind == ValueKind::Text)
+                lengths << value.text.size();
+        }
+        largest = std::max(largest, bytes);
+    }
+    std::size_t largest = 0;
+    QList<std::size_t> lengths;
+};
+
+void TestRowReader::largeMemos() {
+    // FoxPro: 64-byte blocks from 512, a text memo of 1 MiB at block 8 that every record names.
+    constexpr std::uint32_t MemoBytes = 1U << 20;
+    const QByteArray header = padded(big(11, 4) + QByteArray(2, '\0') + big(64, 2), 512);
+    const QByteArray fpt = header + big(1, 4) + big(MemoBytes, 4) + QByteArray(MemoBytes, 'm');
+    constexpr int Records = 40;
+    DbfBuilder builder;
+    builder.version(DbfBuilder::FoxPro2Memo).languageDriver(0x03).field("NOTE", 'M', 10);
+    for (int i = 0; i < Records; ++i) builder.addRecord("         8");
+    const QByteArray table = bytesOf(builder.build());
+
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    fixture.write("T.FPT", fpt);
+    const TableFacts facts = openedFacts(fixture, "T.DBF");
+    TextBytes shared;
+    QCOMPARE(readRows(facts, {}, shared).rows, std::uint64_t{Records});
+    QCOMPARE(shared.lengths, QList<std::size_t>(Records, MemoBytes));
+    QVERIFY2(shared.largest <= PartTextBytes + MemoBytes, QByteArray::number(shared.largest));
+
+    // A memo that states more than a row keeps is lost before anything is read for it.
+    const std::uint64_t tooLong = MaxValueBytes + 1;
+    ShrunkSource memo(header + big(1, 4) + big(static_cast<std::uint32_t>(tooLong), 4),
+                      512 + 8 + tooLong);
+    MemorySource tableSource(std::span(reinterpret_cast<const std::uint8_t*>(table.constData()),
+                                       static_cast<std::size_t>(table.size())));
+    Collected one;
+    const RowReadResult lost = readRowSources(facts, tableSource, &memo, {}, one);
+    QCOMPARE(one.values, QList<QStringList>(Records, QStringList{"null"}));
+    QCOMPARE(lostSummary(lost), QString("value-too-long:%1").arg(Records));
 }
 
 void TestRowReader::deletedRecords() {

@@ -12,6 +12,7 @@
 #include "CodePage.h"
 #include "EngineError.h"
 #include "RowDecoding.h"
+#include "RowReader.h"
 #include "SortableNumber.h"
 #include "ValueChecks.h"
 #include "WindowReader.h"
@@ -139,6 +140,10 @@ public:
             code = CheckCode::MemoLength;
             return "the blob runs past the end of the memo file";
         }
+        if (length > MaxValueBytes) {
+            code = RowCode::ValueTooLong;
+            return "the blob is longer than a row keeps (256 MiB)";
+        }
         // The file may have shrunk since its size was taken: a short read is no blob.
         if (!m_checksum) {
             out.resize(length);
@@ -180,8 +185,8 @@ public:
 
     void decode(RowBatch& batch) override {
         const std::size_t columns = m_columns.size();
-        batch.values.assign(batch.size() * columns, FieldValue{});
-        for (std::size_t row = 0; row < batch.size(); ++row) {
+        std::size_t row = batch.beginPart(columns);
+        for (; batch.partTakes(row); ++row) {
             const Bytes record = batch.record(row);
             for (std::size_t i = 0; i < columns; ++i) {
                 const ColumnPlan& column = m_columns[i];
@@ -191,7 +196,7 @@ public:
                             record.subspan(column.offset, column.width));
             }
         }
-        batch.pointIntoArena();
+        batch.endPart(row);
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "EngineError.h"
 #include "PathParts.h"
 #include "RowDecoding.h"
+#include "RowReader.h"
 #include "SortableNumber.h"
 #include "ValueChecks.h"
 #include "WindowReader.h"
@@ -242,6 +243,10 @@ public:
             code = CheckCode::MemoLength;
             return "the memo's length runs past the end of the memo file";
         }
+        if (length > MaxValueBytes) {
+            code = RowCode::ValueTooLong;
+            return "the memo is longer than a row keeps (256 MiB)";
+        }
         out.resize(length);
         out.resize(m_file.read(start + head.size(), out));
         return nullptr;
@@ -304,8 +309,8 @@ public:
 
     void decode(RowBatch& batch) override {
         const std::size_t columns = m_plan.columns.size();
-        batch.values.assign(batch.size() * columns, FieldValue{});
-        for (std::size_t row = 0; row < batch.size(); ++row) {
+        std::size_t row = batch.beginPart(columns);
+        for (; batch.partTakes(row); ++row) {
             const Bytes record = batch.record(row);
             Bytes nullFlags;
             if (m_plan.nullFlags)
@@ -327,7 +332,7 @@ public:
                 decodeValue(batch, row * columns + i, row, column, value);
             }
         }
-        batch.pointIntoArena();
+        batch.endPart(row);
     }
 
 private:
