@@ -99,8 +99,8 @@ RowReadResult readRowSources(const TableFacts& facts, CheckSource& table, CheckS
         second = paradoxRecordDecoder(facts, memo, checksum);
     } else {
         feed = xbaseRecordFeed(facts, table, options, result, damage);
-        first = xbaseRecordDecoder(facts, memo);
-        second = xbaseRecordDecoder(facts, memo);
+        first = xbaseRecordDecoder(facts, memo, options.control.cancel);
+        second = xbaseRecordDecoder(facts, memo, options.control.cancel);
     }
     pump(*feed, *first, *second, columns, sink, options, result, lost);
     if (options.control.progress)

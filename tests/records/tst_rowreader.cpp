@@ -190,6 +190,7 @@ private slots:
     void paradoxBlobs();
     void paradoxBlobFromShrunkFile();
     void largeMemos();
+    void unendedMemoRuns();
     void deletedRecords();
     void truncatedTable();
     void strictStopsAtTheFirstLoss();
@@ -811,6 +812,64 @@ void TestRowReader::encryptedParadox() {
 #else
     QSKIP("no sample corpus");
 #endif
+}
+
+// A dBASE III memo file of any size whose bytes are all text without an end mark; it counts
+// what it is asked for, and sets cancel once that passes cancelAfter.
+class UnmarkedSource final : public CheckSource {
+public:
+    explicit UnmarkedSource(std::uint64_t size, std::atomic<bool>* cancel = nullptr,
+                            std::uint64_t cancelAfter = 0)
+        : m_size(size), m_cancel(cancel), m_cancelAfter(cancelAfter) {}
+    std::uint64_t size() const override { return m_size; }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const auto count = offset >= m_size ? 0 : std::min<std::uint64_t>(out.size(), m_size - offset);
+        std::fill_n(out.begin(), count, std::uint8_t{'x'});
+        bytesRead += count;
+        if (m_cancel != nullptr && bytesRead > m_cancelAfter)
+            *m_cancel = true;
+        return count;
+    }
+    std::uint64_t bytesRead = 0;
+
+private:
+    std::uint64_t m_size;
+    std::atomic<bool>* m_cancel;
+    std::uint64_t m_cancelAfter;
+};
+
+void TestRowReader::unendedMemoRuns() {
+    // Records naming blocks one apart in 80 MiB with no end mark: every memo is lost, and the
+    // stretch is looked through about once, not once a record.
+    constexpr int Records = 20;
+    DbfBuilder builder;
+    builder.version(DbfBuilder::DBase3Memo).field("NOTE", 'M', 10);
+    for (int i = 1; i <= Records; ++i)
+        builder.addRecord(QByteArray::number(i).rightJustified(10, ' ').toStdString());
+    const QByteArray table = bytesOf(builder.build());
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    fixture.write("T.DBT", padded(little(2, 4), 512));
+    const TableFacts facts = openedFacts(fixture, "T.DBF");
+    MemorySource tableSource(std::span(reinterpret_cast<const std::uint8_t*>(table.constData()),
+                                       static_cast<std::size_t>(table.size())));
+    constexpr std::uint64_t MemoSize = std::uint64_t{80} << 20;
+
+    UnmarkedSource memo(MemoSize);
+    Collected rows;
+    const RowReadResult result = readRowSources(facts, tableSource, &memo, {}, rows);
+    QCOMPARE(lostSummary(result), QString("memo-length:%1").arg(Records));
+    QVERIFY2(memo.bytesRead < 2 * MemoSize, QByteArray::number(memo.bytesRead));
+
+    // Cancelled in the middle of a look: it stops there, not at its 64 MiB limit.
+    std::atomic<bool> cancelled{false};
+    UnmarkedSource cancelling(MemoSize, &cancelled, std::uint64_t{1} << 20);
+    RowReadOptions options;
+    options.control.cancel = &cancelled;
+    QVERIFY_THROWS_EXCEPTION(CheckCancelled,
+                             readRowSources(facts, tableSource, &cancelling, options, rows));
+    QVERIFY2(cancelling.bytesRead < std::uint64_t{2} << 20,
+             QByteArray::number(cancelling.bytesRead));
 }
 
 void TestRowReader::cancel() {
