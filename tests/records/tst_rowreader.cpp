@@ -785,8 +785,16 @@ void TestRowReader::encryptedParadox() {
 #ifdef TABULIX_CORPUS
     // Made with a known password: Id from 100000, Text row0..., Amount (money) from 12.5.
     const QString path = TABULIX_CORPUS "/px/made/pxl_encrypted_v7_secret.db";
-    if (!QFile::exists(path))
+    if (!QFile::exists(path)) {
+        // The repository's tables and the shared corpus both hold it: there, missing is a fault.
+        const QString corpus = QFileInfo(TABULIX_CORPUS).canonicalFilePath();
+        const QDir tests(QT_TESTCASE_SOURCEDIR "/..");
+        const bool holdsIt =
+            corpus == QFileInfo(tests.filePath("data")).canonicalFilePath() ||
+            corpus == QFileInfo(tests.filePath("../../shared/corpus")).canonicalFilePath();
+        QVERIFY2(!holdsIt, "the encrypted sample table is missing from the real tables' folder");
         QSKIP("the encrypted sample table is not in the real tables' folder");
+    }
     auto readWith = [&](std::optional<std::string> password, Read& read) {
         TTable opened;
         opened.setPasswordPrompt([](const std::string&, bool) { return std::string("secret"); });
