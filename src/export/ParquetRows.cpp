@@ -2,12 +2,11 @@
 
 #include <limits>
 
+#include "DayLength.h"
 #include "RowReader.h"
 #include "UnscaledDecimal.h"
 
 namespace {
-
-constexpr std::int64_t MillisecondsPerDay = std::int64_t{24} * 60 * 60 * 1000;
 
 ParquetColumn parquetColumn(const std::string& name, const ValueColumn& values) {
     ParquetColumn column{name, ColumnMeaning::String, !values.nullable, 0, 0};

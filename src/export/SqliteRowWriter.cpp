@@ -89,7 +89,7 @@ int SqliteRowWriter::bindLong(int place, const FieldValue& value, std::uint64_t 
     const int limit = sqlite3_limit(m_database.handle(), SQLITE_LIMIT_LENGTH, -1);
     if (value.text.size() > static_cast<std::size_t>(limit)) {
         const std::string_view start = value.text.substr(0, MaxShownBytes);
-        m_lost.add(RowCode::TooLong, record, m_target.columns.at(column),
+        m_lost.add(RowCode::ValueTooLong, record, m_target.columns.at(column),
                    {reinterpret_cast<const std::uint8_t*>(start.data()), start.size()},
                    "a value of " + std::to_string(value.text.size()) +
                        " bytes, more than SQLite holds in one value");

@@ -3,11 +3,10 @@
 #include <charconv>
 #include <chrono>
 
+#include "DayLength.h"
 #include "ShortestDecimal.h"
 
 namespace {
-
-constexpr std::int64_t MillisecondsPerDay = 86'400'000;
 
 // Floor division: a moment before 1970 belongs to the day before, not after.
 std::int64_t floorDivide(std::int64_t value, std::int64_t by) {

@@ -13,6 +13,12 @@
 #include "ProblemList.h"
 #include "RowValues.h"
 
+// A batch's records are decoded in parts, each ended once its decoded text passes this (a part
+// always holds one row): many records naming one large memo must not copy it without end.
+inline constexpr std::size_t PartTextBytes = std::size_t{16} << 20;
+// The longest memo or blob a row keeps; longer ones are lost (RowCode::ValueTooLong).
+inline constexpr std::uint64_t MaxValueBytes = std::uint64_t{256} << 20;
+
 struct RowBatch {
     std::size_t recordLength = 0;
     std::vector<std::uint8_t> raw;  // the records, recordLength bytes each (deciphered)
@@ -20,6 +26,10 @@ struct RowBatch {
     std::vector<std::uint8_t> deleted;
     std::vector<FieldValue> values;
     ProblemList problems;  // values lost in this batch, in record order
+    // The records whose values are decoded, [partBegin, partEnd); values has a place for every
+    // record of the batch, those of this part filled.
+    std::size_t partBegin = 0;
+    std::size_t partEnd = 0;
 
     std::size_t size() const { return records.size(); }
     std::span<const std::uint8_t> record(std::size_t index) const {
@@ -35,7 +45,30 @@ struct RowBatch {
         arenaSize = 0;
         placed.clear();
         problems = ProblemList();
+        partBegin = partEnd = 0;
     }
+
+    // Starts decoding the next part (the first when none was decoded); returns its first
+    // record. The previous part's values must have been handed on.
+    std::size_t beginPart(std::size_t columns) {
+        if (partEnd == 0)
+            values.assign(size() * columns, FieldValue{});
+        arenaSize = 0;
+        placed.clear();
+        partBegin = partEnd;
+        return partBegin;
+    }
+    // Whether the record at row goes into the part begun: the first always does.
+    bool partTakes(std::size_t row) const {
+        return row < size() && (row == partBegin || arenaSize < PartTextBytes);
+    }
+    // Ends the part before row, its values pointing at their text.
+    void endPart(std::size_t row) {
+        partEnd = row;
+        pointIntoArena();
+    }
+    bool partsLeft() const { return partEnd < size(); }
+    std::size_t arenaBytes() const { return arenaSize; }
 
     // Text made while decoding (converted text, memos) goes into the arena; the value points
     // there once the batch is decoded (the arena may move while it grows).
@@ -67,12 +100,12 @@ struct RowBatch {
         arenaSize = arenaSize - placed.back().length + count;
         placed.back().length = count;
     }
+private:
     void pointIntoArena() {
         for (const Placed& text : placed)
             values[text.value].text = std::string_view(arena.get() + text.offset, text.length);
     }
 
-private:
     struct Placed {
         std::size_t value, offset, length;
     };
@@ -89,7 +122,8 @@ public:
     virtual bool fill(RowBatch& batch) = 0;
 };
 
-// Decodes a filled batch's records to values (columnCount a row). One per thread.
+// Decodes the next part of a filled batch's records to values (columnCount a row). One per
+// thread.
 class RecordDecoder {
 public:
     virtual ~RecordDecoder() = default;

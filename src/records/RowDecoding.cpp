@@ -123,10 +123,12 @@ std::size_t plainDecimal(std::string_view value, char* out) {
     const bool zero = std::all_of(digits + first, digits + last, [](char c) { return c == '0'; });
     if (negative && !zero)
         out[written++] = '-';
-    if (wholeDigits <= 0)
+    // A zero moved up by its exponent ("0e5") keeps no digit to write but the one zero.
+    if (wholeDigits <= 0 || first == last)
         out[written++] = '0';
-    for (long place = static_cast<long>(first); place < point; ++place)
-        out[written++] = digitAt(place);
+    else
+        for (long place = static_cast<long>(first); place < point; ++place)
+            out[written++] = digitAt(place);
     if (fractionDigits > 0) {
         out[written++] = '.';
         for (long place = point; place < static_cast<long>(last); ++place)

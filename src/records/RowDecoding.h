@@ -9,16 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "DayLength.h"
 #include "RowBatch.h"
 #include "ValueChecks.h"
 
 // Days from 1970-01-01 to the given day, proleptic Gregorian.
 std::int64_t daysSinceEpoch(int year, unsigned month, unsigned day);
-// Days from 1970-01-01 to day 1 of the scale Paradox and dBASE level 7 count from (0001-01-01)
-// minus one: a day number there less this is a day since 1970.
+// The day number of 1970-01-01 on the scale Paradox and dBASE level 7 count days on
+// (0001-01-01 is day 1): a day number less this is a day since 1970.
 inline constexpr std::int64_t YearOneOffset = 719163;
 inline constexpr std::int64_t JulianDayOfEpoch = 2440588;
-inline constexpr std::int64_t MillisecondsPerDay = 86400000;
 
 // The value without its trailing blanks and NULs.
 Bytes trimmedText(Bytes value);

@@ -31,14 +31,24 @@ void takeProblems(RowBatch& batch, ProblemList& lost, bool strict) {
     lost.absorb(std::move(found));
 }
 
-void deliver(RowBatch& batch, std::size_t columns, RowSink& sink, RowReadResult& result) {
-    RowBatchView view;
-    view.columnCount = columns;
-    view.values = batch.values;
-    view.records = batch.records;
-    view.deleted = batch.deleted;
-    sink.rows(view);
-    result.rows += batch.size();
+// Hands on the decoded part of a batch, then decodes and hands on the rest part by part.
+void deliver(RowBatch& batch, RecordDecoder& decoder, std::size_t columns, RowSink& sink,
+             const RowReadOptions& options, RowReadResult& result, ProblemList& lost) {
+    for (;;) {
+        takeProblems(batch, lost, options.strict);
+        const std::size_t rows = batch.partEnd - batch.partBegin;
+        RowBatchView view;
+        view.columnCount = columns;
+        view.values = std::span<const FieldValue>(batch.values)
+                          .subspan(batch.partBegin * columns, rows * columns);
+        view.records = std::span<const std::uint64_t>(batch.records).subspan(batch.partBegin, rows);
+        view.deleted = std::span<const std::uint8_t>(batch.deleted).subspan(batch.partBegin, rows);
+        sink.rows(view);
+        result.rows += rows;
+        if (!batch.partsLeft())
+            return;
+        decoder.decode(batch);
+    }
 }
 
 // One thread for the whole run of a table, decoding a batch at a time with its own decoder:
@@ -133,12 +143,10 @@ void pump(RecordFeed& feed, RecordDecoder& first, RecordDecoder& second, std::si
         }
         if (const std::exception_ptr fault = worker.finish())
             std::rethrow_exception(fault);
-        takeProblems(one, lost, options.strict);
-        deliver(one, columns, sink, result);
+        deliver(one, first, columns, sink, options, result, lost);
         if (!more)
             return;
-        takeProblems(two, lost, options.strict);
-        deliver(two, columns, sink, result);
+        deliver(two, second, columns, sink, options, result, lost);
     }
 }
 
@@ -165,8 +173,8 @@ RowReadResult readRowSources(const TableFacts& facts, CheckSource& table, CheckS
         second = paradoxRecordDecoder(facts, memo, checksum);
     } else {
         feed = xbaseRecordFeed(facts, table, options, result, damage);
-        first = xbaseRecordDecoder(facts, memo);
-        second = xbaseRecordDecoder(facts, memo);
+        first = xbaseRecordDecoder(facts, memo, options.control.cancel);
+        second = xbaseRecordDecoder(facts, memo, options.control.cancel);
     }
     pump(*feed, *first, *second, columns, sink, options, result, lost);
     if (options.control.progress)

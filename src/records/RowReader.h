@@ -35,7 +35,8 @@ namespace RowCode {
 inline constexpr std::string_view NulInText = "nul-in-text";     // text holding NUL bytes
 inline constexpr std::string_view BadText = "bad-text";          // not in the code page
 inline constexpr std::string_view NumberRange = "number-range";  // not exact in its column
-inline constexpr std::string_view TooLong = "too-long";          // over the database's length limit
+// A memo or blob over 256 MiB, or a value over the target database's length limit.
+inline constexpr std::string_view ValueTooLong = "value-too-long";
 }  // namespace RowCode
 
 struct RowReadResult {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "CalendarDate.h"
+#include "DayLength.h"
 #include "SortableNumber.h"
 
 #if defined(__SSE2__)
@@ -21,7 +22,6 @@ constexpr std::int64_t LastDay = 3652059;
 // Julian day numbers of 0001-01-01 and 9999-12-31.
 constexpr std::int64_t FirstJulianDay = 1721426;
 constexpr std::int64_t LastJulianDay = FirstJulianDay + LastDay - 1;
-constexpr std::int64_t MillisecondsPerDay = 86400000;
 
 bool isBlank(std::uint8_t byte) {
     return byte == ' ' || byte == 0;

@@ -308,7 +308,7 @@ void RowWritersTest::sqliteValueOverLimitLost() {
 
     const std::vector<CheckProblem> problems = lost.take();
     QCOMPARE(problems.size(), 1U);
-    QCOMPARE(problems[0].code, RowCode::TooLong);
+    QCOMPARE(problems[0].code, RowCode::ValueTooLong);
     QCOMPARE(problems[0].count, 2U);
     QCOMPARE(problems[0].examples.at(0).record, 7U);
     QCOMPARE(problems[0].examples.at(0).column, "notes");

@@ -60,12 +60,64 @@ def same(ours, theirs, encoding):
     return ours == theirs
 
 
-def compare(dump, path):
-    run = subprocess.run([dump, path], capture_output=True, text=True)
+# Tables the engine refuses on purpose that the corpus's expected.json does not list.
+KNOWN_UNOPENED = {
+    'people.dbf': 'a Harbour version byte (0xE5) that no dBASE or FoxPro writer uses',
+    'm14_recordsize_0.db': 'a record size of 0: the header reads, no record does',
+}
+
+# Damage to a table as a whole that makes its row count differ from another reader's.
+ROW_COUNT_CODES = {'record-count', 'partial-record', 'deletion-flag', 'block-outside',
+                   'block-revisited', 'block-link', 'block-records', 'block-count',
+                   'block-unreached', 'partial-block'}
+
+
+def expectations(corpus):
+    """The corpus's expected.json entries (an error, a password), by path."""
+    try:
+        with open(os.path.join(corpus, 'expected.json'), encoding='utf-8') as file:
+            expected = json.load(file)
+    except FileNotFoundError:
+        return {}
+    return {os.path.normpath(os.path.join(corpus, name)): entry
+            for name, entry in expected.items()}
+
+
+class Excuses:
+    """Which nulls the lost report accounts for: a (record, column) its examples name, or, for
+    a code whose examples were cut at their limit, a column they name, up to its count."""
+
+    def __init__(self, lost):
+        self.named = {(example['record'], example['column'])
+                      for problem in lost for example in problem['examples']}
+        self.budgets = []  # [columns, nulls left] per code whose examples were cut
+        for problem in lost:
+            if problem['count'] > len(problem['examples']):
+                columns = {example['column'] for example in problem['examples']}
+                self.budgets.append([columns, problem['count'] - len(problem['examples'])])
+
+    def excuse(self, record, column):
+        if (record, column) in self.named:
+            return True
+        for budget in self.budgets:
+            if column in budget[0] and budget[1] > 0:
+                budget[1] -= 1
+                return True
+        return False
+
+
+def compare(dump, path, expected):
+    entry = expected.get(os.path.normpath(path), {})
+    password = [f'--password={entry["password"]}'] if 'password' in entry else []
+    run = subprocess.run([dump, *password, path], capture_output=True, text=True)
     if run.returncode != 0:
-        print(f'skip {os.path.basename(path)}: the engine does not open it '
+        why = entry.get('error') or KNOWN_UNOPENED.get(os.path.basename(path))
+        if why:
+            print(f'ok   {os.path.basename(path)}: not opened, as expected ({why})')
+            return 0, 0
+        print(f'FAIL {os.path.basename(path)}: the engine does not open it '
               f'({run.stderr.strip()[:80]})')
-        return 0
+        return 1, 0
     lines = [json.loads(line) for line in run.stdout.splitlines()]
     head, rows, tail = lines[0], lines[1:-1], lines[-1]
     encoding = head['codePage']
@@ -77,25 +129,27 @@ def compare(dump, path):
     except NotImplementedError as reason:
         print(f'skip {os.path.basename(path)}: the independent reader does not read it '
               f'({reason})')
-        return 0
+        return 0, 0
     except Exception as error:  # the independent reader fails on this table
         print(f'note {os.path.basename(path)}: the independent reader fails: {error!r:.120}; '
               f'ours gives {len(rows)} rows, lost {[p["code"] for p in tail["lost"]]}')
-        return 0
-    lost = {(example['record'], example['column'])
-            for problem in tail['lost'] for example in problem['examples']}
+        return 0, 0
+    excuses = Excuses(tail['lost'])
     lost_codes = {problem['code'] for problem in tail['lost']}
     failures = 0
     known = set()
     if len(theirs) != len(rows):
-        print(f'note {os.path.basename(path)}: {len(rows)} rows here, {len(theirs)} there '
-              f'(lost: {sorted(lost_codes)})')
+        explained = lost_codes & ROW_COUNT_CODES
+        print(f'{"note" if explained else "FAIL"} {os.path.basename(path)}: {len(rows)} rows '
+              f'here, {len(theirs)} there (lost: {sorted(lost_codes)})')
+        if not explained:
+            failures += 1
     for ours, their_row in zip(rows, theirs):
         for name, mine, other in zip(head['columns'], ours['values'], their_row):
             mine = ours_to_python(mine)
             if same(mine, other, encoding):
                 continue
-            if mine is None and lost_codes:
+            if mine is None and excuses.excuse(ours['record'], name):
                 continue  # reported as lost
             reason = KNOWN.get((os.path.basename(path), name))
             if reason:
@@ -109,19 +163,27 @@ def compare(dump, path):
           f'{failures} values differ, lost {sorted(lost_codes)}')
     for reason in sorted(known):
         print(f'     known: {reason}')
-    return failures
+    return failures, 1
 
 
 def main():
     dump, corpus = sys.argv[1], sys.argv[2]
     if not os.path.isdir(corpus):
-        print(f'skip: no corpus at {corpus}')
-        return 0
+        print(f'FAIL: no corpus at {corpus}')
+        return 1
+    expected = expectations(corpus)
     failures = 0
+    compared = 0
     for folder, _, files in sorted(os.walk(corpus)):
         for name in sorted(files):
             if name.lower().endswith(('.dbf', '.db')):
-                failures += compare(dump, os.path.join(folder, name))
+                failed, done = compare(dump, os.path.join(folder, name), expected)
+                failures += failed
+                compared += done
+    if compared == 0:
+        print(f'FAIL: no table of {corpus} was compared')
+        return 1
+    print(f'{compared} tables compared')
     return 1 if failures else 0
 
 

@@ -3,15 +3,20 @@
 // order of rows decoded on two threads.
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "CheckFixture.h"
+#include "CheckSource.h"
 #include "DbfBuilder.h"
 #include "EngineError.h"
 #include "ParadoxBuilder.h"
+#include "RowBatch.h"
 #include "RowReader.h"
 #include "ShortestDecimal.h"
 #include "SqlTypes.h"
@@ -39,7 +44,7 @@ QByteArray big(std::uint64_t value, int width) {
     return bytes;
 }
 
-QByteArray padded(QByteArray bytes, qsizetype size) {
+QByteArray padded(const QByteArray& bytes, qsizetype size) {
     return bytes + QByteArray((size - bytes.size() % size) % size, '\0');
 }
 
@@ -183,6 +188,9 @@ private slots:
     void memos_data();
     void memos();
     void paradoxBlobs();
+    void paradoxBlobFromShrunkFile();
+    void largeMemos();
+    void unendedMemoRuns();
     void deletedRecords();
     void truncatedTable();
     void strictStopsAtTheFirstLoss();
@@ -330,6 +338,8 @@ void TestRowReader::xbaseValues_data() {
     row("number with small exponent", DBase3, 'F', 10, 5, "   12.5e-4", "dec:0.00125");
     row("number with exponent, more places than its column", DBase3, 'F', 10, 0, "   12.5e-4",
         "null", "number-range:1");
+    row("zero with exponent", DBase3, 'F', 10, 0, "     0e5", "dec:0");
+    row("zeros with exponent", DBase3, 'F', 10, 0, "  -0.00E3", "dec:0");
     row("number blank", DBase3, 'N', 5, 0, "     ", "null");
     row("number damaged", DBase3, 'N', 5, 2, "8O.00", "null", "bad-number:1");
     row("number too wide for its column", DBase3, 'N', 5, 2, "12345", "null", "number-range:1");
@@ -355,6 +365,11 @@ void TestRowReader::xbaseValues_data() {
         "dec:-922337203685477.5808");
     row("Visual FoxPro double", Vfp, 'B', 8, 2, little(std::bit_cast<std::uint64_t>(4.56), 8),
         "double:4.56");
+    for (const auto& [name, number] :
+         {std::pair{"Visual FoxPro double NaN", std::numeric_limits<double>::quiet_NaN()},
+          std::pair{"Visual FoxPro double infinite", -std::numeric_limits<double>::infinity()}})
+        row(name, Vfp, 'B', 8, 2, little(std::bit_cast<std::uint64_t>(number), 8), "null",
+            "bad-number:1");
     row("Visual FoxPro date and time", Vfp, 'T', 8, 0,
         little(EpochJulianDay + 1, 4) + little(3723004, 4), "ts:1970-01-02+3723004");
     row("Visual FoxPro date and time empty", Vfp, 'T', 8, 0, QByteArray(8, '\0'), "null");
@@ -364,6 +379,8 @@ void TestRowReader::xbaseValues_data() {
     row("level 7 integer", Level7, 'I', 4, 0, sortableLong(-7, 4), "int:-7");
     row("level 7 autoincrement", Level7, '+', 4, 0, sortableLong(42, 4), "int:42");
     row("level 7 double", Level7, 'O', 8, 0, sortableDouble(-2.5), "double:-2.5");
+    row("level 7 double infinite", Level7, 'O', 8, 0,
+        sortableDouble(std::numeric_limits<double>::infinity()), "null", "bad-number:1");
     row("level 7 timestamp", Level7, '@', 8, 0,
         big(std::bit_cast<std::uint64_t>(YearOneMilliseconds + 86400000.0 * 10 + 1500), 8),
         "ts:1970-01-11+1500");
@@ -589,6 +606,101 @@ void TestRowReader::paradoxBlobs() {
     QCOMPARE(lostSummary(read.result), QString("memo-outside:1"));
 }
 
+TableFacts openedFacts(const CheckFixture& fixture, const QString& name) {
+    TTable opened;
+    opened.setTableName(fixture.path(name));
+    opened.setActive(true);
+    opened.setActive(false);
+    return opened.Facts();
+}
+
+// A memo file that became shorter after its size was taken: reads stop where its bytes do.
+class ShrunkSource final : public CheckSource {
+public:
+    ShrunkSource(const QByteArray& bytes, std::uint64_t statedSize)
+        : m_bytes(bytes), m_statedSize(statedSize) {}
+    std::uint64_t size() const override { return m_statedSize; }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        if (offset >= static_cast<std::uint64_t>(m_bytes.size()))
+            return 0;
+        const auto count = std::min<std::uint64_t>(out.size(), m_bytes.size() - offset);
+        std::memcpy(out.data(), m_bytes.constData() + offset, count);
+        return count;
+    }
+
+private:
+    QByteArray m_bytes;
+    std::uint64_t m_statedSize;
+};
+
+void TestRowReader::paradoxBlobFromShrunkFile() {
+    QByteArray mb(4096, '\0');
+    mb += padded("\x02" + little(1, 2) + little(12, 4) + little(1, 2) + "twelve bytes", 4096);
+    const QByteArray table = paradoxTable(
+        {{ParadoxBuilder::Memo, 15}}, {"twelv" + little(0x10FF, 4) + little(12, 4) + little(1, 2)});
+    CheckFixture fixture;
+    fixture.write("T.DB", table);
+    fixture.write("T.MB", mb);
+
+    // The blob's block header is still there, its text is cut after five bytes.
+    MemorySource tableSource(std::span(reinterpret_cast<const std::uint8_t*>(table.constData()),
+                                       static_cast<std::size_t>(table.size())));
+    ShrunkSource memo(mb.first(4096 + 9 + 5), static_cast<std::uint64_t>(mb.size()));
+    Collected rows;
+    const RowReadResult result =
+        readRowSources(openedFacts(fixture, "T.DB"), tableSource, &memo, {}, rows);
+    QCOMPARE(rows.values, QList<QStringList>{{"null"}});
+    QCOMPARE(lostSummary(result), QString("memo-length:1"));
+}
+
+// How much decoded text each handing-on holds at most.
+class TextBytes final : public RowSink {
+public:
+    void rows(const RowBatchView& batch) override {
+        std::size_t bytes = 0;
+        for (const FieldValue& value : batch.values) {
+            bytes += value.text.size();
+            if (value.kind == ValueKind::Text)
+                lengths << value.text.size();
+        }
+        largest = std::max(largest, bytes);
+    }
+    std::size_t largest = 0;
+    QList<std::size_t> lengths;
+};
+
+void TestRowReader::largeMemos() {
+    // FoxPro: 64-byte blocks from 512, a text memo of 1 MiB at block 8 that every record names.
+    constexpr std::uint32_t MemoBytes = 1U << 20;
+    const QByteArray header = padded(big(11, 4) + QByteArray(2, '\0') + big(64, 2), 512);
+    const QByteArray fpt = header + big(1, 4) + big(MemoBytes, 4) + QByteArray(MemoBytes, 'm');
+    constexpr int Records = 40;
+    DbfBuilder builder;
+    builder.version(DbfBuilder::FoxPro2Memo).languageDriver(0x03).field("NOTE", 'M', 10);
+    for (int i = 0; i < Records; ++i) builder.addRecord("         8");
+    const QByteArray table = bytesOf(builder.build());
+
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    fixture.write("T.FPT", fpt);
+    const TableFacts facts = openedFacts(fixture, "T.DBF");
+    TextBytes shared;
+    QCOMPARE(readRows(facts, {}, shared).rows, std::uint64_t{Records});
+    QCOMPARE(shared.lengths, QList<std::size_t>(Records, MemoBytes));
+    QVERIFY2(shared.largest <= PartTextBytes + MemoBytes, QByteArray::number(shared.largest));
+
+    // A memo that states more than a row keeps is lost before anything is read for it.
+    const std::uint64_t tooLong = MaxValueBytes + 1;
+    ShrunkSource memo(header + big(1, 4) + big(static_cast<std::uint32_t>(tooLong), 4),
+                      512 + 8 + tooLong);
+    MemorySource tableSource(std::span(reinterpret_cast<const std::uint8_t*>(table.constData()),
+                                       static_cast<std::size_t>(table.size())));
+    Collected one;
+    const RowReadResult lost = readRowSources(facts, tableSource, &memo, {}, one);
+    QCOMPARE(one.values, QList<QStringList>(Records, QStringList{"null"}));
+    QCOMPARE(lostSummary(lost), QString("value-too-long:%1").arg(Records));
+}
+
 void TestRowReader::deletedRecords() {
     DbfBuilder builder;
     builder.field("N", 'N', 3);
@@ -661,7 +773,7 @@ void TestRowReader::rowsStayInOrderAcrossBatches() {
     QVERIFY(read.rows.batches > 4);
     QCOMPARE(read.rows.values.size(), Records);
     for (int i = 0; i < Records; ++i) {
-        if (read.rows.records[i] != static_cast<std::uint64_t>(i + 1) ||
+        if (read.rows.records[i] != static_cast<std::uint64_t>(i) + 1 ||
             read.rows.values[i] !=
                 QStringList{"dec:" + QString::number(i + 1), "text:row " + QString::number(i + 1)})
             QFAIL(qPrintable(
@@ -673,8 +785,16 @@ void TestRowReader::encryptedParadox() {
 #ifdef TABULIX_CORPUS
     // Made with a known password: Id from 100000, Text row0..., Amount (money) from 12.5.
     const QString path = TABULIX_CORPUS "/px/made/pxl_encrypted_v7_secret.db";
-    if (!QFile::exists(path))
+    if (!QFile::exists(path)) {
+        // The repository's tables and the shared corpus both hold it: there, missing is a fault.
+        const QString corpus = QFileInfo(TABULIX_CORPUS).canonicalFilePath();
+        const QDir tests(QT_TESTCASE_SOURCEDIR "/..");
+        const bool holdsIt =
+            corpus == QFileInfo(tests.filePath("data")).canonicalFilePath() ||
+            corpus == QFileInfo(tests.filePath("../../shared/corpus")).canonicalFilePath();
+        QVERIFY2(!holdsIt, "the encrypted sample table is missing from the real tables' folder");
         QSKIP("the encrypted sample table is not in the real tables' folder");
+    }
     auto readWith = [&](std::optional<std::string> password, Read& read) {
         TTable opened;
         opened.setPasswordPrompt([](const std::string&, bool) { return std::string("secret"); });
@@ -700,6 +820,64 @@ void TestRowReader::encryptedParadox() {
 #else
     QSKIP("no sample corpus");
 #endif
+}
+
+// A dBASE III memo file of any size whose bytes are all text without an end mark; it counts
+// what it is asked for, and sets cancel once that passes cancelAfter.
+class UnmarkedSource final : public CheckSource {
+public:
+    explicit UnmarkedSource(std::uint64_t size, std::atomic<bool>* cancel = nullptr,
+                            std::uint64_t cancelAfter = 0)
+        : m_size(size), m_cancel(cancel), m_cancelAfter(cancelAfter) {}
+    std::uint64_t size() const override { return m_size; }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const auto count = offset >= m_size ? 0 : std::min<std::uint64_t>(out.size(), m_size - offset);
+        std::fill_n(out.begin(), count, std::uint8_t{'x'});
+        bytesRead += count;
+        if (m_cancel != nullptr && bytesRead > m_cancelAfter)
+            *m_cancel = true;
+        return count;
+    }
+    std::uint64_t bytesRead = 0;
+
+private:
+    std::uint64_t m_size;
+    std::atomic<bool>* m_cancel;
+    std::uint64_t m_cancelAfter;
+};
+
+void TestRowReader::unendedMemoRuns() {
+    // Records naming blocks one apart in 80 MiB with no end mark: every memo is lost, and the
+    // stretch is looked through about once, not once a record.
+    constexpr int Records = 20;
+    DbfBuilder builder;
+    builder.version(DbfBuilder::DBase3Memo).field("NOTE", 'M', 10);
+    for (int i = 1; i <= Records; ++i)
+        builder.addRecord(QByteArray::number(i).rightJustified(10, ' ').toStdString());
+    const QByteArray table = bytesOf(builder.build());
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    fixture.write("T.DBT", padded(little(2, 4), 512));
+    const TableFacts facts = openedFacts(fixture, "T.DBF");
+    MemorySource tableSource(std::span(reinterpret_cast<const std::uint8_t*>(table.constData()),
+                                       static_cast<std::size_t>(table.size())));
+    constexpr std::uint64_t MemoSize = std::uint64_t{80} << 20;
+
+    UnmarkedSource memo(MemoSize);
+    Collected rows;
+    const RowReadResult result = readRowSources(facts, tableSource, &memo, {}, rows);
+    QCOMPARE(lostSummary(result), QString("memo-length:%1").arg(Records));
+    QVERIFY2(memo.bytesRead < 2 * MemoSize, QByteArray::number(memo.bytesRead));
+
+    // Cancelled in the middle of a look: it stops there, not at its 64 MiB limit.
+    std::atomic<bool> cancelled{false};
+    UnmarkedSource cancelling(MemoSize, &cancelled, std::uint64_t{1} << 20);
+    RowReadOptions options;
+    options.control.cancel = &cancelled;
+    QVERIFY_THROWS_EXCEPTION(CheckCancelled,
+                             readRowSources(facts, tableSource, &cancelling, options, rows));
+    QVERIFY2(cancelling.bytesRead < std::uint64_t{2} << 20,
+             QByteArray::number(cancelling.bytesRead));
 }
 
 void TestRowReader::cancel() {

@@ -22,6 +22,9 @@ struct ParadoxHeader {
 constexpr std::size_t ParadoxHeaderLengthBytes = 0x58;
 std::uint64_t paradoxHeaderLength(std::span<const std::uint8_t> first);
 
+// Block numbers are 16-bit: however large the file, a chain of blocks can name no more.
+constexpr std::uint64_t ParadoxMaxBlockNumber = 0xFFFF;
+
 // head: the first bytes of the file (at most 64 KiB); fileSize: the whole file's size;
 // encoding: the user's choice of code page for the names (iconv name), empty for none.
 // Throws EngineError (without the path) when the header cannot be read.

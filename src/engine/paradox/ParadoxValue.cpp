@@ -13,6 +13,7 @@
 
 #include "ByteReader.h"
 #include "CodePage.h"
+#include "DayLength.h"
 #include "HeaderBytes.h"
 #include "ShortestDecimal.h"
 #include "SortableNumber.h"
@@ -38,7 +39,6 @@ constexpr std::uint8_t BcdPlacesMask = 0x3F;
 constexpr std::uint8_t LogicalFalse = 0x80;
 constexpr std::uint8_t LogicalTrue = 0x81;
 
-constexpr std::int64_t MillisecondsPerDay = 86'400'000;
 // Day numbers of 0001-01-01 and 9999-12-31: the dates a report can write.
 constexpr std::int64_t FirstDay = 1;
 constexpr std::int64_t LastDay = 3'652'059;

@@ -8,6 +8,7 @@
 #include "ByteReader.h"
 #include "CheckSource.h"
 #include "EngineError.h"
+#include "paradox/ParadoxHeader.h"
 #include "paradox/ParadoxMemo.h"
 #include "paradox/ParadoxPassword.h"
 #include "ProblemList.h"
@@ -29,8 +30,6 @@ constexpr std::uint64_t NextOffset = 0;
 constexpr std::uint64_t PreviousOffset = 2;
 constexpr std::uint64_t LastRecordOffset = 4;
 constexpr std::uint64_t BlockHeaderBytes = 6;
-// Block numbers are 16-bit: however large the file, the chain can reach no more blocks.
-constexpr std::uint64_t MaxBlockNumber = 0xFFFF;
 constexpr std::uint8_t BcdType = 0x17;
 constexpr std::size_t BcdWidth = 17;
 
@@ -138,7 +137,7 @@ public:
                                "the header states " + text(m_facts.paradox->blocksUsed) +
                                    " data blocks, the file holds " + text(blocks));
 
-        BlockBitmap visited(blocks + 1, MaxBlockNumber + 1);
+        BlockBitmap visited(blocks + 1, ParadoxMaxBlockNumber + 1);
         std::uint64_t reached = 0;
         std::uint64_t previous = 0;
         std::uint64_t number = m_firstBlock;

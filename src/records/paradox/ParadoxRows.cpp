@@ -12,9 +12,11 @@
 #include "CodePage.h"
 #include "EngineError.h"
 #include "RowDecoding.h"
+#include "RowReader.h"
 #include "SortableNumber.h"
 #include "ValueChecks.h"
 #include "WindowReader.h"
+#include "paradox/ParadoxHeader.h"
 #include "paradox/ParadoxPassword.h"
 #include "paradox/ParadoxValue.h"
 
@@ -138,9 +140,15 @@ public:
             code = CheckCode::MemoLength;
             return "the blob runs past the end of the memo file";
         }
+        if (length > MaxValueBytes) {
+            code = RowCode::ValueTooLong;
+            return "the blob is longer than a row keeps (256 MiB)";
+        }
+        // The file may have shrunk since its size was taken: a short read is no blob.
         if (!m_checksum) {
             out.resize(length);
-            m_file.read(start + dataStart, out);
+            if (m_file.read(start + dataStart, out) != length)
+                return shrunk(code);
             return nullptr;
         }
         // Enciphered in 256-byte parts from the block's start: read those the blob touches.
@@ -148,6 +156,8 @@ public:
             std::min<std::uint64_t>((dataStart + length + 255) / 256 * 256, m_file.size() - start);
         out.resize(span);
         const std::size_t read = m_file.read(start, out);
+        if (read < dataStart + length)
+            return shrunk(code);
         paradoxDecipherMemoBlock(std::span(out).first(read - read % 256), *m_checksum);
         out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(dataStart));
         out.resize(length);
@@ -155,6 +165,11 @@ public:
     }
 
 private:
+    static Fault shrunk(std::string_view& code) {
+        code = CheckCode::MemoLength;
+        return "the memo file ended before the blob";
+    }
+
     CheckSource& m_file;
     std::optional<std::uint32_t> m_checksum;
 };
@@ -170,8 +185,8 @@ public:
 
     void decode(RowBatch& batch) override {
         const std::size_t columns = m_columns.size();
-        batch.values.assign(batch.size() * columns, FieldValue{});
-        for (std::size_t row = 0; row < batch.size(); ++row) {
+        std::size_t row = batch.beginPart(columns);
+        for (; batch.partTakes(row); ++row) {
             const Bytes record = batch.record(row);
             for (std::size_t i = 0; i < columns; ++i) {
                 const ColumnPlan& column = m_columns[i];
@@ -181,7 +196,7 @@ public:
                             record.subspan(column.offset, column.width));
             }
         }
-        batch.pointIntoArena();
+        batch.endPart(row);
     }
 
 private:
@@ -360,7 +375,7 @@ public:
           m_blockSize(facts.paradox->blockSize),
           m_start(std::min(facts.headerLength, table.size())),
           m_blocks((table.size() - m_start + m_blockSize - 1) / m_blockSize),
-          m_visited(m_blocks + 1, m_blocks + 1),
+          m_visited(m_blocks + 1, ParadoxMaxBlockNumber + 1),
           m_number(firstBlock) {}
 
     bool fill(RowBatch& batch) override {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -15,7 +16,9 @@
 #include "EngineError.h"
 #include "PathParts.h"
 #include "RowDecoding.h"
+#include "RowReader.h"
 #include "SortableNumber.h"
+#include "TableCheck.h"
 #include "ValueChecks.h"
 #include "WindowReader.h"
 #include "xbase/XbaseMemo.h"
@@ -194,7 +197,9 @@ bool allBytes(Bytes value, std::uint8_t byte) {
 // Reads memos out of an xBase memo file, one thread's worth.
 class MemoText {
 public:
-    MemoText(CheckSource& file, MemoStyle style) : m_file(file), m_style(style) {
+    // A long look for a dBASE III memo's end throws CheckCancelled once cancel is set.
+    MemoText(CheckSource& file, MemoStyle style, const std::atomic<bool>* cancel)
+        : m_file(file), m_style(style), m_cancel(cancel) {
         std::array<std::uint8_t, 512> header{};
         if (m_file.read(0, header) < header.size())
             return;
@@ -242,46 +247,78 @@ public:
             code = CheckCode::MemoLength;
             return "the memo's length runs past the end of the memo file";
         }
+        if (length > MaxValueBytes) {
+            code = RowCode::ValueTooLong;
+            return "the memo is longer than a row keeps (256 MiB)";
+        }
         out.resize(length);
         out.resize(m_file.read(start + head.size(), out));
         return nullptr;
     }
 
 private:
-    // dBASE III states no length: the memo runs to its end mark.
+    // dBASE III states no length: the memo runs to its end mark. The stretch looked through
+    // last is remembered, so that the many records that may point into one long stretch
+    // without a mark look at each byte of it once, not once each.
     Fault readToEndMark(std::uint64_t start, std::vector<std::uint8_t>& out,
                         std::string_view& code) {
-        constexpr std::size_t Step = 4096;
-        for (std::uint64_t at = start; at < m_file.size() && at < m_noMarkFrom;) {
-            if (out.size() >= MaxUnendedMemo) {
-                code = CheckCode::MemoLength;
-                return "the memo has no end mark within 64 MiB";
-            }
-            const std::size_t had = out.size();
-            out.resize(had + Step);
-            const std::size_t got = m_file.read(at, std::span(out).subspan(had));
-            out.resize(had + got);
-            const auto mark = std::find(out.begin() + static_cast<std::ptrdiff_t>(had), out.end(),
-                                        std::uint8_t{0x1A});
-            if (mark != out.end()) {
-                out.erase(mark, out.end());
-                return nullptr;
-            }
+        code = CheckCode::MemoLength;
+        std::uint64_t at = start;
+        if (start >= m_looked.from && start < m_looked.to) {
+            if (m_looked.marked)
+                return readUpTo(start, m_looked.to, out);
+            at = m_looked.to;
+        } else {
+            m_looked = {start, start, false};
+        }
+        const std::uint64_t limit = start + MaxUnendedMemo;
+        m_scan.resize(ScanBytes);
+        while (at < m_file.size() && at < m_noMarkFrom && at < limit) {
+            if (m_cancel != nullptr && m_cancel->load(std::memory_order_relaxed))
+                throw CheckCancelled();
+            const std::size_t got = m_file.read(
+                at, std::span(m_scan).first(std::min({ScanBytes, m_file.size() - at, limit - at})));
             if (got == 0)
                 break;
-            at += got;
+            const auto scanned = std::span(m_scan).first(got);
+            const auto mark = std::ranges::find(scanned, std::uint8_t{0x1A});
+            m_looked.to = at + static_cast<std::uint64_t>(mark - scanned.begin());
+            if (mark != scanned.end()) {
+                m_looked.marked = true;
+                return readUpTo(start, m_looked.to, out);
+            }
+            at = m_looked.to;
         }
+        if (at >= limit)
+            return "the memo has no end mark within 64 MiB";
         // A memo that starts here or further on has no end mark either: many memos that run
         // to the end cost one look, not one each.
         m_noMarkFrom = std::min(m_noMarkFrom, start);
-        code = CheckCode::MemoLength;
         return "the memo has no end mark before the end of the memo file";
     }
+
+    Fault readUpTo(std::uint64_t start, std::uint64_t end, std::vector<std::uint8_t>& out) {
+        out.resize(end - start);
+        if (m_file.read(start, out) != out.size())
+            return "the memo file ended before the memo";
+        return nullptr;
+    }
+
+    // Bytes [from, to) hold no end mark; marked: one lies at to.
+    struct Looked {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        bool marked = false;
+    };
+    static constexpr std::uint64_t ScanBytes = 4096;
 
     CheckSource& m_file;
     MemoStyle m_style;
     std::uint64_t m_blockSize = 0;
     std::uint64_t m_noMarkFrom = std::numeric_limits<std::uint64_t>::max();
+    const std::atomic<bool>* m_cancel;
+    Looked m_looked;
+    std::vector<std::uint8_t> m_scan;
 };
 
 MemoStyle memoStyle(const TableFacts& facts) {
@@ -296,16 +333,16 @@ MemoStyle memoStyle(const TableFacts& facts) {
 
 class XbaseDecoder final : public RecordDecoder {
 public:
-    XbaseDecoder(const TableFacts& facts, CheckSource* memo)
+    XbaseDecoder(const TableFacts& facts, CheckSource* memo, const std::atomic<bool>* cancel)
         : m_plan(planColumns(facts)), m_text(facts.codePage.name) {
         if (m_plan.hasMemo && memo != nullptr)
-            m_memo.emplace(*memo, memoStyle(facts));
+            m_memo.emplace(*memo, memoStyle(facts), cancel);
     }
 
     void decode(RowBatch& batch) override {
         const std::size_t columns = m_plan.columns.size();
-        batch.values.assign(batch.size() * columns, FieldValue{});
-        for (std::size_t row = 0; row < batch.size(); ++row) {
+        std::size_t row = batch.beginPart(columns);
+        for (; batch.partTakes(row); ++row) {
             const Bytes record = batch.record(row);
             Bytes nullFlags;
             if (m_plan.nullFlags)
@@ -327,7 +364,7 @@ public:
                 decodeValue(batch, row * columns + i, row, column, value);
             }
         }
-        batch.pointIntoArena();
+        batch.endPart(row);
     }
 
 private:
@@ -404,15 +441,12 @@ private:
                 if (value.size() == 8) {
                     std::uint64_t bits = 0;
                     std::memcpy(&bits, value.data(), sizeof bits);
-                    field.kind = ValueKind::Double;
-                    field.real = std::bit_cast<double>(bits);
+                    putDouble(batch, at, row, column, value, std::bit_cast<double>(bits));
                 }
                 break;
             case Decode::Dbase7Double:
-                if (value.size() == 8 && !allBytes(value, 0)) {
-                    field.kind = ValueKind::Double;
-                    field.real = sortableDouble(bigEndianNumber(value));
-                }
+                if (value.size() == 8 && !allBytes(value, 0))
+                    putDouble(batch, at, row, column, value, sortableDouble(bigEndianNumber(value)));
                 break;
             case Decode::Currency:
                 if (value.size() == 8)
@@ -490,6 +524,18 @@ private:
             point == std::string_view::npos ? 0 : decimal.size() - point - 1;
         return fraction <= column.decimals &&
                whole <= static_cast<std::size_t>(column.length - column.decimals);
+    }
+
+    // Infinity and NaN are no numbers any receiver stores faithfully, so they are lost.
+    void putDouble(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
+                   Bytes value, double number) {
+        if (!std::isfinite(number)) {
+            lose(batch, CheckCode::BadNumber, row, column, value, "not a number: infinite or NaN");
+            return;
+        }
+        FieldValue& field = batch.values[at];
+        field.kind = ValueKind::Double;
+        field.real = number;
     }
 
     void putCurrency(RowBatch& batch, std::size_t at, Bytes value) {
@@ -651,6 +697,7 @@ std::unique_ptr<RecordFeed> xbaseRecordFeed(const TableFacts& facts, CheckSource
     return std::make_unique<XbaseFeed>(facts, table, options, result, problems);
 }
 
-std::unique_ptr<RecordDecoder> xbaseRecordDecoder(const TableFacts& facts, CheckSource* memo) {
-    return std::make_unique<XbaseDecoder>(facts, memo);
+std::unique_ptr<RecordDecoder> xbaseRecordDecoder(const TableFacts& facts, CheckSource* memo,
+                                                  const std::atomic<bool>* cancel) {
+    return std::make_unique<XbaseDecoder>(facts, memo, cancel);
 }

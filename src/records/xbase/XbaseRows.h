@@ -2,6 +2,7 @@
 // of their values.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -18,4 +19,5 @@ std::unique_ptr<RecordFeed> xbaseRecordFeed(const TableFacts& facts, CheckSource
                                             const RowReadOptions& options, RowReadResult& result,
                                             ProblemList& problems);
 // memo: the memo file, nothing when it is missing.
-std::unique_ptr<RecordDecoder> xbaseRecordDecoder(const TableFacts& facts, CheckSource* memo);
+std::unique_ptr<RecordDecoder> xbaseRecordDecoder(const TableFacts& facts, CheckSource* memo,
+                                                  const std::atomic<bool>* cancel);
