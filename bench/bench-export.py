@@ -27,9 +27,9 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location('bench_check', os.path.join(HERE, 'bench-check.py'))
-bench_check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(bench_check)
+check_module = importlib.util.spec_from_file_location('bench_check', os.path.join(HERE, 'bench-check.py'))
+bench_check = importlib.util.module_from_spec(check_module)
+check_module.loader.exec_module(bench_check)
 
 FIELDS = [(b'NAME', b'C', 30, 0), (b'AMOUNT', b'N', 12, 2), (b'BORN', b'D', 8, 0),
           (b'ACTIVE', b'L', 1, 0), (b'NOTES', b'M', 10, 0)]

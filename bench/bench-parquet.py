@@ -19,9 +19,9 @@ import subprocess
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-_spec = importlib.util.spec_from_file_location('bench_check', os.path.join(HERE, 'bench-check.py'))
-bench_check = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(bench_check)
+_check_module = importlib.util.spec_from_file_location('bench_check', os.path.join(HERE, 'bench-check.py'))
+bench_check = importlib.util.module_from_spec(_check_module)
+_check_module.loader.exec_module(bench_check)
 
 
 def export_seconds(command, folder, runs):

@@ -49,11 +49,9 @@ std::vector<CheckProblem> joined(std::vector<CheckProblem> read,
     return read;
 }
 
-// The text writers share one shape: start, the rows, finish.
+// Every writer has one shape: start, the rows, finish.
 template <typename Writer>
-RowReadResult writeText(RowOutput& output, const TableFacts& facts, const RowTarget& target,
-                        const RowReadOptions& options, ProblemList& lost) {
-    Writer writer(output, target, lost);
+RowReadResult readInto(Writer& writer, const TableFacts& facts, const RowReadOptions& options) {
     writer.start();
     RowReadResult result;
     try {
@@ -65,6 +63,13 @@ RowReadResult writeText(RowOutput& output, const TableFacts& facts, const RowTar
     }
     writer.finish();
     return result;
+}
+
+template <typename Writer>
+RowReadResult writeText(RowOutput& output, const TableFacts& facts, const RowTarget& target,
+                        const RowReadOptions& options, ProblemList& lost) {
+    Writer writer(output, target, lost);
+    return readInto(writer, facts, options);
 }
 
 }  // namespace
@@ -240,14 +245,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
                 m_database->execute(
                     addDeletedColumnSql(target.table, target.deletedColumn, SqlDialect::Sqlite));
             SqliteRowWriter writer(*m_database, target, writerLost);
-            writer.start();
-            try {
-                result = readRows(facts, options, writer);
-            } catch (const EngineError&) {
-                writer.finish();
-                throw;
-            }
-            writer.finish();
+            result = readInto(writer, facts, options);
             brokenKeys = m_database->executeKeepingRows(
                 keysAfterRowsSql(target.table, schema.keys, SqlDialect::Sqlite) + schema.afterRows);
             break;
