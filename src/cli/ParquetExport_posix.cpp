@@ -69,12 +69,27 @@ void ParquetExport::makeFolders(const std::string& output) {
 RowReadResult ParquetExport::writeTable(const std::string& path, const std::string& output,
                                         const TableFacts& facts, const RowTarget& target,
                                         const RowReadOptions& options, ProblemList& lost) {
-    std::vector<ParquetColumn> columns = parquetColumns(target);
-    if (columns.empty()) {
+    if (target.values.empty() && target.deletedColumn.empty()) {
         // Valid in the format, but the engines refuse a file without a column.
         throw ParquetError("The table has no columns, and a Parquet file needs one");
     }
     makeFolders(output);
+    // A column the table requires is written without definition levels, so a null in it cannot
+    // be written at all once the first row groups are out: a table that breaks its own rule is
+    // read again and written with every column optional. Only such tables pay the second read.
+    const ProblemList before = lost;
+    try {
+        return writeFile(path, output, facts, target, options, lost, true);
+    } catch (const RequiredValueMissing&) {
+        lost = before;
+        return writeFile(path, output, facts, target, options, lost, false);
+    }
+}
+
+RowReadResult ParquetExport::writeFile(const std::string& path, const std::string& output,
+                                       const TableFacts& facts, const RowTarget& target,
+                                       const RowReadOptions& options, ProblemList& lost,
+                                       bool keepRequired) {
     auto file = std::make_unique<OutputFile>(pathInFolder(m_folder, output));
     OutputFileSink sink(*file);
     ParquetWriterOptions writerOptions;
@@ -83,7 +98,7 @@ RowReadResult ParquetExport::writeTable(const std::string& path, const std::stri
         m_compressor = std::make_shared<ZstdCompressor>(writerOptions.zstdLevel);
     }
     writerOptions.compressor = m_compressor;
-    ParquetFileWriter writer(sink, std::move(columns), writerOptions);
+    ParquetFileWriter writer(sink, parquetColumns(target, keepRequired), writerOptions);
     std::string factsLine = factsJson(path, facts);
     while (factsLine.ends_with('\n')) factsLine.pop_back();
     writer.addKeyValue(std::string(FactsKey), std::move(factsLine));

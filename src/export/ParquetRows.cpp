@@ -8,11 +8,19 @@
 
 namespace {
 
-ParquetColumn parquetColumn(const std::string& name, const ValueColumn& values) {
-    ParquetColumn column{name, ColumnMeaning::String, !values.nullable, 0, 0};
+ColumnMeaning integerMeaning(std::uint8_t bytes) {
+    if (bytes <= 2) {
+        return ColumnMeaning::Int16;
+    }
+    return bytes <= 4 ? ColumnMeaning::Int32 : ColumnMeaning::Int64;
+}
+
+ParquetColumn parquetColumn(const std::string& name, const ValueColumn& values,
+                            bool keepRequired) {
+    ParquetColumn column{name, ColumnMeaning::String, keepRequired && !values.nullable, 0, 0};
     switch (values.kind) {
         case ValueKind::Integer:
-            column.meaning = ColumnMeaning::Int64;
+            column.meaning = integerMeaning(values.integerBytes);
             break;
         case ValueKind::Decimal:
             // Decimals of no stated size or of more digits than Parquet's decimals hold stay
@@ -49,12 +57,30 @@ ParquetColumn parquetColumn(const std::string& name, const ValueColumn& values) 
     return column;
 }
 
+template <typename Narrow>
+bool within(std::int64_t value) {
+    return value >= std::numeric_limits<Narrow>::min() &&
+           value <= std::numeric_limits<Narrow>::max();
+}
+
+bool integerFits(ColumnMeaning meaning, std::int64_t value) {
+    switch (meaning) {
+        case ColumnMeaning::Int16:
+            return within<std::int16_t>(value);
+        case ColumnMeaning::Int32:
+            return within<std::int32_t>(value);
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
-std::vector<ParquetColumn> parquetColumns(const RowTarget& target) {
+std::vector<ParquetColumn> parquetColumns(const RowTarget& target, bool keepRequired) {
     std::vector<ParquetColumn> columns;
     for (std::size_t index = 0; index < target.values.size(); ++index) {
-        columns.push_back(parquetColumn(target.columns.at(index), target.values[index]));
+        columns.push_back(
+            parquetColumn(target.columns.at(index), target.values[index], keepRequired));
     }
     if (!target.deletedColumn.empty()) {
         columns.push_back({target.deletedColumn, ColumnMeaning::Boolean, true, 0, 0});
@@ -83,6 +109,14 @@ void ParquetRows::addLost(std::size_t column, std::uint64_t record, const FieldV
     m_lost.add(RowCode::NumberRange, record, m_target.columns[column],
                {reinterpret_cast<const std::uint8_t*>(value.text.data()), value.text.size()},
                fault);
+    addNull(column);
+}
+
+void ParquetRows::addNull(std::size_t column) {
+    if (m_writer.columns()[column].required) {
+        throw RequiredValueMissing("column \"" + m_target.columns[column] +
+                                   "\": a record has no value in a column the table requires");
+    }
     m_writer.addNull();
 }
 
@@ -90,7 +124,7 @@ void ParquetRows::add(const FieldValue& value, std::size_t column, std::uint64_t
     const ParquetColumn& target = m_writer.columns()[column];
     switch (value.kind) {
         case ValueKind::Null:
-            m_writer.addNull();
+            addNull(column);
             return;
         case ValueKind::Decimal:
             if (target.meaning == ColumnMeaning::String) {
@@ -103,8 +137,7 @@ void ParquetRows::add(const FieldValue& value, std::size_t column, std::uint64_t
             }
             return;
         case ValueKind::Date:
-            if (value.integer < std::numeric_limits<std::int32_t>::min() ||
-                value.integer > std::numeric_limits<std::int32_t>::max()) {
+            if (!within<std::int32_t>(value.integer)) {
                 addLost(column, record, value, "a date outside the range of Parquet's dates");
                 return;
             }
@@ -118,6 +151,12 @@ void ParquetRows::add(const FieldValue& value, std::size_t column, std::uint64_t
             m_writer.addInteger(value.integer);
             return;
         case ValueKind::Integer:
+            if (!integerFits(target.meaning, value.integer)) {
+                addLost(column, record, value, "an integer wider than its column");
+                return;
+            }
+            m_writer.addInteger(value.integer);
+            return;
         case ValueKind::Timestamp:
             m_writer.addInteger(value.integer);
             return;

@@ -2,18 +2,27 @@
 // Parquet type of its kind (exact decimals as DECIMAL, text as STRING, memos of bytes as plain
 // binary), the deleted-record flag as a last column when asked. A value that its column
 // cannot hold exactly (a decimal of more digits than the column) is written as null and
-// reported.
+// reported; a null in a required column throws RequiredValueMissing.
 #pragma once
 
 #include <vector>
 
+#include "ParquetError.h"
 #include "ParquetFileWriter.h"
 #include "ProblemList.h"
 #include "RowTarget.h"
 #include "RowValues.h"
 
-// The Parquet columns of target, in order.
-std::vector<ParquetColumn> parquetColumns(const RowTarget& target);
+// A null came for a column written as required (one the table says has a value in every
+// record); the file cannot hold it, and is written again with every column optional.
+class RequiredValueMissing : public ParquetError {
+public:
+    using ParquetError::ParquetError;
+};
+
+// The Parquet columns of target, in order. keepRequired: the columns the table says are never
+// empty are required; otherwise every column but the deleted-record flag is optional.
+std::vector<ParquetColumn> parquetColumns(const RowTarget& target, bool keepRequired = true);
 
 class ParquetRows final : public RowSink {
 public:
@@ -24,6 +33,7 @@ public:
 
 private:
     void add(const FieldValue& value, std::size_t column, std::uint64_t record);
+    void addNull(std::size_t column);
     void addLost(std::size_t column, std::uint64_t record, const FieldValue& value,
                  std::string_view fault);
 

@@ -30,14 +30,23 @@ struct FieldValue {
     std::string_view text;
 };
 
-// What every value of a column is: its kind when not null, and for decimals the digits in all
-// and after the point (exact numeric types need them up front).
+// What every value of a column is: its kind when not null, for integers the bytes they are
+// stored in, and for decimals the digits in all and after the point (typed formats need them
+// up front).
 struct ValueColumn {
     ValueKind kind = ValueKind::Text;
+    // False where the table says no value may be missing (a key field, a required field). A
+    // damaged or blank field still decodes to null: a writer that relies on this checks it.
     bool nullable = true;
-    std::uint32_t precision = 0;  // Decimal: digits in all
-    std::uint32_t scale = 0;      // Decimal: digits after the point
+    std::uint32_t precision = 0;    // Decimal: digits in all
+    std::uint32_t scale = 0;        // Decimal: digits after the point
+    std::uint8_t integerBytes = 8;  // Integer: 2, 4 or 8; every value fits a signed integer of it
 };
+
+// The integerBytes of a column whose values are stored in storedBytes: 2, 4 or 8.
+constexpr std::uint8_t integerBytesFor(std::size_t storedBytes) {
+    return storedBytes <= 2 ? 2 : storedBytes <= 4 ? 4 : 8;
+}
 
 // A run of consecutive records, row by row: columnCount values a row, in column order.
 struct RowBatchView {

@@ -85,6 +85,36 @@ def record_reader_rows(dump, path):
     return [[compare_rows.ours_to_python(value) for value in row['values']] for row in lines[1:-1]]
 
 
+# The integer types of the table's own columns by their stored width.
+INTEGER_TYPES = {'ftSmallint': 'SMALLINT', 'ftInteger': 'INTEGER', 'ftAutoInc': 'INTEGER'}
+
+
+def check_schema(table):
+    """Integers as wide as the table stores them; a key or required column without nulls
+    as REQUIRED, in DuckDB and in hyparquet; a table whose own rule a null breaks with every
+    column nullable."""
+    name = table['output']
+    fields = [field for field in table['facts']['fields'] if not field['system']]
+    rows = table['duckdb']
+    for index, field in enumerate(fields):
+        wanted = INTEGER_TYPES.get(field['kind'])
+        seen = table['duckdbTypes'][index]
+        if wanted and seen != wanted and field['nativeTypeName'] != 'unknown':
+            fail(f'{name} {field["name"]}: a {field["nativeTypeName"]} column seen as {seen}, '
+                 f'expected {wanted}')
+    ruled = [index for index, field in enumerate(fields) if field['key'] or field['required']]
+    broken = any(row[index] is None for row in rows for index in ruled)
+    for index, field in enumerate(fields):
+        required = index in ruled and not broken
+        if table['duckdbNullable'][index] == required:
+            fail(f'{name} {field["name"]}: DuckDB sees it '
+                 f'{"nullable" if table["duckdbNullable"][index] else "required"}')
+        if table['columns'][index]['required'] != required:
+            fail(f'{name} {field["name"]}: hyparquet sees it '
+                 f'{"required" if table["columns"][index]["required"] else "nullable"}')
+    return broken
+
+
 def check_table(table, lost, dump):
     name = table['output']
     if 'readError' in table:
@@ -94,6 +124,8 @@ def check_table(table, lost, dump):
         fail(f'{name}: DuckDB and hyparquet read different values')
     if table['duckdbTypes'] != table['typesExpected']:
         fail(f'{name}: DuckDB sees {table["duckdbTypes"]}, written {table["typesExpected"]}')
+    if table['facts'] and check_schema(table):
+        print(f'note {name}: a key or required column holds a null: every column nullable')
     encoding = table['facts']['codePage']['name'] if table['facts'] else None
     rows = [[to_python(column, value) for column, value in zip(table['columns'], row)]
             for row in table['duckdb']]

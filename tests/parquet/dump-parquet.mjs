@@ -40,6 +40,10 @@ async function dumpTable(table, path) {
     path: table.path, output: table.output, facts: facts ? JSON.parse(facts) : null, columns,
     typesExpected: columns.map((column) => duckTypes[column.meaning]?.(column) ?? null),
     duckdbTypes: duckTypesSeen,
+    // DESCRIBE says YES for every column of a query; the file's schema as DuckDB reads it.
+    duckdbNullable: (await readers.duckdb.runAndReadAll(
+      `SELECT repetition_type FROM parquet_schema(${literal(path)}) WHERE num_children IS NULL`))
+      .getRows().map(([repetition]) => repetition !== 'REQUIRED'),
     duckdb: await readWithDuckDB(readers.duckdb, path, columns),
     hyparquet: await readWithHyparquet(readers, path),
   }) + '\n');

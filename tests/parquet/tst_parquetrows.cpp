@@ -25,7 +25,9 @@ private slots:
     void unscaled();
     void columnMeaning_data();
     void columnMeaning();
+    void requiredColumns();
     void lostValues();
+    void nullInRequiredColumn();
     void deletedFlagColumn();
 };
 
@@ -75,7 +77,14 @@ void TestParquetRows::columnMeaning_data() {
     auto kind = [](ValueKind valueKind, std::uint32_t precision = 0, std::uint32_t scale = 0) {
         return ValueColumn{valueKind, true, precision, scale};
     };
-    QTest::newRow("integer") << kind(ValueKind::Integer) << int(ColumnMeaning::Int64);
+    auto integer = [](std::size_t storedBytes) {
+        return ValueColumn{ValueKind::Integer, true, 0, 0, integerBytesFor(storedBytes)};
+    };
+    QTest::newRow("integer of no stated width") << kind(ValueKind::Integer) << int(ColumnMeaning::Int64);
+    QTest::newRow("2-byte integer") << integer(2) << int(ColumnMeaning::Int16);
+    QTest::newRow("3-byte integer") << integer(3) << int(ColumnMeaning::Int32);
+    QTest::newRow("4-byte integer") << integer(4) << int(ColumnMeaning::Int32);
+    QTest::newRow("6-byte integer") << integer(6) << int(ColumnMeaning::Int64);
     QTest::newRow("decimal") << kind(ValueKind::Decimal, 10, 2) << int(ColumnMeaning::Decimal);
     QTest::newRow("38 digits") << kind(ValueKind::Decimal, 38, 0) << int(ColumnMeaning::Decimal);
     // Exact all the same: text, since Parquet's decimals stop at 38 digits.
@@ -101,17 +110,41 @@ void TestParquetRows::columnMeaning() {
     QVERIFY(!columns[0].required);
 }
 
-// A decimal wider than its column and a time outside the day are written as null and reported
-// with the record and column; the values beside them are written.
+// A column the table says is never empty is required, unless the caller asks for every column
+// optional (the second try after a null came); the deleted-record flag is required either way.
+void TestParquetRows::requiredColumns() {
+    const RowTarget target{"t",
+                           {"key", "other"},
+                           {{ValueKind::Integer, false, 0, 0, 4}, {ValueKind::Text, true, 0, 0}},
+                           "_deleted"};
+    const std::vector<ParquetColumn> strict = parquetColumns(target);
+    QCOMPARE(strict.size(), std::size_t{3});
+    QVERIFY(strict[0].required);
+    QVERIFY(!strict[1].required);
+    QVERIFY(strict[2].required);
+    const std::vector<ParquetColumn> relaxed = parquetColumns(target, false);
+    QVERIFY(!relaxed[0].required);
+    QVERIFY(!relaxed[1].required);
+    QVERIFY(relaxed[2].required);
+}
+
+// A decimal wider than its column, a time outside the day and an integer wider than its
+// column's stated width are written as null and reported with the record and column; the
+// values beside them are written.
 void TestParquetRows::lostValues() {
     const RowTarget target{"t",
-                           {"amount", "at"},
-                           {{ValueKind::Decimal, true, 4, 2}, {ValueKind::Time, true, 0, 0}},
+                           {"amount", "at", "count"},
+                           {{ValueKind::Decimal, true, 4, 2},
+                            {ValueKind::Time, true, 0, 0},
+                            {ValueKind::Integer, true, 0, 0, 2}},
                            {}};
     std::vector<FieldValue> values = {
         {ValueKind::Decimal, 0, 0, "12.34"}, {ValueKind::Time, 1000, 0, {}},
+        {ValueKind::Integer, -32768, 0, {}},
         {ValueKind::Decimal, 0, 0, "123.4"}, {ValueKind::Time, 86400000, 0, {}},
+        {ValueKind::Integer, 32768, 0, {}},
         {ValueKind::Decimal, 0, 0, "-0.5"},  {ValueKind::Null, 0, 0, {}},
+        {ValueKind::Integer, 32767, 0, {}},
     };
     const std::vector<std::uint64_t> records = {1, 2, 3};
     const std::vector<std::uint8_t> deleted = {0, 0, 0};
@@ -119,18 +152,37 @@ void TestParquetRows::lostValues() {
     ParquetFileWriter writer(sink, parquetColumns(target));
     ProblemList lost;
     ParquetRows rows(writer, target, lost);
-    rows.rows({2, values, records, deleted});
+    rows.rows({3, values, records, deleted});
     writer.close();
     QCOMPARE(writer.rowsWritten(), 3);
 
     const std::vector<CheckProblem> problems = lost.take();
     QCOMPARE(problems.size(), std::size_t{1});
     QCOMPARE(problems[0].code, std::string("number-range"));
-    QCOMPARE(problems[0].count, std::uint64_t{2});
+    QCOMPARE(problems[0].count, std::uint64_t{3});
     QCOMPARE(problems[0].examples[0].record, std::uint64_t{2});
     QCOMPARE(problems[0].examples[0].column, std::string("amount"));
     QCOMPARE(problems[0].examples[0].bytes, std::string("123.4"));
     QCOMPARE(problems[0].examples[1].column, std::string("at"));
+    QCOMPARE(problems[0].examples[2].column, std::string("count"));
+    QCOMPARE(problems[0].examples[2].record, std::uint64_t{2});
+}
+
+// A null for a required column, whether the record had none or its value was lost, stops the
+// file with RequiredValueMissing, which the export answers by writing every column optional.
+void TestParquetRows::nullInRequiredColumn() {
+    const RowTarget target{"t", {"key"}, {{ValueKind::Integer, false, 0, 0, 2}}, {}};
+    const std::vector<std::uint64_t> records = {1};
+    const std::vector<std::uint8_t> deleted = {0};
+    for (const FieldValue& value :
+         {FieldValue{ValueKind::Null, 0, 0, {}}, FieldValue{ValueKind::Integer, 70000, 0, {}}}) {
+        const std::vector<FieldValue> values = {value};
+        DiscardSink sink;
+        ParquetFileWriter writer(sink, parquetColumns(target));
+        ProblemList lost;
+        ParquetRows rows(writer, target, lost);
+        QVERIFY_THROWS_EXCEPTION(RequiredValueMissing, rows.rows({1, values, records, deleted}));
+    }
 }
 
 void TestParquetRows::deletedFlagColumn() {

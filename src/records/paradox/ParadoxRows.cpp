@@ -472,6 +472,9 @@ std::vector<ValueColumn> paradoxValueColumns(const TableFacts& facts) {
     for (const ColumnFacts& column : facts.columns) {
         ValueColumn value;
         value.kind = kindOf(column);
+        value.nullable = !column.key && column.rules->required != true;
+        value.integerBytes = integerBytesFor(
+            paradoxFieldWidth(column.nativeType, static_cast<std::uint8_t>(column.length)));
         if (column.nativeType == ParadoxType::Bcd) {
             value.precision = BcdDigits;
             value.scale = column.decimals;

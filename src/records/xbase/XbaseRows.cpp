@@ -675,6 +675,8 @@ std::vector<ValueColumn> xbaseValueColumns(const TableFacts& facts) {
         ValueColumn value;
         const Decode decode = decodeOf(column, level7);
         value.kind = kindOf(decode);
+        value.nullable = column.rules->required != true;
+        value.integerBytes = 4;  // 'I' and '+': four bytes, or null
         if (decode == Decode::Number && column.length != 0 && column.decimals <= column.length) {
             // As the SQL type says: numeric(length, decimals).
             value.precision = column.length;
