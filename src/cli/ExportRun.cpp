@@ -269,7 +269,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
         }
         case ExportFormat::Parquet:
             parquetFile =
-                ParquetExport::outputName(path, m_walkDepth > 0 ? m_walkRoot : std::string());
+                m_parquet->claimOutput(path, m_walkDepth > 0 ? m_walkRoot : std::string());
             result = m_parquet->writeTable(path, *parquetFile, facts, target, options, writerLost);
             break;
     }

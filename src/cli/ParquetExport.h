@@ -12,6 +12,7 @@
 #include "ProblemList.h"
 #include "RowReader.h"
 #include "RowTarget.h"
+#include "SqlNames.h"
 #include "TableFacts.h"
 #include "ZstdCompressor.h"
 
@@ -37,8 +38,11 @@ public:
     void finish();
 
     // The output of the table at path, below root (empty: the table was named by itself):
-    // the path below root, or the name, with the extension ".parquet".
-    static std::string outputName(const std::string& path, const std::string& root);
+    // the path below root, or the name, with the extension ".parquet". A name the run gave out
+    // already (the same path below two folders, x.dbf beside x.db; letter case aside, for the
+    // file systems that ignore it) gets _1, _2, ... before the extension, in the order the
+    // tables come, so the same run over the same tree gives the same names.
+    std::string claimOutput(const std::string& path, const std::string& root);
 
 private:
     void makeFolders(const std::string& output);
@@ -51,5 +55,6 @@ private:
     std::unique_ptr<OutputFile> m_manifest;
     std::shared_ptr<ZstdCompressor> m_compressor;  // one for every file of the run
     std::vector<std::unique_ptr<OutputFile>> m_files;
+    SqlNameSpace m_outputs{0};  // outputs without their extension
     bool m_finished = false;
 };

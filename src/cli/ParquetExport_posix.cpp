@@ -44,7 +44,7 @@ ParquetExport::~ParquetExport() {
     m_manifest->discard();
 }
 
-std::string ParquetExport::outputName(const std::string& path, const std::string& root) {
+std::string ParquetExport::claimOutput(const std::string& path, const std::string& root) {
     std::string below(fileNameOf(path));
     if (!root.empty() && path.size() > root.size() && path.starts_with(root)) {
         below = path.substr(root.size());
@@ -52,7 +52,7 @@ std::string ParquetExport::outputName(const std::string& path, const std::string
     }
     const std::size_t nameStart = below.rfind('/') + 1;  // 0 when there is no folder
     const auto [base, extension] = splitExtension(std::string_view(below).substr(nameStart));
-    return below.substr(0, nameStart) + std::string(base) + ".parquet";
+    return m_outputs.claim(below.substr(0, nameStart) + std::string(base)) + ".parquet";
 }
 
 void ParquetExport::makeFolders(const std::string& output) {

@@ -1,8 +1,9 @@
 """tabulix-report --export=parquet as users run it, on corpus tables copied into a tree:
 the output mirrors the tree, a table named by itself is written under its name, the file's
 footer carries the table's --json facts, a table that cannot be read leaves no file and a
-manifest line that says why, nothing is ever overwritten, and the options that do not go
-together are refused.
+manifest line that says why, nothing is ever overwritten, the same path below two folders
+given gives two files of stable names, a key field left empty makes its column nullable (as
+DuckDB and hyparquet read the schema), and the options that do not go together are refused.
 Usage: check-export-cli.py TABULIX_REPORT CORPUS_FOLDER WORK_FOLDER. Prints FAIL lines."""
 
 import hashlib
@@ -35,6 +36,83 @@ def manifest(folder):
     with open(os.path.join(folder, 'manifest.jsonl'), encoding='utf-8') as lines:
         return {entry['output'] or os.path.basename(entry['path']): entry
                 for entry in map(json.loads, lines)}
+
+
+def schema_of(*paths):
+    """Each file's schema and rows as DuckDB and hyparquet read them (schema-of.mjs)."""
+    read = subprocess.run(['node', os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                'schema-of.mjs'), *paths],
+                          capture_output=True, text=True)
+    if read.returncode != 0:
+        fail(f'schema-of.mjs: {read.stdout[-300:]} {read.stderr[-300:]}')
+        return [{'duckdb': [], 'hyparquet': [], 'rows': []} for _ in paths]
+    return [json.loads(line) for line in read.stdout.splitlines()]
+
+
+def check_same_paths(report, harbour, work):
+    """-r a b, both holding x.dbf (and b an X.DBF beside it): every table lands, the names
+    follow the order of the tables, and a second run gives the same names."""
+    two = os.path.join(work, 'two')
+    for folder in ('a', 'b'):
+        os.makedirs(os.path.join(two, folder))
+    shutil.copy(os.path.join(harbour, 'cdx', 'people.dbf'), os.path.join(two, 'a', 'x.dbf'))
+    shutil.copy(os.path.join(harbour, 'cdx', 'people.fpt'), os.path.join(two, 'a', 'x.fpt'))
+    shutil.copy(os.path.join(harbour, 'cdx', 'cdxdbt.dbf'), os.path.join(two, 'b', 'x.dbf'))
+    shutil.copy(os.path.join(harbour, 'cdx', 'cdxdbt.dbt'), os.path.join(two, 'b', 'x.dbt'))
+    shutil.copy(os.path.join(harbour, 'cdx', 'empty.dbf'), os.path.join(two, 'b', 'X.DBF'))
+    names = []
+    for run_number in (1, 2):
+        out = os.path.join(work, f'two-out-{run_number}')
+        os.makedirs(out)
+        result = run(report, '-r', '--export=parquet', f'--output={out}',
+                     os.path.join(two, 'a'), os.path.join(two, 'b'))
+        check(result.returncode == 0, f'-r a b: exit {result.returncode}, {result.stderr[:300]!r}')
+        with open(os.path.join(out, 'manifest.jsonl'), encoding='utf-8') as lines:
+            entries = [json.loads(line) for line in lines]
+        outputs = {os.path.relpath(entry['path'], two): entry['output'] for entry in entries}
+        written = [output for output in outputs.values() if output is not None]
+        check(files_below(out) == sorted(['manifest.jsonl', *written]),
+              f'-r a b: files {files_below(out)}, manifest {outputs}')
+        check(len(set(outputs.values())) == 3 and None not in outputs.values(),
+              f'-r a b: outputs {outputs}')
+        check(outputs.get('a/x.dbf') == 'x.parquet', f'-r a b: the first x.dbf went to {outputs}')
+        rows = {entry['output']: entry['rows'] for entry in entries}
+        check(rows.get(outputs.get('a/x.dbf')) == 294, f'-r a b: rows {rows}')
+        names.append(outputs)
+    check(names[0] == names[1], f'-r a b: names differ between runs: {names}')
+
+
+def check_empty_key(report, corpus, work):
+    """A Paradox key field left empty in one record: the file is written again with the key
+    column nullable, every row kept; the untouched table keeps it required."""
+    source = os.path.join(corpus, 'companions', 'paradoxdriver', 'fields', 'long.db')
+    keys = os.path.join(work, 'keys')
+    os.makedirs(keys)
+    with open(source, 'rb') as table_file:
+        body = bytearray(table_file.read())
+    with open(os.path.join(keys, 'whole.db'), 'wb') as whole:
+        whole.write(body)
+    # The first data block follows the 2048-byte header: 6 bytes of block header, then records
+    # of 8 bytes, the key (4 bytes) first. All zero is an empty field.
+    body[2048 + 6 + 8:2048 + 6 + 8 + 4] = bytes(4)
+    with open(os.path.join(keys, 'emptykey.db'), 'wb') as empty:
+        empty.write(body)
+    out = os.path.join(work, 'keys-out')
+    os.makedirs(out)
+    result = run(report, '--export=parquet', f'--output={out}',
+                 os.path.join(keys, 'whole.db'), os.path.join(keys, 'emptykey.db'))
+    check(result.returncode == 0, f'empty key: exit {result.returncode}, {result.stderr[:300]!r}')
+    check(files_below(out) == ['emptykey.parquet', 'manifest.jsonl', 'whole.parquet'],
+          f'empty key: files {files_below(out)}')
+    whole, empty = schema_of(os.path.join(out, 'whole.parquet'), os.path.join(out, 'emptykey.parquet'))
+    check(whole['duckdb'] == [['Id', 'INT32', 'REQUIRED'], ['LONG', 'INT32', 'OPTIONAL']] and
+          whole['hyparquet'] == [['Id', 'REQUIRED'], ['LONG', 'OPTIONAL']],
+          f'untouched key: {whole}')
+    check(empty['duckdb'] == [['Id', 'INT32', 'OPTIONAL'], ['LONG', 'INT32', 'OPTIONAL']] and
+          empty['hyparquet'] == [['Id', 'OPTIONAL'], ['LONG', 'OPTIONAL']],
+          f'empty key: {empty}')
+    check(empty['rows'] == [[1, 1], [None, 2], [3, None]] and len(whole['rows']) == 3,
+          f'empty key: rows {empty["rows"]}')
 
 
 def files_below(folder):
@@ -107,6 +185,9 @@ def main():
     lines = manifest(single)
     check('exists' in (lines.get('people.dbf', {}).get('error') or ''),
           f'existing output: {lines.get("people.dbf")}')
+
+    check_same_paths(report, harbour, work)
+    check_empty_key(report, corpus, work)
 
     for arguments, message in [
         (['--export=parquet', os.path.join(tree, 'cdxdbt.dbf')], b'--export=parquet needs --output FOLDER'),
