@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.pageBytes = std::size_t{16} << ((choices >> 2) & 3) * 5;
     options.rowGroupBytes = std::size_t{64} << ((choices >> 4) & 3) * 5;
     options.dictionaryBytes = (choices & 0x40) != 0 ? 32 : 4096;
+    options.pageIndex = (choices & 0x80) == 0;
 
     RowTarget target;
     const std::size_t columns = 1 + input.byte() % 8;

@@ -35,10 +35,11 @@ ColumnChunkWriter::ColumnChunkWriter(const ParquetColumn& column,
       m_type(column.physicalType()),
       m_useDictionary(options.dictionary && m_type != PhysicalType::Boolean),
       m_dictionary(m_type),
-      m_statistics(column) {}
+      m_statistics(column),
+      m_pageStatistics(column) {}
 
 void ColumnChunkWriter::appendNull() {
-    m_statistics.addNull();
+    m_pageStatistics.addNull();
     m_definitionLevels.push_back(0);
     ++m_pageValues;
     ++m_values;
@@ -65,28 +66,28 @@ void ColumnChunkWriter::appendDefined() {
 
 void ColumnChunkWriter::appendBoolean(bool value) {
     appendDefined();
-    m_statistics.addBoolean(value);
+    m_pageStatistics.addBoolean(value);
     m_booleans.append(value);
     endValue();
 }
 
 void ColumnChunkWriter::appendInt32(std::int32_t value) {
-    m_statistics.addInt32(value);
+    m_pageStatistics.addInt32(value);
     appendEncoded(littleEndianBytes(value));
 }
 
 void ColumnChunkWriter::appendInt64(std::int64_t value) {
-    m_statistics.addInt64(value);
+    m_pageStatistics.addInt64(value);
     appendEncoded(littleEndianBytes(value));
 }
 
 void ColumnChunkWriter::appendDouble(double value) {
-    m_statistics.addDouble(value);
+    m_pageStatistics.addDouble(value);
     appendEncoded(littleEndianBytes(value));
 }
 
 void ColumnChunkWriter::appendBytes(std::string_view value) {
-    m_statistics.addBytes(value);
+    m_pageStatistics.addBytes(value);
     appendEncoded(value);
 }
 
@@ -132,7 +133,17 @@ void ColumnChunkWriter::flushPage() {
         m_pageBody += m_type == PhysicalType::Boolean ? m_booleans.bytes() : m_plain;
         ++m_plainPages;
     }
+    const std::size_t pageStart = m_pages.size();
     addPageSizes(appendDataPage(m_pages, m_pageBody, m_pageValues, encoding, m_compressor));
+    PageIndexEntry entry;
+    entry.offset = static_cast<std::int64_t>(pageStart);
+    entry.compressedSize = static_cast<std::int32_t>(m_pages.size() - pageStart);
+    entry.firstRow = m_values - m_pageValues;  // one value a row: the columns are flat
+    entry.valueCount = m_pageValues;
+    entry.statistics = m_pageStatistics.values();
+    m_pageIndex.push_back(std::move(entry));
+    m_statistics.absorb(m_pageStatistics);
+    m_pageStatistics.clear();
     m_definitionLevels.clear();
     m_indices.clear();
     m_plain.clear();
@@ -166,6 +177,9 @@ ColumnChunkMetadata ColumnChunkWriter::finish(OutputSink& out, std::int64_t file
         chunk.dataPageOffset = fileOffset + static_cast<std::int64_t>(m_pageBody.size());
     }
     out.write(m_pages);
+    for (PageIndexEntry& page : m_pageIndex) page.offset += chunk.dataPageOffset;
+    chunk.pages = std::move(m_pageIndex);
+    m_pageIndex.clear();
     chunk.uncompressedBytes = m_uncompressed;
     chunk.compressedBytes = m_compressed;
     chunk.encodings.push_back(Encoding::Plain);

@@ -63,7 +63,9 @@ private:
     std::int32_t m_plainPages = 0;
     DictionaryEncoder m_dictionary;
     std::string m_pages;
-    ColumnStatistics m_statistics;
+    ColumnStatistics m_statistics;      // the pages written so far
+    ColumnStatistics m_pageStatistics;  // the page being filled
+    std::vector<PageIndexEntry> m_pageIndex;
     std::int64_t m_values = 0;
     std::int64_t m_uncompressed = 0;
     std::int64_t m_compressed = 0;

@@ -62,6 +62,30 @@ void ColumnStatistics::addBytes(std::string_view value) {
     }
 }
 
+void ColumnStatistics::absorb(const ColumnStatistics& other) {
+    m_nullCount += other.m_nullCount;
+    if (!other.m_any) {
+        return;
+    }
+    if (!m_any) {
+        const std::int64_t nullCount = m_nullCount;
+        *this = other;
+        m_nullCount = nullCount;
+        return;
+    }
+    m_minInteger = std::min(m_minInteger, other.m_minInteger);
+    m_maxInteger = std::max(m_maxInteger, other.m_maxInteger);
+    m_minDouble = std::min(m_minDouble, other.m_minDouble);
+    m_maxDouble = std::max(m_maxDouble, other.m_maxDouble);
+    // The bounds kept are cut one byte past the longest written, and order as the values do.
+    if (bytesLess(other.m_minBytes, m_minBytes)) {
+        m_minBytes = other.m_minBytes;
+    }
+    if (bytesLess(m_maxBytes, other.m_maxBytes)) {
+        m_maxBytes = other.m_maxBytes;
+    }
+}
+
 StatisticsValues ColumnStatistics::values() const {
     StatisticsValues result;
     result.nullCount = m_nullCount;

@@ -1,4 +1,4 @@
-// The smallest and largest value and the count of nulls of a column chunk, compared in the sort
+// The smallest and largest value and the count of nulls of a page or column chunk, compared in the sort
 // order the column's type has in Parquet: signed for integers, decimals, dates and times;
 // numeric for doubles with NaN left out; byte by byte, unsigned, for text and bytes.
 #pragma once
@@ -28,6 +28,8 @@ public:
     void addInt64(std::int64_t value) { addInteger(value); }
     void addDouble(double value);
     void addBytes(std::string_view value);
+    // Takes in the values of other (a page of this chunk), as if each had been added here.
+    void absorb(const ColumnStatistics& other);
 
     StatisticsValues values() const;
     void clear();

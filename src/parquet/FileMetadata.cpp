@@ -23,7 +23,8 @@ constexpr std::int16_t Columns = 1, ByteSize = 2, RowCount = 3, FileOffset = 5, 
                        Ordinal = 7;
 }
 namespace ChunkField {
-constexpr std::int16_t FileOffset = 2, Metadata = 3;
+constexpr std::int16_t FileOffset = 2, Metadata = 3, OffsetIndexOffset = 4, OffsetIndexLength = 5,
+                       ColumnIndexOffset = 6, ColumnIndexLength = 7;
 }
 namespace ChunkMetaField {
 constexpr std::int16_t Type = 1, Encodings = 2, Path = 3, Codec = 4, ValueCount = 5,
@@ -186,6 +187,14 @@ void writeColumnChunk(ThriftCompactWriter& out, const ParquetColumn& column,
         out.endStruct();
     }
     out.endStruct();
+    if (chunk.offsetIndexOffset >= 0) {
+        out.fieldI64(ChunkField::OffsetIndexOffset, chunk.offsetIndexOffset);
+        out.fieldI32(ChunkField::OffsetIndexLength, chunk.offsetIndexLength);
+    }
+    if (chunk.columnIndexOffset >= 0) {
+        out.fieldI64(ChunkField::ColumnIndexOffset, chunk.columnIndexOffset);
+        out.fieldI32(ChunkField::ColumnIndexLength, chunk.columnIndexLength);
+    }
     out.endStruct();
 }
 

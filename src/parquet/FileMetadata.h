@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ColumnStatistics.h"
+#include "PageIndex.h"
 #include "ParquetSchema.h"
 
 // How many pages of a kind a chunk holds in an encoding, so that readers know whether every data
@@ -27,6 +28,12 @@ struct ColumnChunkMetadata {
     std::int64_t dataPageOffset = 0;
     std::int64_t dictionaryPageOffset = -1;  // -1: no dictionary page
     StatisticsValues statistics;
+    std::vector<PageIndexEntry> pages;  // the data pages, for the page index
+    // Where the chunk's page index went; -1: not written.
+    std::int64_t columnIndexOffset = -1;
+    std::int32_t columnIndexLength = 0;
+    std::int64_t offsetIndexOffset = -1;
+    std::int32_t offsetIndexLength = 0;
 };
 
 struct RowGroupMetadata {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "OutputSink.h"
+#include "PageIndex.h"
 #include "ParquetError.h"
 #include "PlainEncoder.h"
 
@@ -181,6 +182,31 @@ void ParquetFileWriter::flushRowGroup() {
     m_rowGroupRows = 0;
 }
 
+void ParquetFileWriter::writePageIndex() {
+    // Every column index first, then every offset index, as readers expect to fetch each kind
+    // in one read.
+    for (RowGroupMetadata& rowGroup : m_metadata.rowGroups) {
+        for (ColumnChunkMetadata& chunk : rowGroup.columns) {
+            if (!hasColumnIndex(chunk.pages)) {
+                continue;
+            }
+            const std::string index = serializeColumnIndex(chunk.pages);
+            chunk.columnIndexOffset = m_offset;
+            chunk.columnIndexLength = static_cast<std::int32_t>(index.size());
+            writeBytes(index);
+        }
+    }
+    for (RowGroupMetadata& rowGroup : m_metadata.rowGroups) {
+        for (ColumnChunkMetadata& chunk : rowGroup.columns) {
+            const std::string index = serializeOffsetIndex(chunk.pages);
+            chunk.offsetIndexOffset = m_offset;
+            chunk.offsetIndexLength = static_cast<std::int32_t>(index.size());
+            writeBytes(index);
+            chunk.pages = {};  // no longer needed
+        }
+    }
+}
+
 void ParquetFileWriter::close() {
     if (m_closed) {
         return;
@@ -189,6 +215,9 @@ void ParquetFileWriter::close() {
         throw ParquetError("the last row was not ended");
     }
     flushRowGroup();
+    if (m_options.pageIndex) {
+        writePageIndex();
+    }
     const std::string footer = serializeFileMetadata(m_metadata);
     writeBytes(footer);
     std::string tail;

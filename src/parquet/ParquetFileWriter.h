@@ -50,6 +50,7 @@ private:
     [[noreturn]] void refuse(const ParquetColumn& column, std::string_view what) const;
     void writeBytes(std::string_view bytes);
     void flushRowGroup();
+    void writePageIndex();
 
     OutputSink& m_out;
     ParquetWriterOptions m_options;

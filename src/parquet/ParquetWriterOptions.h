@@ -17,6 +17,8 @@ struct ParquetWriterOptions {
     // rest of the chunk is written PLAIN.
     std::size_t dictionaryBytes = std::size_t{1} << 20;
     bool dictionary = true;
+    // The page index (each page's place, first row, bounds and nulls) before the footer.
+    bool pageIndex = true;
     // zstd level; 0 writes pages uncompressed.
     int zstdLevel = 3;
     // A compressor to share between the files one after another (of the level above); a fresh

@@ -37,6 +37,9 @@ public:
     void fieldList(std::int16_t id, Type elementType, std::size_t count);
 
     void elementI32(std::int32_t value) { varint(zigzag(value)); }
+    void elementI64(std::int64_t value) { varint(zigzag(value)); }
+    // Elements of a list of booleans (element type BoolTrue): a byte each, 1 true, 2 false.
+    void elementBool(bool value) { m_bytes += static_cast<char>(value ? Type::BoolTrue : Type::BoolFalse); }
     void elementBinary(std::string_view value);
     // A struct element of a list (also the outermost struct): its fields, then endStruct().
     void beginStruct();

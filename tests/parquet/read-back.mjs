@@ -1,6 +1,7 @@
 // Writes the sample Parquet files (parquet-samples FOLDER) and reads every one back with DuckDB
 // and with hyparquet, an independent reader: every value, the types and nullability each reader
-// sees, the statistics of every column chunk, the encodings, the key-value metadata.
+// sees, the statistics of every column chunk, the encodings, the key-value metadata, and the page
+// index of every chunk (each page's place, first row, bounds and nulls).
 // Usage: node read-back.mjs PARQUET-SAMPLES FOLDER. Prints "FAIL ..." for each difference.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
@@ -62,6 +63,20 @@ function less(a, b) {
 
 const MaxStatisticsBytes = 512;
 
+// The smallest and largest of values in the column's order ({ key, value } each, null when no
+// value takes part), and whether both may be written (bounds of bytes are left out when long).
+function bounds(column, values) {
+  let min = null; let max = null;
+  for (const value of values) {
+    const key = statisticsKey(column, value);
+    if (key === null) continue;
+    if (min === null || less(key, min.key)) min = { key, value };
+    if (max === null || less(max.key, key)) max = { key, value };
+  }
+  const tooLong = (bound) => Buffer.isBuffer(bound?.key) && bound.key.length > MaxStatisticsBytes;
+  return { min, max, written: min !== null && !tooLong(min) && !tooLong(max) };
+}
+
 async function checkDuckDB(connection, file) {
   const path = join(folder, file.file);
   const where = `${file.file} (DuckDB)`;
@@ -103,15 +118,8 @@ async function checkDuckDB(connection, file) {
     same(chunk.compression, file.checks.codec ?? 'ZSTD', `${chunkWhere}: compression`);
     const values = file.rows.slice(firstRow, firstRow + rowCount).map((row) => row[Number(chunk.column_id)]);
     same(chunk.stats_null_count, String(values.filter((v) => v === null).length), `${chunkWhere}: null count`);
-    let min = null; let max = null;
-    for (const value of values) {
-      const key = statisticsKey(column, value);
-      if (key === null) continue;
-      if (min === null || less(key, min.key)) min = { key, value };
-      if (max === null || less(max.key, key)) max = { key, value };
-    }
-    const tooLong = (bound) => Buffer.isBuffer(bound?.key) && bound.key.length > MaxStatisticsBytes;
-    if (min === null || tooLong(min) || tooLong(max)) {
+    const { min, max, written } = bounds(column, values);
+    if (!written) {
       same(chunk.stats_min_value, null, `${chunkWhere}: min statistic`);
       same(chunk.stats_max_value, null, `${chunkWhere}: max statistic`);
       continue;
@@ -179,10 +187,105 @@ async function checkHyparquet(file) {
   compareRows(await readWithHyparquet(readers, join(folder, file.file)), file, where);
 }
 
+// A value's PLAIN bytes, as statistics and the column index carry its bounds.
+function plainBytes(column, value, bound) {
+  const little = (bytes, number) => {
+    const out = Buffer.alloc(bytes);
+    if (bytes === 4) out.writeInt32LE(Number(number)); else out.writeBigInt64LE(BigInt(number));
+    return out;
+  };
+  switch (column.meaning) {
+    case 'boolean': return Buffer.from([value ? 1 : 0]);
+    case 'double': {
+      const out = Buffer.alloc(8);
+      // Zero bounds are -0 and +0, so that no reader skips the other zero.
+      const number = Number(value);
+      out.writeDoubleLE(number === 0 ? (bound === 'min' ? -0 : 0) : number);
+      return out;
+    }
+    case 'string': return Buffer.from(value, 'utf8');
+    case 'binary': return Buffer.from(value, 'hex');
+    case 'int64': case 'timestamp': return little(8, value);
+    case 'decimal': {
+      const unscaled = BigInt(value.replace('.', ''));
+      if (column.precision <= 9) return little(4, unscaled);
+      if (column.precision <= 18) return little(8, unscaled);
+      let length = 1;
+      while (length < 16 && ((10n ** BigInt(column.precision) - 1n) >> BigInt(8 * length - 1)) !== 0n) ++length;
+      const out = Buffer.alloc(length);
+      let rest = BigInt.asUintN(8 * length, unscaled);
+      for (let at = length - 1; at >= 0; --at, rest >>= 8n) out[at] = Number(rest & 0xFFn);
+      return out;
+    }
+    default: return little(4, value);
+  }
+}
+
+// Each chunk's offset index chains its data pages from the first to the chunk's end, row by
+// row; its column index gives each page's nulls and bounds, as the page's rows have them.
+async function checkPageIndex(file) {
+  const path = join(folder, file.file);
+  const { metadata } = await hyparquetMetadata(readers, path);
+  const bytes = readFileSync(path);
+  const at = (offset) => ({ view: new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), offset: Number(offset) });
+  let groupStart = 0;
+  for (const [r, group] of metadata.row_groups.entries()) {
+    const groupRows = Number(group.num_rows);
+    for (const [c, chunk] of group.columns.entries()) {
+      const column = file.columns[c];
+      const where = `${file.file} (page index): row group ${r}, ${column.name}`;
+      if (!chunk.offset_index_offset) {
+        fail(`${where}: no offset index`);
+        continue;
+      }
+      const meta = chunk.meta_data;
+      const pages = readers.hyparquet.readOffsetIndex(at(chunk.offset_index_offset)).page_locations;
+      const firstRows = pages.map((page) => Number(page.first_row_index));
+      same(Number(pages[0]?.offset), Number(meta.data_page_offset), `${where}: first page`);
+      same(firstRows[0], 0, `${where}: first row of the first page`);
+      pages.slice(1).forEach((page, i) => {
+        same(Number(page.offset), Number(pages[i].offset) + pages[i].compressed_page_size, `${where}: page ${i + 2} offset`);
+        if (firstRows[i + 1] <= firstRows[i]) fail(`${where}: page ${i + 2} starts at row ${firstRows[i + 1]}`);
+      });
+      const last = pages[pages.length - 1];
+      same(Number(last.offset) + last.compressed_page_size,
+        Number(meta.dictionary_page_offset ?? meta.data_page_offset) + Number(meta.total_compressed_size), `${where}: end of the last page`);
+
+      // Each page's rows, nulls and bounds, as the statistics of the chunk are worked out.
+      const expectedPages = firstRows.map((first, i) => {
+        const values = file.rows.slice(groupStart + first, groupStart + (firstRows[i + 1] ?? groupRows)).map((row) => row[c]);
+        const { min, max, written } = bounds(column, values);
+        const nulls = values.filter((v) => v === null).length;
+        return { nulls, nullPage: nulls === values.length, min, max, bounded: nulls === values.length || written };
+      });
+      if (!expectedPages.every((page) => page.bounded)) {
+        same(chunk.column_index_offset, undefined, `${where}: a column index without every bound`);
+        continue;
+      }
+      if (!chunk.column_index_offset) {
+        fail(`${where}: no column index`);
+        continue;
+      }
+      const index = readers.hyparquet.readColumnIndex(at(chunk.column_index_offset), { type: 'FIXED_LEN_BYTE_ARRAY' });
+      expectedPages.forEach((page, i) => {
+        const pageWhere = `${where}: page ${i + 1}`;
+        same(index.null_pages[i], page.nullPage, `${pageWhere}: null page`);
+        same(Number(index.null_counts?.[i]), page.nulls, `${pageWhere}: null count`);
+        if (page.nullPage) return;
+        const hex = (value) => Buffer.from(value ?? []).toString('hex');
+        same(hex(index.min_values[i]), plainBytes(column, page.min.value, 'min').toString('hex'), `${pageWhere}: min`);
+        same(hex(index.max_values[i]), plainBytes(column, page.max.value, 'max').toString('hex'), `${pageWhere}: max`);
+      });
+    }
+    groupStart += groupRows;
+  }
+}
+
 const connection = readers.duckdb;
 for (const file of expected.files) {
   await checkDuckDB(connection, file);
   await checkHyparquet(file);
+  await checkPageIndex(file);
   console.log(`${file.file}: ${file.rows.length} rows read back`);
 }
 console.log(failures ? `${failures} differences` : 'every value read back equal');
