@@ -1,8 +1,9 @@
 // A table's rows into a Parquet file: the columns the SQL schema names, each value in the
 // Parquet type of its kind (exact decimals as DECIMAL, text as STRING, memos of bytes as plain
-// binary), the deleted-record flag as a last column when asked. A value that its column
-// cannot hold exactly (a decimal of more digits than the column) is written as null and
-// reported; a null in a required column throws RequiredValueMissing.
+// binary, integers as wide as stored), the deleted-record flag as a last column when asked. A
+// value that its column cannot hold exactly (a decimal of more digits than the column, an
+// integer past the column's width) is written as null and reported; a null in a required
+// column throws RequiredValueMissing.
 #pragma once
 
 #include <vector>
