@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "CheckFixture.h"
@@ -190,6 +191,8 @@ private slots:
     void paradoxBlobs();
     void paradoxBlobFromShrunkFile();
     void largeMemos();
+    void memosOneAfterAnother_data();
+    void memosOneAfterAnother();
     void unendedMemoRuns();
     void deletedRecords();
     void truncatedTable();
@@ -699,6 +702,89 @@ void TestRowReader::largeMemos() {
     const RowReadResult lost = readRowSources(facts, tableSource, &memo, {}, one);
     QCOMPARE(one.values, QList<QStringList>(Records, QStringList{"null"}));
     QCOMPARE(lostSummary(lost), QString("value-too-long:%1").arg(Records));
+}
+
+// Counts the reads made of a memo file held in memory.
+class CountedSource final : public CheckSource {
+public:
+    explicit CountedSource(const QByteArray& bytes) : m_bytes(bytes) {}
+    std::uint64_t size() const override { return static_cast<std::uint64_t>(m_bytes.size()); }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        ++reads;
+        if (offset >= size())
+            return 0;
+        const auto count = std::min<std::uint64_t>(out.size(), size() - offset);
+        std::memcpy(out.data(), m_bytes.constData() + offset, count);
+        return count;
+    }
+    int reads = 0;
+
+private:
+    QByteArray m_bytes;
+};
+
+void TestRowReader::memosOneAfterAnother_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("memoName");
+    QTest::newRow("dBASE III: to the end mark") << int(DbfBuilder::DBase3Memo) << "T.DBT";
+    QTest::newRow("dBASE IV: stated lengths") << int(DbfBuilder::DBase4Memo) << "T.DBT";
+    QTest::newRow("FoxPro: stated lengths") << int(DbfBuilder::FoxPro2Memo) << "T.FPT";
+}
+
+void TestRowReader::memosOneAfterAnother() {
+    // Memos of many lengths one after another, some across the memo file's read windows and one
+    // longer than a window, the records naming them in order, then some again out of order:
+    // every memo its own text, and the file read in few pieces, not once or twice a memo.
+    QFETCH(int, version);
+    QFETCH(QString, memoName);
+    constexpr int Memos = 900;
+    constexpr std::uint64_t Block = 512;
+    const bool fox = version == DbfBuilder::FoxPro2Memo;
+    QByteArray memo = fox ? padded(big(0, 4) + QByteArray(2, '\0') + big(Block, 2), 512)
+                          : padded(little(0, 4), 512);
+    QList<std::uint64_t> blocks;
+    QList<QString> texts;
+    for (int i = 0; i < Memos; ++i) {
+        const qsizetype length = i == Memos / 2 ? (qsizetype{3} << 20) / 2 : (i * 397) % 3000 + 1;
+        QByteArray text = QByteArray::number(i) + ":";
+        text += QByteArray(length, static_cast<char>('a' + i % 26));
+        blocks << static_cast<std::uint64_t>(memo.size()) / Block;
+        texts << "text:" + QString::fromLatin1(text);
+        if (version == DbfBuilder::DBase3Memo)
+            memo += padded(text + "\x1A\x1A", Block);
+        else if (version == DbfBuilder::DBase4Memo)
+            memo += padded(QByteArray("\xFF\xFF\x08\x00", 4) + little(8 + text.size(), 4) + text,
+                           Block);
+        else
+            memo += padded(big(1, 4) + big(text.size(), 4) + text, Block);
+    }
+    QList<int> order(Memos);
+    std::iota(order.begin(), order.end(), 0);
+    for (int i = Memos - 1; i >= 0; i -= 7) order << i;
+
+    DbfBuilder builder;
+    builder.version(static_cast<std::uint8_t>(version)).languageDriver(0x03).field("NOTE", 'M', 10);
+    for (const int i : order)
+        builder.addRecord(QByteArray::number(blocks[i]).rightJustified(10, ' ').toStdString());
+    const QByteArray table = bytesOf(builder.build());
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    fixture.write(memoName, memo);
+    MemorySource tableSource(std::span(reinterpret_cast<const std::uint8_t*>(table.constData()),
+                                       static_cast<std::size_t>(table.size())));
+    CountedSource memoSource(memo);
+    Collected rows;
+    const RowReadResult result =
+        readRowSources(openedFacts(fixture, "T.DBF"), tableSource, &memoSource, {}, rows);
+    QCOMPARE(lostSummary(result), QString());
+    QCOMPARE(rows.values.size(), order.size());
+    for (qsizetype r = 0; r < order.size(); ++r)
+        if (rows.values[r] != QStringList{texts[order[r]]})
+            QFAIL(qPrintable(QString("record %1 holds %2 for memo %3")
+                                 .arg(r + 1)
+                                 .arg(rows.values[r].join(' ').left(40))
+                                 .arg(order[r])));
+    QVERIFY2(memoSource.reads < Memos / 4, QByteArray::number(memoSource.reads));
 }
 
 void TestRowReader::deletedRecords() {

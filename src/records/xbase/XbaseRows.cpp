@@ -194,12 +194,14 @@ bool allBytes(Bytes value, std::uint8_t byte) {
     return std::ranges::all_of(value, [byte](std::uint8_t b) { return b == byte; });
 }
 
-// Reads memos out of an xBase memo file, one thread's worth.
+// Reads memos out of an xBase memo file, one thread's worth. The memos of a run of records
+// mostly lie one after another: read through a window, one read serves many of them.
 class MemoText {
 public:
     // A long look for a dBASE III memo's end throws CheckCancelled once cancel is set.
     MemoText(CheckSource& file, MemoStyle style, const std::atomic<bool>* cancel)
-        : m_file(file), m_style(style), m_cancel(cancel) {
+        : m_file(file), m_style(style), m_window(file, m_control, LeastMemoRead) {
+        m_control.cancel = cancel;
         std::array<std::uint8_t, 512> header{};
         if (m_file.read(0, header) < header.size())
             return;
@@ -212,9 +214,10 @@ public:
             m_blockSize = std::uint64_t{reader.u8(6)} << 8 | reader.u8(7);
     }
 
-    // The memo of block into out; a fault (and its code) when it cannot be read.
-    Fault read(std::uint64_t block, std::vector<std::uint8_t>& out, std::string_view& code) {
-        out.clear();
+    // The memo of block, valid until the next read; a fault (and its code) when it cannot be
+    // read.
+    Fault read(std::uint64_t block, Bytes& out, std::string_view& code) {
+        out = {};
         const std::uint64_t size = m_file.size();
         if (m_blockSize == 0) {
             code = CheckCode::MemoHeader;
@@ -227,23 +230,23 @@ public:
         const std::uint64_t start = block * m_blockSize;
         if (m_style == MemoStyle::DBase3)
             return readToEndMark(start, out, code);
-        std::array<std::uint8_t, 8> head{};
-        if (m_file.read(start, head) < head.size()) {
+        const Bytes head = m_window.bytes(start, BlockHeaderBytes);
+        if (head.size() < BlockHeaderBytes) {
             code = CheckCode::MemoLength;
             return "the memo block's header runs past the end of the memo file";
         }
         const ByteReader reader(head);
         std::uint64_t length = 0;
         if (m_style == MemoStyle::DBase4) {
-            if (reader.u32be(0) != 0xFFFF0800 || reader.u32(4) < head.size()) {
+            if (reader.u32be(0) != 0xFFFF0800 || reader.u32(4) < BlockHeaderBytes) {
                 code = CheckCode::MemoBlock;
                 return "the memo block does not start with FF FF 08 00 and its length";
             }
-            length = reader.u32(4) - head.size();
+            length = reader.u32(4) - BlockHeaderBytes;
         } else {
             length = reader.u32be(4);
         }
-        if (length > size - start - head.size()) {
+        if (length > size - start - BlockHeaderBytes) {
             code = CheckCode::MemoLength;
             return "the memo's length runs past the end of the memo file";
         }
@@ -251,17 +254,25 @@ public:
             code = RowCode::ValueTooLong;
             return "the memo is longer than a row keeps (256 MiB)";
         }
-        out.resize(length);
-        out.resize(m_file.read(start + head.size(), out));
+        out = bytes(start + BlockHeaderBytes, length);
         return nullptr;
     }
 
 private:
+    // [offset, offset + count), fewer where the file became shorter: from the window where it
+    // holds them, else read on their own.
+    Bytes bytes(std::uint64_t offset, std::uint64_t count) {
+        if (count <= WindowBytes)
+            return m_window.bytes(offset, count);
+        m_large.resize(count);
+        m_large.resize(m_file.read(offset, m_large));
+        return m_large;
+    }
+
     // dBASE III states no length: the memo runs to its end mark. The stretch looked through
     // last is remembered, so that the many records that may point into one long stretch
     // without a mark look at each byte of it once, not once each.
-    Fault readToEndMark(std::uint64_t start, std::vector<std::uint8_t>& out,
-                        std::string_view& code) {
+    Fault readToEndMark(std::uint64_t start, Bytes& out, std::string_view& code) {
         code = CheckCode::MemoLength;
         std::uint64_t at = start;
         if (start >= m_looked.from && start < m_looked.to) {
@@ -272,15 +283,11 @@ private:
             m_looked = {start, start, false};
         }
         const std::uint64_t limit = start + MaxUnendedMemo;
-        m_scan.resize(ScanBytes);
         while (at < m_file.size() && at < m_noMarkFrom && at < limit) {
-            if (m_cancel != nullptr && m_cancel->load(std::memory_order_relaxed))
-                throw CheckCancelled();
-            const std::size_t got = m_file.read(
-                at, std::span(m_scan).first(std::min({ScanBytes, m_file.size() - at, limit - at})));
-            if (got == 0)
+            const Bytes scanned =
+                m_window.bytes(at, std::min({ScanBytes, m_file.size() - at, limit - at}));
+            if (scanned.empty())
                 break;
-            const auto scanned = std::span(m_scan).first(got);
             const auto mark = std::ranges::find(scanned, std::uint8_t{0x1A});
             m_looked.to = at + static_cast<std::uint64_t>(mark - scanned.begin());
             if (mark != scanned.end()) {
@@ -297,9 +304,9 @@ private:
         return "the memo has no end mark before the end of the memo file";
     }
 
-    Fault readUpTo(std::uint64_t start, std::uint64_t end, std::vector<std::uint8_t>& out) {
-        out.resize(end - start);
-        if (m_file.read(start, out) != out.size())
+    Fault readUpTo(std::uint64_t start, std::uint64_t end, Bytes& out) {
+        out = bytes(start, end - start);
+        if (out.size() != end - start)
             return "the memo file ended before the memo";
         return nullptr;
     }
@@ -311,14 +318,20 @@ private:
         bool marked = false;
     };
     static constexpr std::uint64_t ScanBytes = 4096;
+    // dBASE IV and FoxPro blocks start with 8 bytes: a mark or type, and the length.
+    static constexpr std::uint64_t BlockHeaderBytes = 8;
+    // A read of the memo file takes this much at least: the memos of a batch's records in a
+    // few reads, not one or two each.
+    static constexpr std::size_t LeastMemoRead = std::size_t{64} * 1024;
 
     CheckSource& m_file;
     MemoStyle m_style;
     std::uint64_t m_blockSize = 0;
     std::uint64_t m_noMarkFrom = std::numeric_limits<std::uint64_t>::max();
-    const std::atomic<bool>* m_cancel;
+    CheckControl m_control;
+    WindowReader m_window;
+    std::vector<std::uint8_t> m_large;  // a memo longer than the window
     Looked m_looked;
-    std::vector<std::uint8_t> m_scan;
 };
 
 MemoStyle memoStyle(const TableFacts& facts) {
@@ -446,7 +459,8 @@ private:
                 break;
             case Decode::Dbase7Double:
                 if (value.size() == 8 && !allBytes(value, 0))
-                    putDouble(batch, at, row, column, value, sortableDouble(bigEndianNumber(value)));
+                    putDouble(batch, at, row, column, value,
+                              sortableDouble(bigEndianNumber(value)));
                 break;
             case Decode::Currency:
                 if (value.size() == 8)
@@ -469,8 +483,7 @@ private:
                     const double milliseconds =
                         std::bit_cast<double>(bigEndianNumber(value) & ~(std::uint64_t{1} << 63));
                     field.kind = ValueKind::Timestamp;
-                    field.integer = std::llround(milliseconds) -
-                                    YearOneOffset * MillisecondsPerDay;
+                    field.integer = std::llround(milliseconds) - YearOneOffset * MillisecondsPerDay;
                 }
                 break;
             case Decode::TextMemo:
@@ -568,19 +581,20 @@ private:
             return;
         }
         std::string_view code;
-        if (const Fault fault = m_memo->read(block, m_memoBytes, code)) {
+        Bytes memo;
+        if (const Fault fault = m_memo->read(block, memo, code)) {
             lose(batch, code, row, column, value, fault);
             return;
         }
         if (column.decode == Decode::BytesMemo) {
-            batch.setText(at, ValueKind::Bytes,
-                          std::string_view(reinterpret_cast<const char*>(m_memoBytes.data()),
-                                           m_memoBytes.size()));
+            batch.setText(
+                at, ValueKind::Bytes,
+                std::string_view(reinterpret_cast<const char*>(memo.data()), memo.size()));
             return;
         }
-        // Text left as it is points into the memo buffer, which the next memo overwrites. An
+        // Text left as it is points into the memo file's window, which the next read moves. An
         // example shows the memo itself.
-        const Bytes text = trimmedNuls(m_memoBytes);
+        const Bytes text = trimmedNuls(memo);
         m_text.putOrLose(batch, at, row, column.facts->name, text, text);
         if (batch.values[at].kind == ValueKind::Text &&
             batch.values[at].text.data() == reinterpret_cast<const char*>(text.data()))
@@ -590,7 +604,6 @@ private:
     Plan m_plan;
     TextConverter m_text;
     std::optional<MemoText> m_memo;
-    std::vector<std::uint8_t> m_memoBytes;
 };
 
 class XbaseFeed final : public RecordFeed {
