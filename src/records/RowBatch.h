@@ -15,7 +15,7 @@
 
 // A batch's records are decoded in parts, each ended once its decoded text passes this (a part
 // always holds one row): many records naming one large memo must not copy it without end.
-inline constexpr std::size_t PartTextBytes = std::size_t{16} << 20;
+inline constexpr std::size_t PartTextBytes = std::size_t{8} << 20;
 // The longest memo or blob a row keeps; longer ones are lost (RowCode::ValueTooLong).
 inline constexpr std::uint64_t MaxValueBytes = std::uint64_t{256} << 20;
 
