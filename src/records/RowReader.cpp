@@ -106,25 +106,26 @@ public:
                 m_changed.wait(lock);
                 continue;
             }
-            Slot* taken = m_waiting.front();
-            m_waiting.pop_front();
-            taken->state = Slot::State::Decoding;
-            lock.unlock();
-            std::exception_ptr error = decode(decoder, taken->batch);
-            lock.lock();
-            taken->error = error;
-            taken->state = Slot::State::Decoded;
+            decodeOldest(lock, decoder);
         }
     }
 
 private:
-    static std::exception_ptr decode(RecordDecoder& decoder, RowBatch& batch) {
+    // Takes the oldest waiting batch and decodes it with the lock let go meanwhile.
+    void decodeOldest(std::unique_lock<std::mutex>& lock, RecordDecoder& decoder) {
+        Slot* slot = m_waiting.front();
+        m_waiting.pop_front();
+        slot->state = Slot::State::Decoding;
+        lock.unlock();
+        std::exception_ptr error;
         try {
-            decoder.decode(batch);
+            decoder.decode(slot->batch);
         } catch (...) {
-            return std::current_exception();
+            error = std::current_exception();
         }
-        return nullptr;
+        lock.lock();
+        slot->error = error;
+        slot->state = Slot::State::Decoded;
     }
 
     void run() {
@@ -133,14 +134,7 @@ private:
             m_changed.wait(lock, [this] { return !m_waiting.empty() || m_stopping; });
             if (m_stopping)
                 return;
-            Slot* slot = m_waiting.front();
-            m_waiting.pop_front();
-            slot->state = Slot::State::Decoding;
-            lock.unlock();
-            std::exception_ptr error = decode(m_decoder, slot->batch);
-            lock.lock();
-            slot->error = error;
-            slot->state = Slot::State::Decoded;
+            decodeOldest(lock, m_decoder);
             m_changed.notify_all();
         }
     }
