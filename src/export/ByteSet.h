@@ -1,0 +1,51 @@
+// A few bytes that a text writer must treat apart (quotes, separators, escapes, NUL), found in
+// text sixteen bytes at a time: every text value of a table passes through such a look.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+template <std::size_t Count>
+class ByteSet {
+public:
+    explicit constexpr ByteSet(const char (&members)[Count + 1]) {
+        for (std::size_t i = 0; i < Count; ++i) {
+            m_members[i] = members[i];
+            m_marked[static_cast<unsigned char>(members[i])] = true;
+        }
+    }
+
+    bool contains(char byte) const { return m_marked[static_cast<unsigned char>(byte)]; }
+
+    // Where the first member lies in text; text.size() when none does.
+    std::size_t find(std::string_view text) const {
+        std::size_t at = 0;
+#if defined(__SSE2__)
+        for (; text.size() - at >= Block; at += Block) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+            __m128i found = _mm_setzero_si128();
+            for (const char member : m_members)
+                found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(member)));
+            if (const int mask = _mm_movemask_epi8(found); mask != 0)
+                return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        }
+#endif
+        while (at < text.size() && !contains(text[at])) ++at;
+        return at;
+    }
+
+private:
+    static constexpr std::size_t Block = 16;
+    std::array<char, Count> m_members{};
+    std::array<bool, 256> m_marked{};
+};
+
+template <std::size_t Size>
+ByteSet(const char (&)[Size]) -> ByteSet<Size - 1>;
