@@ -331,6 +331,17 @@ void TestRowReader::xbaseValues_data() {
     row("text all blank", DBase3, 'C', 4, 0, "    ", "text:");
     row("text from the code page", DBase3, 'C', 2, 0, "\xE9\x80", "text:\u00E9\u20AC");
     row("text holding NUL", DBase3, 'C', 3, 0, QByteArray("a\0b", 3), "null", "nul-in-text:1");
+    // Runs of ASCII go eight bytes at a time, the rest byte by byte through the code page.
+    row("long text from the code page", DBase3, 'C', 22, 0, "caf\xE9 au lait, cr\xE8me 1",
+        "text:caf\u00E9 au lait, cr\u00E8me 1");
+    row("text from the code page holding NUL", DBase3, 'C', 12, 0,
+        QByteArray("\xE9" "abcdefgh\0xy", 12), "null", "nul-in-text:1");
+    row("NUL after a byte that is no character", DBase3, 'C', 14, 0,
+        QByteArray("\x81"
+                   "abcdefghij\0xy",
+                   14),
+        "null", "nul-in-text:1");
+    row("a byte that is no character", DBase3, 'C', 12, 0, "abcdefghij\x81z", "null", "bad-text:1");
     row("number as stored", DBase3, 'N', 8, 2, "   12.50", "dec:12.50");
     row("number with no whole part", DBase3, 'N', 5, 2, "  -.5", "dec:-0.5");
     row("number with leading zeros", DBase3, 'N', 5, 2, "00012", "dec:12");
@@ -917,7 +928,8 @@ public:
         : m_size(size), m_cancel(cancel), m_cancelAfter(cancelAfter) {}
     std::uint64_t size() const override { return m_size; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        const auto count = offset >= m_size ? 0 : std::min<std::uint64_t>(out.size(), m_size - offset);
+        const auto count =
+            offset >= m_size ? 0 : std::min<std::uint64_t>(out.size(), m_size - offset);
         std::fill_n(out.begin(), count, std::uint8_t{'x'});
         bytesRead += count;
         if (m_cancel != nullptr && bytesRead > m_cancelAfter)

@@ -412,17 +412,22 @@ private:
                     lose(batch, CheckCode::BadDate, row, column, value, fault);
                     break;
                 }
-                if (value.size() != 8 || allBytes(value, ' ') || allBytes(value, '0') ||
-                    allBytes(value, 0))
+                // Sound and not blank: eight digits, all zero for no date.
+                if (value.size() != 8 || value[0] < '0' || value[0] > '9')
                     break;
                 auto number = [&](std::size_t from, std::size_t count) {
                     int n = 0;
                     for (std::size_t i = from; i < from + count; ++i) n = n * 10 + (value[i] - '0');
                     return n;
                 };
+                const int year = number(0, 4);
+                const int month = number(4, 2);
+                const int day = number(6, 2);
+                if (year == 0 && month == 0 && day == 0)
+                    break;
                 field.kind = ValueKind::Date;
-                field.integer = daysSinceEpoch(number(0, 4), static_cast<unsigned>(number(4, 2)),
-                                               static_cast<unsigned>(number(6, 2)));
+                field.integer =
+                    daysSinceEpoch(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
                 break;
             }
             case Decode::Logical: {
@@ -497,15 +502,15 @@ private:
 
     void decodeNumber(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
                       Bytes value) {
-        if (const Fault fault = xbaseNumberFault(value)) {
-            lose(batch, CheckCode::BadNumber, row, column, value, fault);
-            return;
-        }
         FieldValue& field = batch.values[at];
-        // Most numbers are written as they are stored: a view of the record does.
+        // Most numbers are written as they are stored, which makes them sound: a view of the
+        // record does. The rest are checked first.
         if (const std::string_view stored = decimalAsStored(value); !stored.empty()) {
             field.kind = ValueKind::Decimal;
             field.text = stored;
+        } else if (const Fault fault = xbaseNumberFault(value)) {
+            lose(batch, CheckCode::BadNumber, row, column, value, fault);
+            return;
         } else if (trimmedText(value).empty()) {
             return;
         } else {
@@ -568,6 +573,8 @@ private:
 
     void decodeMemo(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
                     Bytes value) {
+        if (value.size() != 4 && trimmedText(value).empty())
+            return;  // most records name no memo
         std::uint64_t block = 0;
         if (const Fault fault = xbaseMemoPointerFault(value, value.size() == 4, block)) {
             lose(batch, CheckCode::MemoPointer, row, column, value, fault);
