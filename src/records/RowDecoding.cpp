@@ -1,6 +1,7 @@
 #include "RowDecoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,10 +18,14 @@ constexpr std::uint64_t Ones = 0x0101010101010101;
 // What iconv_open gives for a conversion it cannot make.
 const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 
-// Whether eight bytes are all ASCII and none of them NUL. (A byte with its high bit set, less
-// one, keeps that bit unless the byte was 0 or 0x80.)
+// The high bit of each of eight bytes that is not ASCII or is NUL. (A byte with its high bit
+// set, less one, keeps that bit unless the byte was 0 or 0x80; no borrow crosses bytes.)
+std::uint64_t unplainBytes(std::uint64_t word) {
+    return (word & HighBits) | (~(word | ((word | HighBits) - Ones)) & HighBits);
+}
+
 bool plainWord(std::uint64_t word) {
-    return (word & HighBits) == 0 && ((word | ((word | HighBits) - Ones)) & HighBits) == HighBits;
+    return unplainBytes(word) == 0;
 }
 
 // Whether every byte of text is ASCII and not NUL: eight bytes at a time, the last eight
@@ -206,16 +211,17 @@ TextConverter::Outcome TextConverter::putThroughTable(RowBatch& batch, std::size
     char* out = room;
     std::size_t at = 0;
     while (at < text.size()) {
-        // Runs of ASCII eight bytes at a time.
+        // Runs of ASCII eight bytes at a time, up to the first byte that needs a look.
         if (text.size() - at >= 8) {
             std::uint64_t word = 0;
             std::memcpy(&word, text.data() + at, sizeof word);
-            if (plainWord(word)) {
-                std::memcpy(out, &word, sizeof word);
-                out += sizeof word;
-                at += sizeof word;
+            std::memcpy(out, &word, sizeof word);  // room for three bytes a byte
+            const std::uint64_t unplain = unplainBytes(word);
+            const std::size_t plain = unplain == 0 ? 8 : std::countr_zero(unplain) / 8;
+            out += plain;
+            at += plain;
+            if (plain == 8)
                 continue;
-            }
         }
         const std::uint8_t byte = text[at++];
         if (byte < 0x80 && byte != 0) {

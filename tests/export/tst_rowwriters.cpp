@@ -188,7 +188,11 @@ void RowWritersTest::textFields_data() {
     row("carriage return", "a\rb", "\"a\rb\"", "a\\rb");
     row("tab and backslash", "a\tC:\\x", "a\tC:\\x", "a\\tC:\\\\x");
     row("not ASCII", "Müller", "Müller", "Müller");
-    // Text is looked through sixteen bytes at a time, then byte by byte.
+    // Text is looked through sixteen bytes at a time, the last sixteen (or the first eight and
+    // the last eight) overlapping.
+    row("tab in the last eight of twelve", "abcdefghi\tjk", "abcdefghi\tjk", "abcdefghi\\tjk");
+    row("quote in the first eight of twelve", "ab\"cdefghijk", "\"ab\"\"cdefghijk\"",
+        "ab\"cdefghijk");
     row("long, plain", "Sixteen bytes and then some more", "Sixteen bytes and then some more",
         "Sixteen bytes and then some more");
     row("comma past sixteen bytes", "0123456789abcdef,x", "\"0123456789abcdef,x\"",
