@@ -28,7 +28,7 @@ namespace {
 constexpr std::uint8_t DeletedFlag = '*';
 constexpr std::uint8_t LiveFlag = ' ';
 // Records a batch holds at most, and bytes of them.
-constexpr std::size_t BatchBytes = std::size_t{64} * 1024;
+constexpr std::size_t BatchBytes = std::size_t{128} * 1024;
 // A dBASE III memo states no length; one that runs this far without its end mark is damage,
 // not text to hold in memory.
 constexpr std::size_t MaxUnendedMemo = std::size_t{64} << 20;
