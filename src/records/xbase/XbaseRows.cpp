@@ -355,7 +355,7 @@ public:
     void decode(RowBatch& batch) override {
         const std::size_t columns = m_plan.columns.size();
         std::size_t row = batch.beginPart(columns);
-        for (; batch.partTakes(row); ++row) {
+        for (; batch.takeIntoPart(row); ++row) {
             const Bytes record = batch.record(row);
             Bytes nullFlags;
             if (m_plan.nullFlags)
