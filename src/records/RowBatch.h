@@ -106,6 +106,7 @@ struct RowBatch {
         arenaSize = arenaSize - placed.back().length + count;
         placed.back().length = count;
     }
+
 private:
     void pointIntoArena() {
         for (const Placed& text : placed)

@@ -652,21 +652,31 @@ public:
                 break;
             }
             batch.raw.reserve(chunk.size());
+            // Runs of records kept are copied at once: [kept, i) is the run so far.
+            std::size_t kept = 0;
+            auto keepRun = [&](std::size_t end) {
+                batch.raw.insert(batch.raw.end(), chunk.begin() + kept * length,
+                                 chunk.begin() + end * length);
+            };
             for (std::size_t i = 0; i < whole; ++i) {
-                const Bytes record = chunk.subspan(i * length, length);
+                const std::uint8_t flag = chunk[i * length];
                 const std::uint64_t number = ++m_next;
-                const bool deleted = record[0] == DeletedFlag;
+                const bool deleted = flag == DeletedFlag;
                 if (deleted)
                     ++m_result.deleted;
-                else if (record[0] != LiveFlag)
-                    m_problems.add(CheckCode::DeletionFlag, number, {}, record.first(1),
+                else if (flag != LiveFlag)
+                    m_problems.add(CheckCode::DeletionFlag, number, {},
+                                   chunk.subspan(i * length, 1),
                                    "the deletion flag is neither a blank nor *: kept as live");
-                if (deleted && !m_options.includeDeleted)
+                if (deleted && !m_options.includeDeleted) {
+                    keepRun(i);
+                    kept = i + 1;
                     continue;
-                batch.raw.insert(batch.raw.end(), record.begin(), record.end());
+                }
                 batch.records.push_back(number);
                 batch.deleted.push_back(deleted ? 1 : 0);
             }
+            keepRun(whole);
             if (!batch.records.empty())
                 return true;
         }
