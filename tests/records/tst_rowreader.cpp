@@ -364,6 +364,11 @@ void TestRowReader::xbaseValues_data() {
     row("date blank", DBase3, 'D', 8, 0, "        ", "null");
     row("date of zeros", DBase3, 'D', 8, 0, "00000000", "null");
     row("date that does not exist", DBase3, 'D', 8, 0, "20230229", "null", "bad-date:1");
+    row("last day of a long month", DBase3, 'D', 8, 0, "99991231", "date:9999-12-31");
+    row("date of year 0", DBase3, 'D', 8, 0, "00000115", "null", "bad-date:1");
+    row("date of month 13", DBase3, 'D', 8, 0, "20231301", "null", "bad-date:1");
+    row("date of day 0", DBase3, 'D', 8, 0, "20230100", "null", "bad-date:1");
+    row("date with a blank inside", DBase3, 'D', 8, 0, "2023 101", "null", "bad-date:1");
     row("logical Y", DBase3, 'L', 1, 0, "Y", "true");
     row("logical t", DBase3, 'L', 1, 0, "t", "true");
     row("logical n", DBase3, 'L', 1, 0, "n", "false");

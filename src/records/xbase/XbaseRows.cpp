@@ -12,6 +12,7 @@
 
 #include "AsciiCase.h"
 #include "ByteReader.h"
+#include "CalendarDate.h"
 #include "CheckSource.h"
 #include "EngineError.h"
 #include "PathParts.h"
@@ -407,29 +408,9 @@ private:
             case Decode::Number:
                 decodeNumber(batch, at, row, column, value);
                 break;
-            case Decode::Date: {
-                if (const Fault fault = xbaseDateFault(value)) {
-                    lose(batch, CheckCode::BadDate, row, column, value, fault);
-                    break;
-                }
-                // Sound and not blank: eight digits, all zero for no date.
-                if (value.size() != 8 || value[0] < '0' || value[0] > '9')
-                    break;
-                auto number = [&](std::size_t from, std::size_t count) {
-                    int n = 0;
-                    for (std::size_t i = from; i < from + count; ++i) n = n * 10 + (value[i] - '0');
-                    return n;
-                };
-                const int year = number(0, 4);
-                const int month = number(4, 2);
-                const int day = number(6, 2);
-                if (year == 0 && month == 0 && day == 0)
-                    break;
-                field.kind = ValueKind::Date;
-                field.integer =
-                    daysSinceEpoch(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+            case Decode::Date:
+                decodeDate(batch, at, row, column, value);
                 break;
-            }
             case Decode::Logical: {
                 const std::uint8_t byte = value.empty() ? ' ' : value[0];
                 if (const Fault fault = xbaseLogicalFault(byte)) {
@@ -498,6 +479,40 @@ private:
             case Decode::Nothing:
                 break;
         }
+    }
+
+    // Eight digits naming a day, read at once; anything else the checked way, for its fault.
+    void decodeDate(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
+                    Bytes value) {
+        constexpr std::uint64_t Ones = 0x0101010101010101;
+        constexpr std::uint64_t HighBits = 0x8080808080808080;
+        std::uint64_t word = 0;
+        if (value.size() == sizeof word) {
+            std::memcpy(&word, value.data(), sizeof word);
+            // No byte below '0' and none above '9'.
+            if ((((word - Ones * '0') | (word + Ones * (0x7F - '9'))) & HighBits) == 0) {
+                const std::uint64_t digits = word - Ones * '0';
+                auto digit = [digits](int place) {
+                    return static_cast<int>(digits >> (8 * place) & 0xFF);
+                };
+                const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+                const int month = digit(4) * 10 + digit(5);
+                const int day = digit(6) * 10 + digit(7);
+                if (year == 0 && month == 0 && day == 0)
+                    return;  // written for no date by some programs
+                if (year != 0 && month >= 1 && month <= 12 && day >= 1 &&
+                    (day <= 28 || isCalendarDate(year, month, day))) {
+                    FieldValue& field = batch.values[at];
+                    field.kind = ValueKind::Date;
+                    field.integer = daysSinceEpoch(year, static_cast<unsigned>(month),
+                                                   static_cast<unsigned>(day));
+                    return;
+                }
+            }
+        }
+        // Blank, or a fault.
+        if (const Fault fault = xbaseDateFault(value))
+            lose(batch, CheckCode::BadDate, row, column, value, fault);
     }
 
     void decodeNumber(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
