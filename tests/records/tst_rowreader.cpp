@@ -335,7 +335,10 @@ void TestRowReader::xbaseValues_data() {
     row("long text from the code page", DBase3, 'C', 22, 0, "caf\xE9 au lait, cr\xE8me 1",
         "text:caf\u00E9 au lait, cr\u00E8me 1");
     row("text from the code page holding NUL", DBase3, 'C', 12, 0,
-        QByteArray("\xE9" "abcdefgh\0xy", 12), "null", "nul-in-text:1");
+        QByteArray("\xE9"
+                   "abcdefgh\0xy",
+                   12),
+        "null", "nul-in-text:1");
     row("NUL after a byte that is no character", DBase3, 'C', 14, 0,
         QByteArray("\x81"
                    "abcdefghij\0xy",
