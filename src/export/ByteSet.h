@@ -14,14 +14,18 @@
 template <std::size_t Count>
 class ByteSet {
 public:
-    explicit constexpr ByteSet(const char (&members)[Count + 1]) {
+    explicit ByteSet(const char (&members)[Count + 1]) noexcept {
         for (std::size_t i = 0; i < Count; ++i) {
-            m_members[i] = members[i];
+#if defined(__SSE2__)
+            m_members[i] = _mm_set1_epi8(members[i]);
+#endif
             m_marked[static_cast<unsigned char>(members[i])] = true;
         }
     }
 
-    bool contains(char byte) const { return m_marked[static_cast<unsigned char>(byte)]; }
+    bool contains(char byte) const {
+        return m_marked[static_cast<unsigned char>(byte)];
+    }
 
     // Where the first member lies in text; text.size() when none does.
     std::size_t find(std::string_view text) const {
@@ -67,13 +71,15 @@ private:
     // Bit i set where byte i is a member.
     unsigned marked(__m128i bytes) const {
         __m128i found = _mm_setzero_si128();
-        for (const char member : m_members)
-            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(member)));
+        for (const __m128i member : m_members)
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, member));
         return static_cast<unsigned>(_mm_movemask_epi8(found));
     }
 #endif
 
-    std::array<char, Count> m_members{};
+#if defined(__SSE2__)
+    __m128i m_members[Count]{};  // each member in all sixteen bytes
+#endif
     std::array<bool, 256> m_marked{};
 };
 

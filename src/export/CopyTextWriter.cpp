@@ -8,7 +8,7 @@ namespace {
 
 // The bytes that end a field or a line, the backslash that starts an escape, and NUL, which no
 // text of the output may hold.
-constexpr ByteSet Special("\\\t\n\r\0");
+const ByteSet Special("\\\t\n\r\0");
 
 // Text as one COPY field, the escapes written for the bytes that need them; from is where the
 // first of them lies.

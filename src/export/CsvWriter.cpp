@@ -6,7 +6,7 @@
 namespace {
 
 // The bytes that make a field need quotes, and NUL, which no text of the output may hold.
-constexpr ByteSet Special(",\"\r\n\0");
+const ByteSet Special(",\"\r\n\0");
 
 void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
