@@ -548,7 +548,7 @@ private:
     static bool fits(std::string_view decimal, const ColumnFacts& column) {
         if (column.length == 0 || column.decimals > column.length)
             return true;
-        const std::size_t point = decimal.find('.');
+        const std::size_t point = decimal.rfind('.');  // near the end, if there is one
         const std::size_t sign = decimal.starts_with('-') ? 1 : 0;
         std::size_t whole = (point == std::string_view::npos ? decimal.size() : point) - sign;
         if (whole == 1 && decimal[sign] == '0')
