@@ -23,6 +23,35 @@ void appendEscaped(std::string& out, std::string_view text, std::size_t from) {
     out.append(text);
 }
 
+// One value as a COPY field; text that PostgreSQL cannot hold goes to lost, written as null.
+// Called in one place, so that it is inlined there: it runs for every value.
+void appendValue(std::string& out, const FieldValue& value, std::uint64_t record,
+                 std::string_view column, ProblemList& lost) {
+    switch (value.kind) {
+        case ValueKind::Null:
+            out += "\\N";
+            return;
+        case ValueKind::Text: {
+            // One look finds both what needs escapes and a NUL, which is lost.
+            const std::size_t special = Special.find(value.text);
+            if (special == value.text.size())
+                out += value.text;
+            else if (lostNulText(value, record, column, lost))
+                out += "\\N";
+            else
+                appendEscaped(out, value.text, special);
+            return;
+        }
+        case ValueKind::Bytes:
+            // The hex form's own backslash, escaped for COPY.
+            out += '\\';
+            appendHex(out, value.text);
+            return;
+        default:
+            appendPlainValue(out, value);
+    }
+}
+
 }  // namespace
 
 CopyTextWriter::CopyTextWriter(RowOutput& output, const RowTarget& target, ProblemList& lost)
@@ -39,33 +68,6 @@ void CopyTextWriter::start() {
                    (columns.empty() ? "" : " (" + columns + ")") + " FROM stdin;\n");
 }
 
-void CopyTextWriter::appendValue(const FieldValue& value, std::uint64_t record,
-                                 std::size_t column) {
-    switch (value.kind) {
-        case ValueKind::Null:
-            m_buffer += "\\N";
-            return;
-        case ValueKind::Text: {
-            // One look finds both what needs escapes and a NUL, which is lost.
-            const std::size_t special = Special.find(value.text);
-            if (special == value.text.size())
-                m_buffer += value.text;
-            else if (lostNulText(value, record, m_target.columns[column], m_lost))
-                m_buffer += "\\N";
-            else
-                appendEscaped(m_buffer, value.text, special);
-            return;
-        }
-        case ValueKind::Bytes:
-            // The hex form's own backslash, escaped for COPY.
-            m_buffer += '\\';
-            appendHex(m_buffer, value.text);
-            return;
-        default:
-            appendPlainValue(m_buffer, value);
-    }
-}
-
 void CopyTextWriter::rows(const RowBatchView& batch) {
     const bool markDeleted = !m_target.deletedColumn.empty();
     for (std::size_t row = 0; row < batch.rows(); ++row) {
@@ -73,7 +75,8 @@ void CopyTextWriter::rows(const RowBatchView& batch) {
         for (std::size_t column = 0; column < values.size(); ++column) {
             if (column > 0)
                 m_buffer += '\t';
-            appendValue(values[column], batch.records[row], column);
+            appendValue(m_buffer, values[column], batch.records[row], m_target.columns[column],
+                        m_lost);
         }
         if (markDeleted) {
             if (!values.empty())
