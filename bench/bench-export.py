@@ -141,6 +141,7 @@ def main():
             print('pgdbf is not installed (Debian package pgdbf): left out')
             del commands['pgdbf']
         times = {name: [] for name in commands}
+        load_before = os.getloadavg()
         for _ in range(options.runs):
             for name, command in commands.items():
                 remove(database)
@@ -153,8 +154,12 @@ def main():
         remove(database)
         memory['sqlite'] = peak_memory(commands['sqlite'], folder)
 
+        load_after = os.getloadavg()
         print('table: %d records, %.0f MiB with its memo file (%d memos)'
               % (count, size / 2**20, count // GROUP))
+        # Others' work on the machine stretches the wall-clock times: the load says how much.
+        print('load average (1, 5, 15 minutes): %.2f %.2f %.2f before the runs, %.2f %.2f %.2f after'
+              % (load_before + load_after))
         print('%-13s %9s %9s  (median of %d; processor time: user and system)'
               % ('', 'wall', 'processor', options.runs))
         for name in wall:

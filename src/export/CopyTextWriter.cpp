@@ -1,28 +1,55 @@
 #include "CopyTextWriter.h"
 
+#include "ByteSet.h"
 #include "SqlNames.h"
 #include "ValueText.h"
 
 namespace {
 
-// Text as one COPY field: the characters that end a field or a line, and the backslash that
-// starts an escape, written as escapes.
-void appendEscaped(std::string& out, std::string_view text) {
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const char* escape = c == '\\'   ? "\\\\"
-                             : c == '\t' ? "\\t"
-                             : c == '\n' ? "\\n"
-                             : c == '\r' ? "\\r"
-                                         : nullptr;
-        if (!escape)
-            continue;
-        out.append(text.substr(plain, i - plain));
-        out += escape;
-        plain = i + 1;
+// The bytes that end a field or a line, the backslash that starts an escape, and NUL, which no
+// text of the output may hold.
+const ByteSet Special("\\\t\n\r\0");
+
+// Text as one COPY field, the escapes written for the bytes that need them; from is where the
+// first of them lies.
+void appendEscaped(std::string& out, std::string_view text, std::size_t from) {
+    for (; from < text.size(); from = Special.find(text)) {
+        out.append(text.substr(0, from));
+        const char c = text[from];
+        out += '\\';
+        out += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : c;
+        text.remove_prefix(from + 1);
     }
-    out.append(text.substr(plain));
+    out.append(text);
+}
+
+// One value as a COPY field; text that PostgreSQL cannot hold goes to lost, written as null.
+// Called in one place, so that it is inlined there: it runs for every value.
+void appendValue(std::string& out, const FieldValue& value, std::uint64_t record,
+                 std::string_view column, ProblemList& lost) {
+    switch (value.kind) {
+        case ValueKind::Null:
+            out += "\\N";
+            return;
+        case ValueKind::Text: {
+            // One look finds both what needs escapes and a NUL, which is lost.
+            const std::size_t special = Special.find(value.text);
+            if (special == value.text.size())
+                out += value.text;
+            else if (lostNulText(value, record, column, lost))
+                out += "\\N";
+            else
+                appendEscaped(out, value.text, special);
+            return;
+        }
+        case ValueKind::Bytes:
+            // The hex form's own backslash, escaped for COPY.
+            out += '\\';
+            appendHex(out, value.text);
+            return;
+        default:
+            appendPlainValue(out, value);
+    }
 }
 
 }  // namespace
@@ -41,29 +68,6 @@ void CopyTextWriter::start() {
                    (columns.empty() ? "" : " (" + columns + ")") + " FROM stdin;\n");
 }
 
-void CopyTextWriter::appendValue(const FieldValue& value, std::uint64_t record,
-                                 std::size_t column) {
-    switch (value.kind) {
-        case ValueKind::Null:
-            m_buffer += "\\N";
-            return;
-        case ValueKind::Text:
-            if (lostNulText(value, record, m_target.columns[column], m_lost)) {
-                m_buffer += "\\N";
-                return;
-            }
-            appendEscaped(m_buffer, value.text);
-            return;
-        case ValueKind::Bytes:
-            // The hex form's own backslash, escaped for COPY.
-            m_buffer += '\\';
-            appendHex(m_buffer, value.text);
-            return;
-        default:
-            appendPlainValue(m_buffer, value);
-    }
-}
-
 void CopyTextWriter::rows(const RowBatchView& batch) {
     const bool markDeleted = !m_target.deletedColumn.empty();
     for (std::size_t row = 0; row < batch.rows(); ++row) {
@@ -71,7 +75,8 @@ void CopyTextWriter::rows(const RowBatchView& batch) {
         for (std::size_t column = 0; column < values.size(); ++column) {
             if (column > 0)
                 m_buffer += '\t';
-            appendValue(values[column], batch.records[row], column);
+            appendValue(m_buffer, values[column], batch.records[row], m_target.columns[column],
+                        m_lost);
         }
         if (markDeleted) {
             if (!values.empty())

@@ -18,8 +18,6 @@ public:
     void finish();  // the end-of-data line
 
 private:
-    void appendValue(const FieldValue& value, std::uint64_t record, std::size_t column);
-
     RowOutput& m_output;
     const RowTarget& m_target;
     ProblemList& m_lost;

@@ -1,21 +1,28 @@
 #include "CsvWriter.h"
 
+#include "ByteSet.h"
 #include "ValueText.h"
 
 namespace {
 
-// One field, quoted when it must be, and always when it is empty so that it is not null.
-void appendField(std::string& out, std::string_view text) {
-    if (!text.empty() && text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
+// The bytes that make a field need quotes, and NUL, which no text of the output may hold.
+const ByteSet Special(",\"\r\n\0");
+
+void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
         out.append(text.substr(0, quote + 1)) += '"';
         text.remove_prefix(quote + 1);
     }
     out.append(text) += '"';
+}
+
+// One field, quoted when it must be, and always when it is empty so that it is not null.
+void appendField(std::string& out, std::string_view text) {
+    if (!text.empty() && Special.find(text) == text.size())
+        out += text;
+    else
+        appendQuoted(out, text);
 }
 
 }  // namespace
@@ -45,11 +52,14 @@ void CsvWriter::rows(const RowBatchView& batch) {
             if (column > 0)
                 m_buffer += ',';
             const FieldValue& value = values[column];
-            if (value.kind == ValueKind::Null ||
-                lostNulText(value, batch.records[row], m_target.columns[column], m_lost))
+            if (value.kind == ValueKind::Null)
                 continue;
             if (value.kind == ValueKind::Text) {
-                appendField(m_buffer, value.text);
+                // One look finds both what needs quotes and a NUL, which is lost.
+                if (!value.text.empty() && Special.find(value.text) == value.text.size())
+                    m_buffer += value.text;
+                else if (!lostNulText(value, batch.records[row], m_target.columns[column], m_lost))
+                    appendQuoted(m_buffer, value.text);
                 continue;
             }
             // Numbers, dates, booleans and hex never need quotes.

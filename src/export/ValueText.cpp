@@ -23,18 +23,38 @@ void appendDigits(std::string& out, std::int64_t value, int width) {
     out.append(digits, end);
 }
 
+// Two digits of a value below 100.
+void putTwoDigits(char* out, unsigned value) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+}
+
 // The calendar date and whether it falls before year 1 (written as a year of the era before).
 bool appendCalendarDate(std::string& out, std::int64_t days) {
     // std::chrono's days are 32-bit on some platforms; no stored date comes near that bound.
     const std::chrono::year_month_day date{
         std::chrono::sys_days{std::chrono::days{static_cast<std::int32_t>(days)}}};
     const int year = static_cast<int>(date.year());
+    const auto month = static_cast<unsigned>(date.month());
+    const auto day = static_cast<unsigned>(date.day());
+    if (year >= 1 && year <= 9999) {
+        // Nearly every date: its ten characters at once.
+        char text[10];
+        putTwoDigits(text, static_cast<unsigned>(year) / 100);
+        putTwoDigits(text + 2, static_cast<unsigned>(year) % 100);
+        text[4] = '-';
+        putTwoDigits(text + 5, month);
+        text[7] = '-';
+        putTwoDigits(text + 8, day);
+        out.append(text, sizeof text);
+        return false;
+    }
     const bool beforeEra = year < 1;
     appendDigits(out, beforeEra ? 1 - year : year, 4);
     out += '-';
-    appendDigits(out, static_cast<unsigned>(date.month()), 2);
+    appendDigits(out, month, 2);
     out += '-';
-    appendDigits(out, static_cast<unsigned>(date.day()), 2);
+    appendDigits(out, day, 2);
     return beforeEra;
 }
 

@@ -15,7 +15,7 @@
 
 // A batch's records are decoded in parts, each ended once its decoded text passes this (a part
 // always holds one row): many records naming one large memo must not copy it without end.
-inline constexpr std::size_t PartTextBytes = std::size_t{16} << 20;
+inline constexpr std::size_t PartTextBytes = std::size_t{8} << 20;
 // The longest memo or blob a row keeps; longer ones are lost (RowCode::ValueTooLong).
 inline constexpr std::uint64_t MaxValueBytes = std::uint64_t{256} << 20;
 
@@ -41,7 +41,6 @@ struct RowBatch {
         raw.clear();
         records.clear();
         deleted.clear();
-        values.clear();
         arenaSize = 0;
         placed.clear();
         problems = ProblemList();
@@ -51,16 +50,23 @@ struct RowBatch {
     // Starts decoding the next part (the first when none was decoded); returns its first
     // record. The previous part's values must have been handed on.
     std::size_t beginPart(std::size_t columns) {
-        if (partEnd == 0)
-            values.assign(size() * columns, FieldValue{});
+        m_columns = columns;
+        // Grown once and kept: each row's values are emptied as it is taken, while in cache.
+        if (values.size() < size() * columns)
+            values.resize(size() * columns);
         arenaSize = 0;
         placed.clear();
         partBegin = partEnd;
         return partBegin;
     }
-    // Whether the record at row goes into the part begun: the first always does.
-    bool partTakes(std::size_t row) const {
-        return row < size() && (row == partBegin || arenaSize < PartTextBytes);
+    // Whether the record at row goes into the part begun (the first always does); if so, its
+    // values are emptied for decoding.
+    bool takeIntoPart(std::size_t row) {
+        if (row >= size() || (row != partBegin && arenaSize >= PartTextBytes))
+            return false;
+        std::fill_n(values.begin() + static_cast<std::ptrdiff_t>(row * m_columns), m_columns,
+                    FieldValue{});
+        return true;
     }
     // Ends the part before row, its values pointing at their text.
     void endPart(std::size_t row) {
@@ -100,6 +106,7 @@ struct RowBatch {
         arenaSize = arenaSize - placed.back().length + count;
         placed.back().length = count;
     }
+
 private:
     void pointIntoArena() {
         for (const Placed& text : placed)
@@ -109,6 +116,7 @@ private:
     struct Placed {
         std::size_t value, offset, length;
     };
+    std::size_t m_columns = 0;  // values a row, as the part begun says
     std::unique_ptr<char[]> arena;
     std::size_t arenaSize = 0;
     std::size_t arenaCapacity = 0;

@@ -1,6 +1,7 @@
 #include "RowDecoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -10,8 +11,37 @@
 
 namespace {
 
+// Eight bytes at a time: the high bit of each, and 1 in each.
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+constexpr std::uint64_t Ones = 0x0101010101010101;
+
 // What iconv_open gives for a conversion it cannot make.
 const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+
+// The high bit of each of eight bytes that is not ASCII or is NUL. (A byte with its high bit
+// set, less one, keeps that bit unless the byte was 0 or 0x80; no borrow crosses bytes.)
+std::uint64_t unplainBytes(std::uint64_t word) {
+    return (word & HighBits) | (~(word | ((word | HighBits) - Ones)) & HighBits);
+}
+
+bool plainWord(std::uint64_t word) {
+    return unplainBytes(word) == 0;
+}
+
+// Whether every byte of text is ASCII and not NUL: eight bytes at a time, the last eight
+// overlapping the ones before where the length is no multiple of eight.
+bool plainAscii(Bytes text) {
+    if (text.size() < 8)
+        return std::ranges::all_of(text, [](std::uint8_t byte) { return byte - 1U < 0x7FU; });
+    std::uint64_t word = 0;
+    for (std::size_t at = 0; at + 8 < text.size(); at += 8) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (!plainWord(word))
+            return false;
+    }
+    std::memcpy(&word, text.data() + text.size() - 8, sizeof word);
+    return plainWord(word);
+}
 
 }  // namespace
 
@@ -140,8 +170,7 @@ std::size_t plainDecimal(std::string_view value, char* out) {
 TextConverter::TextConverter(const std::string& codePage) {
     const std::string upper = upperAscii(codePage);
     m_utf8 = upper == "UTF-8" || upper == "UTF8";
-    m_converter = m_utf8 || codePage.empty() ? NoConverter
-                                             : iconv_open("UTF-8", codePage.c_str());
+    m_converter = m_utf8 || codePage.empty() ? NoConverter : iconv_open("UTF-8", codePage.c_str());
     if (!m_utf8 && m_converter == NoConverter)
         m_converter = iconv_open("UTF-8", "CP1252");
     if (m_converter != NoConverter)
@@ -176,25 +205,43 @@ void TextConverter::makeTable() {
     m_singleByte = true;
 }
 
-bool TextConverter::putThroughTable(RowBatch& batch, std::size_t value, Bytes text) {
+TextConverter::Outcome TextConverter::putThroughTable(RowBatch& batch, std::size_t value,
+                                                      Bytes text) {
     char* room = batch.textRoom(value, ValueKind::Text, text.size() * 3);
     char* out = room;
-    for (const std::uint8_t byte : text) {
-        if (byte < 0x80) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // Runs of ASCII eight bytes at a time, up to the first byte that needs a look.
+        if (text.size() - at >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, sizeof word);
+            std::memcpy(out, &word, sizeof word);  // room for three bytes a byte
+            const std::uint64_t unplain = unplainBytes(word);
+            const std::size_t plain = unplain == 0 ? 8 : std::countr_zero(unplain) / 8;
+            out += plain;
+            at += plain;
+            if (plain == 8)
+                continue;
+        }
+        const std::uint8_t byte = text[at++];
+        if (byte < 0x80 && byte != 0) {
             *out++ = static_cast<char>(byte);
             continue;
         }
-        const std::uint8_t length = m_highLength[byte - 0x80];
+        const std::uint8_t length = byte == 0 ? 0 : m_highLength[byte - 0x80];
         if (length == 0) {
             batch.shortenLast(0);
             batch.values[value].kind = ValueKind::Null;
-            return false;
+            // A NUL anywhere in the text is the fault that counts.
+            return byte == 0 || std::ranges::find(text.subspan(at), std::uint8_t{0}) != text.end()
+                       ? Outcome::Nul
+                       : Outcome::Invalid;
         }
         std::memcpy(out, m_high[byte - 0x80].data(), 3);
         out += length;
     }
     batch.shortenLast(static_cast<std::size_t>(out - room));
-    return true;
+    return Outcome::Done;
 }
 
 TextConverter::~TextConverter() {
@@ -244,9 +291,13 @@ bool validUtf8(Bytes text) {
 }  // namespace
 
 TextConverter::Outcome TextConverter::put(RowBatch& batch, std::size_t value, Bytes text) {
-    if (std::ranges::find(text, std::uint8_t{0}) != text.end())
+    const bool plain = plainAscii(text);  // most text: ASCII without NUL, seen in one look
+    if (!plain && m_singleByte)
+        return putThroughTable(batch, value, text);  // which finds a NUL on its way
+    if (!plain && std::ranges::find(text, std::uint8_t{0}) != text.end())
         return Outcome::Nul;
-    const bool ascii = std::ranges::all_of(text, [](std::uint8_t byte) { return byte < 0x80; });
+    const bool ascii =
+        plain || std::ranges::all_of(text, [](std::uint8_t byte) { return byte < 0x80; });
     if (ascii || m_utf8) {
         if (!ascii && !validUtf8(text))
             return Outcome::Invalid;
@@ -257,8 +308,6 @@ TextConverter::Outcome TextConverter::put(RowBatch& batch, std::size_t value, By
     }
     if (m_converter == NoConverter)
         return Outcome::Invalid;
-    if (m_singleByte)
-        return putThroughTable(batch, value, text) ? Outcome::Done : Outcome::Invalid;
     // A byte becomes at most four bytes of UTF-8.
     char* room = batch.textRoom(value, ValueKind::Text, text.size() * 4);
     iconv(m_converter, nullptr, nullptr, nullptr, nullptr);

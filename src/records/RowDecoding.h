@@ -63,7 +63,7 @@ private:
     // Single-byte code pages decode through a table made once with iconv: a call to iconv
     // per value costs more than the rest of the value's decoding.
     void makeTable();
-    bool putThroughTable(RowBatch& batch, std::size_t value, Bytes text);
+    Outcome putThroughTable(RowBatch& batch, std::size_t value, Bytes text);
 
     iconv_t m_converter;  // (iconv_t)-1 for UTF-8 itself, or a code page iconv lacks
     bool m_utf8 = false;

@@ -1,6 +1,8 @@
 #include "RowReader.h"
 
+#include <array>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -51,8 +53,21 @@ void deliver(RowBatch& batch, RecordDecoder& decoder, std::size_t columns, RowSi
     }
 }
 
-// One thread for the whole run of a table, decoding a batch at a time with its own decoder:
-// a thread started for each batch would cost more than decoding a small one.
+// Batches on their way at once: while this thread hands one on, the worker decodes the next
+// and a third waits, so that neither thread waits for the other as long as there is work.
+constexpr std::size_t BatchesInFlight = 3;
+
+// A batch and how far it is on its way.
+struct Slot {
+    enum class State { Waiting, Decoding, Decoded };
+    RowBatch batch;
+    State state = State::Decoded;
+    std::exception_ptr error;  // what decoding it threw
+};
+
+// Decodes waiting batches on a thread of its own, for the whole run of a table (a thread
+// started for each batch would cost more than decoding a small one), oldest first. The calling
+// thread may take a waiting batch to decode itself rather than wait.
 class DecodeWorker {
 public:
     explicit DecodeWorker(RecordDecoder& decoder)
@@ -71,40 +86,55 @@ public:
         m_thread.join();
     }
 
-    void start(RowBatch& batch) {
+    // A filled batch, to be decoded.
+    void post(Slot& slot) {
         {
             const std::scoped_lock lock(m_mutex);
-            m_batch = &batch;
-            m_done = false;
+            slot.state = Slot::State::Waiting;
+            slot.error = nullptr;
+            m_waiting.push_back(&slot);
         }
         m_changed.notify_all();
     }
 
-    // Waits for the batch started; gives what decoding it threw, if anything.
-    [[nodiscard]] std::exception_ptr finish() {
+    // Decodes the batches on this thread with decoder, oldest first, until slot is decoded; then
+    // waits for it if the worker has it.
+    void finish(Slot& slot, RecordDecoder& decoder) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_done; });
-        return std::exchange(m_error, nullptr);
+        while (slot.state != Slot::State::Decoded) {
+            if (m_waiting.empty()) {
+                m_changed.wait(lock);
+                continue;
+            }
+            decodeOldest(lock, decoder);
+        }
     }
 
 private:
+    // Takes the oldest waiting batch and decodes it with the lock let go meanwhile.
+    void decodeOldest(std::unique_lock<std::mutex>& lock, RecordDecoder& decoder) {
+        Slot* slot = m_waiting.front();
+        m_waiting.pop_front();
+        slot->state = Slot::State::Decoding;
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            decoder.decode(slot->batch);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        slot->error = error;
+        slot->state = Slot::State::Decoded;
+    }
+
     void run() {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this] { return m_batch != nullptr || m_stopping; });
-            if (m_batch == nullptr)
+            m_changed.wait(lock, [this] { return !m_waiting.empty() || m_stopping; });
+            if (m_stopping)
                 return;
-            RowBatch* batch = std::exchange(m_batch, nullptr);
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                m_decoder.decode(*batch);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            m_error = error;
-            m_done = true;
+            decodeOldest(lock, m_decoder);
             m_changed.notify_all();
         }
     }
@@ -112,41 +142,39 @@ private:
     RecordDecoder& m_decoder;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    RowBatch* m_batch = nullptr;
-    bool m_done = true;
+    std::deque<Slot*> m_waiting;  // filled, not yet taken: oldest first
     bool m_stopping = false;
-    std::exception_ptr m_error;
     std::thread m_thread;  // last: it starts once the rest is ready
 };
 
-// Two batches at a time: the first decoded on the worker while this thread reads and decodes
-// the second; both handed on in record order.
-void pump(RecordFeed& feed, RecordDecoder& first, RecordDecoder& second, std::size_t columns,
+// Batches read in record order, decoded on both threads, handed on in record order.
+void pump(RecordFeed& feed, RecordDecoder& mine, RecordDecoder& theirs, std::size_t columns,
           RowSink& sink, const RowReadOptions& options, RowReadResult& result, ProblemList& lost) {
-    RowBatch one;
-    RowBatch two;
-    DecodeWorker worker(first);
-    for (;;) {
-        one.clear();
-        two.clear();
-        if (!feed.fill(one))
-            return;
-        worker.start(one);
-        bool more = false;
-        try {
-            more = feed.fill(two);
-            if (more)
-                second.decode(two);
-        } catch (...) {
-            (void)worker.finish();  // this thread's fault is the one reported
-            throw;
+    std::array<Slot, BatchesInFlight> slots;
+    DecodeWorker worker(theirs);  // after the slots: stopped before they go
+    // Batches posted and handed on so far; the slots take them in turn.
+    std::size_t posted = 0;
+    std::size_t handed = 0;
+    auto refill = [&] {
+        Slot& slot = slots[posted % slots.size()];
+        slot.batch.clear();
+        if (feed.fill(slot.batch)) {
+            worker.post(slot);
+            ++posted;
+            return true;
         }
-        if (const std::exception_ptr fault = worker.finish())
-            std::rethrow_exception(fault);
-        deliver(one, first, columns, sink, options, result, lost);
-        if (!more)
-            return;
-        deliver(two, second, columns, sink, options, result, lost);
+        return false;
+    };
+    bool more = true;
+    while (more && posted < slots.size()) more = refill();
+    for (; handed < posted; ++handed) {
+        Slot& slot = slots[handed % slots.size()];
+        worker.finish(slot, mine);
+        if (slot.error)
+            std::rethrow_exception(slot.error);
+        deliver(slot.batch, mine, columns, sink, options, result, lost);
+        if (more)
+            more = refill();
     }
 }
 

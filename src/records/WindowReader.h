@@ -22,8 +22,10 @@ inline constexpr std::size_t WindowBytes = std::size_t{1} << 20;
 
 class WindowReader {
 public:
-    WindowReader(CheckSource& source, const CheckControl& control)
-        : m_source(source), m_control(control) {}
+    // leastRead: the fewest bytes a read takes where the source has them, so that a reader that
+    // jumps forward by small steps (memos, one after another) still costs one read for many.
+    WindowReader(CheckSource& source, const CheckControl& control, std::size_t leastRead = 0)
+        : m_source(source), m_control(control), m_leastRead(leastRead) {}
 
     // The bytes [offset, offset + count), count at most WindowBytes; fewer where the source
     // ends. Valid until the next call. Throws CheckCancelled once cancel is set.
@@ -40,6 +42,7 @@ public:
             if (carriesOn)
                 wanted = std::max<std::uint64_t>(
                     count, std::min<std::uint64_t>(WindowBytes, std::uint64_t{2} * m_filled));
+            wanted = std::max<std::uint64_t>(wanted, m_leastRead);
             // A small file needs no more room than it has.
             const std::uint64_t rest = offset < m_source.size() ? m_source.size() - offset : 0;
             m_window.resize(std::max<std::uint64_t>(count, std::min(wanted, rest)));
@@ -57,6 +60,7 @@ public:
 private:
     CheckSource& m_source;
     const CheckControl& m_control;
+    std::size_t m_leastRead;
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_start = 0;
     std::size_t m_filled = 0;
@@ -79,8 +83,7 @@ public:
           m_next(offset),
           m_end(end),
           m_chunk(chunkBytes),
-          m_current(std::min<std::uint64_t>(chunkBytes, end - std::min(offset, end)) +
-                    ChunkSlack),
+          m_current(std::min<std::uint64_t>(chunkBytes, end - std::min(offset, end)) + ChunkSlack),
           m_spare(m_current.size()) {}
     ~ChunkReader() {
         if (m_thread.joinable()) {

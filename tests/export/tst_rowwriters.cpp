@@ -95,8 +95,8 @@ private slots:
     void valueText();
     void copyEscapesAndNulls();
     void copyMarksDeletedRows();
-    void csvQuoting_data();
-    void csvQuoting();
+    void textFields_data();
+    void textFields();
     void csvNullAgainstEmptyText();
     void nulTextReportedAndNulled();
     void sqliteStorageClasses();
@@ -172,35 +172,53 @@ void RowWritersTest::copyMarksDeletedRows() {
     QCOMPARE(csvOf(target, batch, lost), "id,_deleted\r\n7,false\r\n8,true\r\n");
 }
 
-void RowWritersTest::csvQuoting_data() {
+void RowWritersTest::textFields_data() {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("field");
-    QTest::newRow("plain") << "Smith"
-                           << "Smith";
-    QTest::newRow("blanks inside kept bare") << "van Dam"
-                                             << "van Dam";
-    QTest::newRow("comma") << "1,5"
-                           << "\"1,5\"";
-    QTest::newRow("quote doubled") << "say \"hi\""
-                                   << "\"say \"\"hi\"\"\"";
-    QTest::newRow("only a quote") << "\""
-                                  << "\"\"\"\"";
-    QTest::newRow("line break") << "a\nb"
-                                << "\"a\nb\"";
-    QTest::newRow("carriage return") << "a\rb"
-                                     << "\"a\rb\"";
-    QTest::newRow("not ASCII") << "Müller"
-                               << "Müller";
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("copy");
+    const auto row = [](const char* name, const char* value, const char* csv, const char* copy) {
+        QTest::newRow(name) << value << csv << copy;
+    };
+    row("plain", "Smith", "Smith", "Smith");
+    row("blanks inside kept bare", "van Dam", "van Dam", "van Dam");
+    row("comma", "1,5", "\"1,5\"", "1,5");
+    row("quote doubled", "say \"hi\"", "\"say \"\"hi\"\"\"", "say \"hi\"");
+    row("only a quote", "\"", "\"\"\"\"", "\"");
+    row("line break", "a\nb", "\"a\nb\"", "a\\nb");
+    row("carriage return", "a\rb", "\"a\rb\"", "a\\rb");
+    row("tab and backslash", "a\tC:\\x", "a\tC:\\x", "a\\tC:\\\\x");
+    row("not ASCII", "Müller", "Müller", "Müller");
+    // Text is looked through sixteen bytes at a time, the last sixteen (or the first eight and
+    // the last eight) overlapping.
+    row("tab in the last eight of twelve", "abcdefghi\tjk", "abcdefghi\tjk", "abcdefghi\\tjk");
+    row("quote in the first eight of twelve", "ab\"cdefghijk", "\"ab\"\"cdefghijk\"",
+        "ab\"cdefghijk");
+    row("long, plain", "Sixteen bytes and then some more", "Sixteen bytes and then some more",
+        "Sixteen bytes and then some more");
+    row("comma past sixteen bytes", "0123456789abcdef,x", "\"0123456789abcdef,x\"",
+        "0123456789abcdef,x");
+    row("quote as the sixteenth byte", "0123456789abcde\"", "\"0123456789abcde\"\"\"",
+        "0123456789abcde\"");
+    row("tab as the sixteenth byte", "0123456789abcde\tx", "0123456789abcde\tx",
+        "0123456789abcde\\tx");
+    row("line break in the second sixteen", "0123456789abcdef0123456789\nab",
+        "\"0123456789abcdef0123456789\nab\"", "0123456789abcdef0123456789\\nab");
+    row("escapes in both parts", "C:\\0123456789abcdef\\dir\r\n",
+        "\"C:\\0123456789abcdef\\dir\r\n\"", "C:\\\\0123456789abcdef\\\\dir\\r\\n");
 }
 
-void RowWritersTest::csvQuoting() {
+void RowWritersTest::textFields() {
     QFETCH(QString, value);
-    QFETCH(QString, field);
+    QFETCH(QString, csv);
+    QFETCH(QString, copy);
     const std::string bytes = value.toStdString();
     ProblemList lost;
-    const std::string csv =
-        csvOf(targetOf({"name, first"}), oneRow({text(ValueKind::Text, bytes)}), lost);
-    QCOMPARE(QString::fromStdString(csv), "\"name, first\"\r\n" + field + "\r\n");
+    const Batch batch = oneRow({text(ValueKind::Text, bytes)});
+    QCOMPARE(QString::fromStdString(csvOf(targetOf({"name, first"}), batch, lost)),
+             "\"name, first\"\r\n" + csv + "\r\n");
+    QCOMPARE(QString::fromStdString(copyOf(targetOf({"name"}), batch, lost)),
+             "COPY \"orders\" (\"name\") FROM stdin;\n" + copy + "\n\\.\n");
+    QVERIFY(lost.empty());
 }
 
 void RowWritersTest::csvNullAgainstEmptyText() {
@@ -214,20 +232,24 @@ void RowWritersTest::csvNullAgainstEmptyText() {
 
 void RowWritersTest::nulTextReportedAndNulled() {
     const std::string_view withNul("ab\0cd", 5);
-    const Batch batch = oneRow({text(ValueKind::Text, "kept"), text(ValueKind::Text, withNul)}, 41);
-    const RowTarget target = targetOf({"name", "notes"});
+    const std::string_view longWithNul("0123456789abcdef0123\0", 21);
+    const Batch batch = oneRow({text(ValueKind::Text, "kept"), text(ValueKind::Text, withNul),
+                                text(ValueKind::Text, longWithNul)},
+                               41);
+    const RowTarget target = targetOf({"name", "notes", "long"});
     for (const bool csv : {false, true}) {
         ProblemList lost;
         const std::string out = csv ? csvOf(target, batch, lost) : copyOf(target, batch, lost);
         QVERIFY(out.find(std::string_view("\0", 1)) == std::string::npos);
-        QVERIFY(out.find(csv ? "kept,\r\n" : "kept\t\\N\n") != std::string::npos);
+        QVERIFY(out.find(csv ? "kept,,\r\n" : "kept\t\\N\t\\N\n") != std::string::npos);
         const std::vector<CheckProblem> problems = lost.take();
         QCOMPARE(problems.size(), 1U);
         QCOMPARE(problems[0].code, RowCode::NulInText);
-        QCOMPARE(problems[0].count, 1U);
+        QCOMPARE(problems[0].count, 2U);
         QCOMPARE(problems[0].examples.at(0).record, 41U);
         QCOMPARE(problems[0].examples.at(0).column, "notes");
         QCOMPARE(problems[0].examples.at(0).bytes, "ab\\x00cd");
+        QCOMPARE(problems[0].examples.at(1).column, "long");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "CheckFixture.h"
@@ -190,6 +191,8 @@ private slots:
     void paradoxBlobs();
     void paradoxBlobFromShrunkFile();
     void largeMemos();
+    void memosOneAfterAnother_data();
+    void memosOneAfterAnother();
     void unendedMemoRuns();
     void deletedRecords();
     void truncatedTable();
@@ -328,6 +331,20 @@ void TestRowReader::xbaseValues_data() {
     row("text all blank", DBase3, 'C', 4, 0, "    ", "text:");
     row("text from the code page", DBase3, 'C', 2, 0, "\xE9\x80", "text:\u00E9\u20AC");
     row("text holding NUL", DBase3, 'C', 3, 0, QByteArray("a\0b", 3), "null", "nul-in-text:1");
+    // Runs of ASCII go eight bytes at a time, the rest byte by byte through the code page.
+    row("long text from the code page", DBase3, 'C', 22, 0, "caf\xE9 au lait, cr\xE8me 1",
+        "text:caf\u00E9 au lait, cr\u00E8me 1");
+    row("text from the code page holding NUL", DBase3, 'C', 12, 0,
+        QByteArray("\xE9"
+                   "abcdefgh\0xy",
+                   12),
+        "null", "nul-in-text:1");
+    row("NUL after a byte that is no character", DBase3, 'C', 14, 0,
+        QByteArray("\x81"
+                   "abcdefghij\0xy",
+                   14),
+        "null", "nul-in-text:1");
+    row("a byte that is no character", DBase3, 'C', 12, 0, "abcdefghij\x81z", "null", "bad-text:1");
     row("number as stored", DBase3, 'N', 8, 2, "   12.50", "dec:12.50");
     row("number with no whole part", DBase3, 'N', 5, 2, "  -.5", "dec:-0.5");
     row("number with leading zeros", DBase3, 'N', 5, 2, "00012", "dec:12");
@@ -350,6 +367,11 @@ void TestRowReader::xbaseValues_data() {
     row("date blank", DBase3, 'D', 8, 0, "        ", "null");
     row("date of zeros", DBase3, 'D', 8, 0, "00000000", "null");
     row("date that does not exist", DBase3, 'D', 8, 0, "20230229", "null", "bad-date:1");
+    row("last day of a long month", DBase3, 'D', 8, 0, "99991231", "date:9999-12-31");
+    row("date of year 0", DBase3, 'D', 8, 0, "00000115", "null", "bad-date:1");
+    row("date of month 13", DBase3, 'D', 8, 0, "20231301", "null", "bad-date:1");
+    row("date of day 0", DBase3, 'D', 8, 0, "20230100", "null", "bad-date:1");
+    row("date with a blank inside", DBase3, 'D', 8, 0, "2023 101", "null", "bad-date:1");
     row("logical Y", DBase3, 'L', 1, 0, "Y", "true");
     row("logical t", DBase3, 'L', 1, 0, "t", "true");
     row("logical n", DBase3, 'L', 1, 0, "n", "false");
@@ -701,6 +723,89 @@ void TestRowReader::largeMemos() {
     QCOMPARE(lostSummary(lost), QString("value-too-long:%1").arg(Records));
 }
 
+// Counts the reads made of a memo file held in memory.
+class CountedSource final : public CheckSource {
+public:
+    explicit CountedSource(const QByteArray& bytes) : m_bytes(bytes) {}
+    std::uint64_t size() const override { return static_cast<std::uint64_t>(m_bytes.size()); }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        ++reads;
+        if (offset >= size())
+            return 0;
+        const auto count = std::min<std::uint64_t>(out.size(), size() - offset);
+        std::memcpy(out.data(), m_bytes.constData() + offset, count);
+        return count;
+    }
+    int reads = 0;
+
+private:
+    QByteArray m_bytes;
+};
+
+void TestRowReader::memosOneAfterAnother_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("memoName");
+    QTest::newRow("dBASE III: to the end mark") << int(DbfBuilder::DBase3Memo) << "T.DBT";
+    QTest::newRow("dBASE IV: stated lengths") << int(DbfBuilder::DBase4Memo) << "T.DBT";
+    QTest::newRow("FoxPro: stated lengths") << int(DbfBuilder::FoxPro2Memo) << "T.FPT";
+}
+
+void TestRowReader::memosOneAfterAnother() {
+    // Memos of many lengths one after another, some across the memo file's read windows and one
+    // longer than a window, the records naming them in order, then some again out of order:
+    // every memo its own text, and the file read in few pieces, not once or twice a memo.
+    QFETCH(int, version);
+    QFETCH(QString, memoName);
+    constexpr int Memos = 900;
+    constexpr std::uint64_t Block = 512;
+    const bool fox = version == DbfBuilder::FoxPro2Memo;
+    QByteArray memo = fox ? padded(big(0, 4) + QByteArray(2, '\0') + big(Block, 2), 512)
+                          : padded(little(0, 4), 512);
+    QList<std::uint64_t> blocks;
+    QList<QString> texts;
+    for (int i = 0; i < Memos; ++i) {
+        const qsizetype length = i == Memos / 2 ? (qsizetype{3} << 20) / 2 : (i * 397) % 3000 + 1;
+        QByteArray text = QByteArray::number(i) + ":";
+        text += QByteArray(length, static_cast<char>('a' + i % 26));
+        blocks << static_cast<std::uint64_t>(memo.size()) / Block;
+        texts << "text:" + QString::fromLatin1(text);
+        if (version == DbfBuilder::DBase3Memo)
+            memo += padded(text + "\x1A\x1A", Block);
+        else if (version == DbfBuilder::DBase4Memo)
+            memo += padded(QByteArray("\xFF\xFF\x08\x00", 4) + little(8 + text.size(), 4) + text,
+                           Block);
+        else
+            memo += padded(big(1, 4) + big(text.size(), 4) + text, Block);
+    }
+    QList<int> order(Memos);
+    std::iota(order.begin(), order.end(), 0);
+    for (int i = Memos - 1; i >= 0; i -= 7) order << i;
+
+    DbfBuilder builder;
+    builder.version(static_cast<std::uint8_t>(version)).languageDriver(0x03).field("NOTE", 'M', 10);
+    for (const int i : order)
+        builder.addRecord(QByteArray::number(blocks[i]).rightJustified(10, ' ').toStdString());
+    const QByteArray table = bytesOf(builder.build());
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    fixture.write(memoName, memo);
+    MemorySource tableSource(std::span(reinterpret_cast<const std::uint8_t*>(table.constData()),
+                                       static_cast<std::size_t>(table.size())));
+    CountedSource memoSource(memo);
+    Collected rows;
+    const RowReadResult result =
+        readRowSources(openedFacts(fixture, "T.DBF"), tableSource, &memoSource, {}, rows);
+    QCOMPARE(lostSummary(result), QString());
+    QCOMPARE(rows.values.size(), order.size());
+    for (qsizetype r = 0; r < order.size(); ++r)
+        if (rows.values[r] != QStringList{texts[order[r]]})
+            QFAIL(qPrintable(QString("record %1 holds %2 for memo %3")
+                                 .arg(r + 1)
+                                 .arg(rows.values[r].join(' ').left(40))
+                                 .arg(order[r])));
+    QVERIFY2(memoSource.reads < Memos / 4, QByteArray::number(memoSource.reads));
+}
+
 void TestRowReader::deletedRecords() {
     DbfBuilder builder;
     builder.field("N", 'N', 3);
@@ -831,7 +936,8 @@ public:
         : m_size(size), m_cancel(cancel), m_cancelAfter(cancelAfter) {}
     std::uint64_t size() const override { return m_size; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        const auto count = offset >= m_size ? 0 : std::min<std::uint64_t>(out.size(), m_size - offset);
+        const auto count =
+            offset >= m_size ? 0 : std::min<std::uint64_t>(out.size(), m_size - offset);
         std::fill_n(out.begin(), count, std::uint8_t{'x'});
         bytesRead += count;
         if (m_cancel != nullptr && bytesRead > m_cancelAfter)

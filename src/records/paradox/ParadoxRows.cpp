@@ -186,7 +186,7 @@ public:
     void decode(RowBatch& batch) override {
         const std::size_t columns = m_columns.size();
         std::size_t row = batch.beginPart(columns);
-        for (; batch.partTakes(row); ++row) {
+        for (; batch.takeIntoPart(row); ++row) {
             const Bytes record = batch.record(row);
             for (std::size_t i = 0; i < columns; ++i) {
                 const ColumnPlan& column = m_columns[i];

@@ -12,6 +12,7 @@
 
 #include "AsciiCase.h"
 #include "ByteReader.h"
+#include "CalendarDate.h"
 #include "CheckSource.h"
 #include "EngineError.h"
 #include "PathParts.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr std::uint8_t DeletedFlag = '*';
 constexpr std::uint8_t LiveFlag = ' ';
 // Records a batch holds at most, and bytes of them.
-constexpr std::size_t BatchBytes = std::size_t{256} * 1024;
+constexpr std::size_t BatchBytes = std::size_t{128} * 1024;
 // A dBASE III memo states no length; one that runs this far without its end mark is damage,
 // not text to hold in memory.
 constexpr std::size_t MaxUnendedMemo = std::size_t{64} << 20;
@@ -194,12 +195,14 @@ bool allBytes(Bytes value, std::uint8_t byte) {
     return std::ranges::all_of(value, [byte](std::uint8_t b) { return b == byte; });
 }
 
-// Reads memos out of an xBase memo file, one thread's worth.
+// Reads memos out of an xBase memo file, one thread's worth. The memos of a run of records
+// mostly lie one after another: read through a window, one read serves many of them.
 class MemoText {
 public:
     // A long look for a dBASE III memo's end throws CheckCancelled once cancel is set.
     MemoText(CheckSource& file, MemoStyle style, const std::atomic<bool>* cancel)
-        : m_file(file), m_style(style), m_cancel(cancel) {
+        : m_file(file), m_style(style), m_window(file, m_control, LeastMemoRead) {
+        m_control.cancel = cancel;
         std::array<std::uint8_t, 512> header{};
         if (m_file.read(0, header) < header.size())
             return;
@@ -212,9 +215,10 @@ public:
             m_blockSize = std::uint64_t{reader.u8(6)} << 8 | reader.u8(7);
     }
 
-    // The memo of block into out; a fault (and its code) when it cannot be read.
-    Fault read(std::uint64_t block, std::vector<std::uint8_t>& out, std::string_view& code) {
-        out.clear();
+    // The memo of block, valid until the next read; a fault (and its code) when it cannot be
+    // read.
+    Fault read(std::uint64_t block, Bytes& out, std::string_view& code) {
+        out = {};
         const std::uint64_t size = m_file.size();
         if (m_blockSize == 0) {
             code = CheckCode::MemoHeader;
@@ -227,23 +231,23 @@ public:
         const std::uint64_t start = block * m_blockSize;
         if (m_style == MemoStyle::DBase3)
             return readToEndMark(start, out, code);
-        std::array<std::uint8_t, 8> head{};
-        if (m_file.read(start, head) < head.size()) {
+        const Bytes head = m_window.bytes(start, BlockHeaderBytes);
+        if (head.size() < BlockHeaderBytes) {
             code = CheckCode::MemoLength;
             return "the memo block's header runs past the end of the memo file";
         }
         const ByteReader reader(head);
         std::uint64_t length = 0;
         if (m_style == MemoStyle::DBase4) {
-            if (reader.u32be(0) != 0xFFFF0800 || reader.u32(4) < head.size()) {
+            if (reader.u32be(0) != 0xFFFF0800 || reader.u32(4) < BlockHeaderBytes) {
                 code = CheckCode::MemoBlock;
                 return "the memo block does not start with FF FF 08 00 and its length";
             }
-            length = reader.u32(4) - head.size();
+            length = reader.u32(4) - BlockHeaderBytes;
         } else {
             length = reader.u32be(4);
         }
-        if (length > size - start - head.size()) {
+        if (length > size - start - BlockHeaderBytes) {
             code = CheckCode::MemoLength;
             return "the memo's length runs past the end of the memo file";
         }
@@ -251,17 +255,25 @@ public:
             code = RowCode::ValueTooLong;
             return "the memo is longer than a row keeps (256 MiB)";
         }
-        out.resize(length);
-        out.resize(m_file.read(start + head.size(), out));
+        out = bytes(start + BlockHeaderBytes, length);
         return nullptr;
     }
 
 private:
+    // [offset, offset + count), fewer where the file became shorter: from the window where it
+    // holds them, else read on their own.
+    Bytes bytes(std::uint64_t offset, std::uint64_t count) {
+        if (count <= WindowBytes)
+            return m_window.bytes(offset, count);
+        m_large.resize(count);
+        m_large.resize(m_file.read(offset, m_large));
+        return m_large;
+    }
+
     // dBASE III states no length: the memo runs to its end mark. The stretch looked through
     // last is remembered, so that the many records that may point into one long stretch
     // without a mark look at each byte of it once, not once each.
-    Fault readToEndMark(std::uint64_t start, std::vector<std::uint8_t>& out,
-                        std::string_view& code) {
+    Fault readToEndMark(std::uint64_t start, Bytes& out, std::string_view& code) {
         code = CheckCode::MemoLength;
         std::uint64_t at = start;
         if (start >= m_looked.from && start < m_looked.to) {
@@ -272,15 +284,11 @@ private:
             m_looked = {start, start, false};
         }
         const std::uint64_t limit = start + MaxUnendedMemo;
-        m_scan.resize(ScanBytes);
         while (at < m_file.size() && at < m_noMarkFrom && at < limit) {
-            if (m_cancel != nullptr && m_cancel->load(std::memory_order_relaxed))
-                throw CheckCancelled();
-            const std::size_t got = m_file.read(
-                at, std::span(m_scan).first(std::min({ScanBytes, m_file.size() - at, limit - at})));
-            if (got == 0)
+            const Bytes scanned =
+                m_window.bytes(at, std::min({ScanBytes, m_file.size() - at, limit - at}));
+            if (scanned.empty())
                 break;
-            const auto scanned = std::span(m_scan).first(got);
             const auto mark = std::ranges::find(scanned, std::uint8_t{0x1A});
             m_looked.to = at + static_cast<std::uint64_t>(mark - scanned.begin());
             if (mark != scanned.end()) {
@@ -297,9 +305,9 @@ private:
         return "the memo has no end mark before the end of the memo file";
     }
 
-    Fault readUpTo(std::uint64_t start, std::uint64_t end, std::vector<std::uint8_t>& out) {
-        out.resize(end - start);
-        if (m_file.read(start, out) != out.size())
+    Fault readUpTo(std::uint64_t start, std::uint64_t end, Bytes& out) {
+        out = bytes(start, end - start);
+        if (out.size() != end - start)
             return "the memo file ended before the memo";
         return nullptr;
     }
@@ -311,14 +319,20 @@ private:
         bool marked = false;
     };
     static constexpr std::uint64_t ScanBytes = 4096;
+    // dBASE IV and FoxPro blocks start with 8 bytes: a mark or type, and the length.
+    static constexpr std::uint64_t BlockHeaderBytes = 8;
+    // A read of the memo file takes this much at least: the memos of a batch's records in a
+    // few reads, not one or two each.
+    static constexpr std::size_t LeastMemoRead = std::size_t{64} * 1024;
 
     CheckSource& m_file;
     MemoStyle m_style;
     std::uint64_t m_blockSize = 0;
     std::uint64_t m_noMarkFrom = std::numeric_limits<std::uint64_t>::max();
-    const std::atomic<bool>* m_cancel;
+    CheckControl m_control;
+    WindowReader m_window;
+    std::vector<std::uint8_t> m_large;  // a memo longer than the window
     Looked m_looked;
-    std::vector<std::uint8_t> m_scan;
 };
 
 MemoStyle memoStyle(const TableFacts& facts) {
@@ -342,7 +356,7 @@ public:
     void decode(RowBatch& batch) override {
         const std::size_t columns = m_plan.columns.size();
         std::size_t row = batch.beginPart(columns);
-        for (; batch.partTakes(row); ++row) {
+        for (; batch.takeIntoPart(row); ++row) {
             const Bytes record = batch.record(row);
             Bytes nullFlags;
             if (m_plan.nullFlags)
@@ -394,24 +408,9 @@ private:
             case Decode::Number:
                 decodeNumber(batch, at, row, column, value);
                 break;
-            case Decode::Date: {
-                if (const Fault fault = xbaseDateFault(value)) {
-                    lose(batch, CheckCode::BadDate, row, column, value, fault);
-                    break;
-                }
-                if (value.size() != 8 || allBytes(value, ' ') || allBytes(value, '0') ||
-                    allBytes(value, 0))
-                    break;
-                auto number = [&](std::size_t from, std::size_t count) {
-                    int n = 0;
-                    for (std::size_t i = from; i < from + count; ++i) n = n * 10 + (value[i] - '0');
-                    return n;
-                };
-                field.kind = ValueKind::Date;
-                field.integer = daysSinceEpoch(number(0, 4), static_cast<unsigned>(number(4, 2)),
-                                               static_cast<unsigned>(number(6, 2)));
+            case Decode::Date:
+                decodeDate(batch, at, row, column, value);
                 break;
-            }
             case Decode::Logical: {
                 const std::uint8_t byte = value.empty() ? ' ' : value[0];
                 if (const Fault fault = xbaseLogicalFault(byte)) {
@@ -446,7 +445,8 @@ private:
                 break;
             case Decode::Dbase7Double:
                 if (value.size() == 8 && !allBytes(value, 0))
-                    putDouble(batch, at, row, column, value, sortableDouble(bigEndianNumber(value)));
+                    putDouble(batch, at, row, column, value,
+                              sortableDouble(bigEndianNumber(value)));
                 break;
             case Decode::Currency:
                 if (value.size() == 8)
@@ -469,8 +469,7 @@ private:
                     const double milliseconds =
                         std::bit_cast<double>(bigEndianNumber(value) & ~(std::uint64_t{1} << 63));
                     field.kind = ValueKind::Timestamp;
-                    field.integer = std::llround(milliseconds) -
-                                    YearOneOffset * MillisecondsPerDay;
+                    field.integer = std::llround(milliseconds) - YearOneOffset * MillisecondsPerDay;
                 }
                 break;
             case Decode::TextMemo:
@@ -482,17 +481,51 @@ private:
         }
     }
 
+    // Eight digits naming a day, read at once; anything else the checked way, for its fault.
+    void decodeDate(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
+                    Bytes value) {
+        constexpr std::uint64_t Ones = 0x0101010101010101;
+        constexpr std::uint64_t HighBits = 0x8080808080808080;
+        std::uint64_t word = 0;
+        if (value.size() == sizeof word) {
+            std::memcpy(&word, value.data(), sizeof word);
+            // No byte below '0' and none above '9'.
+            if ((((word - Ones * '0') | (word + Ones * (0x7F - '9'))) & HighBits) == 0) {
+                const std::uint64_t digits = word - Ones * '0';
+                auto digit = [digits](int place) {
+                    return static_cast<int>(digits >> (8 * place) & 0xFF);
+                };
+                const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+                const int month = digit(4) * 10 + digit(5);
+                const int day = digit(6) * 10 + digit(7);
+                if (year == 0 && month == 0 && day == 0)
+                    return;  // written for no date by some programs
+                if (year != 0 && month >= 1 && month <= 12 && day >= 1 &&
+                    (day <= 28 || isCalendarDate(year, month, day))) {
+                    FieldValue& field = batch.values[at];
+                    field.kind = ValueKind::Date;
+                    field.integer = daysSinceEpoch(year, static_cast<unsigned>(month),
+                                                   static_cast<unsigned>(day));
+                    return;
+                }
+            }
+        }
+        // Blank, or a fault.
+        if (const Fault fault = xbaseDateFault(value))
+            lose(batch, CheckCode::BadDate, row, column, value, fault);
+    }
+
     void decodeNumber(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
                       Bytes value) {
-        if (const Fault fault = xbaseNumberFault(value)) {
-            lose(batch, CheckCode::BadNumber, row, column, value, fault);
-            return;
-        }
         FieldValue& field = batch.values[at];
-        // Most numbers are written as they are stored: a view of the record does.
+        // Most numbers are written as they are stored, which makes them sound: a view of the
+        // record does. The rest are checked first.
         if (const std::string_view stored = decimalAsStored(value); !stored.empty()) {
             field.kind = ValueKind::Decimal;
             field.text = stored;
+        } else if (const Fault fault = xbaseNumberFault(value)) {
+            lose(batch, CheckCode::BadNumber, row, column, value, fault);
+            return;
         } else if (trimmedText(value).empty()) {
             return;
         } else {
@@ -515,7 +548,7 @@ private:
     static bool fits(std::string_view decimal, const ColumnFacts& column) {
         if (column.length == 0 || column.decimals > column.length)
             return true;
-        const std::size_t point = decimal.find('.');
+        const std::size_t point = decimal.rfind('.');  // near the end, if there is one
         const std::size_t sign = decimal.starts_with('-') ? 1 : 0;
         std::size_t whole = (point == std::string_view::npos ? decimal.size() : point) - sign;
         if (whole == 1 && decimal[sign] == '0')
@@ -555,6 +588,8 @@ private:
 
     void decodeMemo(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
                     Bytes value) {
+        if (value.size() != 4 && trimmedText(value).empty())
+            return;  // most records name no memo
         std::uint64_t block = 0;
         if (const Fault fault = xbaseMemoPointerFault(value, value.size() == 4, block)) {
             lose(batch, CheckCode::MemoPointer, row, column, value, fault);
@@ -568,19 +603,20 @@ private:
             return;
         }
         std::string_view code;
-        if (const Fault fault = m_memo->read(block, m_memoBytes, code)) {
+        Bytes memo;
+        if (const Fault fault = m_memo->read(block, memo, code)) {
             lose(batch, code, row, column, value, fault);
             return;
         }
         if (column.decode == Decode::BytesMemo) {
-            batch.setText(at, ValueKind::Bytes,
-                          std::string_view(reinterpret_cast<const char*>(m_memoBytes.data()),
-                                           m_memoBytes.size()));
+            batch.setText(
+                at, ValueKind::Bytes,
+                std::string_view(reinterpret_cast<const char*>(memo.data()), memo.size()));
             return;
         }
-        // Text left as it is points into the memo buffer, which the next memo overwrites. An
+        // Text left as it is points into the memo file's window, which the next read moves. An
         // example shows the memo itself.
-        const Bytes text = trimmedNuls(m_memoBytes);
+        const Bytes text = trimmedNuls(memo);
         m_text.putOrLose(batch, at, row, column.facts->name, text, text);
         if (batch.values[at].kind == ValueKind::Text &&
             batch.values[at].text.data() == reinterpret_cast<const char*>(text.data()))
@@ -590,7 +626,6 @@ private:
     Plan m_plan;
     TextConverter m_text;
     std::optional<MemoText> m_memo;
-    std::vector<std::uint8_t> m_memoBytes;
 };
 
 class XbaseFeed final : public RecordFeed {
@@ -632,21 +667,31 @@ public:
                 break;
             }
             batch.raw.reserve(chunk.size());
+            // Runs of records kept are copied at once: [kept, i) is the run so far.
+            std::size_t kept = 0;
+            auto keepRun = [&](std::size_t end) {
+                batch.raw.insert(batch.raw.end(), chunk.begin() + kept * length,
+                                 chunk.begin() + end * length);
+            };
             for (std::size_t i = 0; i < whole; ++i) {
-                const Bytes record = chunk.subspan(i * length, length);
+                const std::uint8_t flag = chunk[i * length];
                 const std::uint64_t number = ++m_next;
-                const bool deleted = record[0] == DeletedFlag;
+                const bool deleted = flag == DeletedFlag;
                 if (deleted)
                     ++m_result.deleted;
-                else if (record[0] != LiveFlag)
-                    m_problems.add(CheckCode::DeletionFlag, number, {}, record.first(1),
+                else if (flag != LiveFlag)
+                    m_problems.add(CheckCode::DeletionFlag, number, {},
+                                   chunk.subspan(i * length, 1),
                                    "the deletion flag is neither a blank nor *: kept as live");
-                if (deleted && !m_options.includeDeleted)
+                if (deleted && !m_options.includeDeleted) {
+                    keepRun(i);
+                    kept = i + 1;
                     continue;
-                batch.raw.insert(batch.raw.end(), record.begin(), record.end());
+                }
                 batch.records.push_back(number);
                 batch.deleted.push_back(deleted ? 1 : 0);
             }
+            keepRun(whole);
             if (!batch.records.empty())
                 return true;
         }
