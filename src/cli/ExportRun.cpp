@@ -1,9 +1,8 @@
 #include "ExportRun.h"
 
-#include "CheckJson.h"
 #include "CheckText.h"
 #include "EngineError.h"
-#include "JsonString.h"
+#include "ExportLine.h"
 #include "ParquetError.h"
 #include "RunOperands.h"
 #include "SqlNames.h"
@@ -192,16 +191,7 @@ void ExportRun::reportLost(const std::string& path, const TableExportResult& res
     }
     if (m_options.form != OutputForm::Json)
         return;
-    std::string line = "{\"path\":";
-    appendJsonString(line, path);
-    line += ",\"export\":{\"rows\":" + std::to_string(result.rows) +
-            ",\"deleted\":" + std::to_string(result.deleted) +
-            ",\"lost\":" + problemsJson(result.lost) + ",\"ordinaryIndexes\":[";
-    for (std::size_t i = 0; i < brokenKeys.size(); ++i) {
-        line += i ? "," : "";
-        appendJsonString(line, brokenKeys[i]);
-    }
-    line += "]}}\n";
+    const std::string line = exportLine(path, result);
     // Standard output may carry the rows themselves.
     if (toStandardOutput())
         m_streams.writeError(line);
