@@ -27,7 +27,10 @@ ExportRun::ExportRun(const Options& options, PasswordSource passwords, StandardS
     : m_options(options),
       m_passwords(std::move(passwords)),
       m_streams(streams),
-      m_export(*options.exportFormat) {
+      m_export(*options.exportFormat),
+      m_progress(false, false,
+                 !(Progress::standardOutputIsTerminal() && options.output.value_or("-") == "-")) {
+    m_streams.setProgress(&m_progress);
     const ExportFormat format = *options.exportFormat;
     if (format == ExportFormat::Parquet) {
         m_parquet = std::make_unique<ParquetExport>(absolutePath(*options.output));
@@ -41,6 +44,8 @@ ExportRun::ExportRun(const Options& options, PasswordSource passwords, StandardS
 }
 
 ExportRun::~ExportRun() {
+    m_progress.clear();
+    m_streams.setProgress(nullptr);
     if (m_done)
         return;
     m_database.reset();
@@ -127,12 +132,20 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
     TableExportRequest request;
     request.path = path;
     request.folder = folder;
-    request.password = m_passwords.prompt();
+    // The prompt may share the terminal with the progress line: take that away first.
+    request.password = [this, prompt = m_passwords.prompt()](const std::string& tablePath,
+                                                              bool retry) {
+        m_progress.clear();
+        return prompt(tablePath, retry);
+    };
     request.checkPassword = !m_options.noPassword;
     request.encoding = m_options.encoding;
     request.includeDeleted = m_options.includeDeleted;
     request.strict = m_options.strict;
-    const ExportTable table = m_export.open(request);
+    ExportTable table = m_export.open(request);
+    table.read.control.progress = [this, &path](std::uint64_t done, std::uint64_t total) {
+        m_progress.updateRows(done, total, path);
+    };
 
     TableExportResult result;
     std::optional<std::string> parquetFile;  // the file written, below the output folder
@@ -173,6 +186,7 @@ void ExportRun::exportTable(const std::string& path, const TableFolder* folder) 
             break;
         }
     }
+    m_progress.clear();
     reportLost(path, result);
 }
 

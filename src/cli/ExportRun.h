@@ -15,6 +15,7 @@
 #include "OutputFile.h"
 #include "ParquetExport.h"
 #include "PasswordSource.h"
+#include "Progress.h"
 #include "SqlNames.h"
 #include "SqliteDatabase.h"
 #include "StandardStreams.h"
@@ -69,4 +70,5 @@ private:
     bool m_failed = false;
     bool m_lostValues = false;
     bool m_done = false;
+    Progress m_progress;  // last: off while the rows go to standard output on a terminal
 };
