@@ -3,22 +3,17 @@
 # Run by atspi-check.sh with the 255-column sample.
 import os
 import re
-import shutil
 import sys
 
 import pyatspi
 
-from atspi_support import Listener, application, find, keys, report, shown_notifications, \
-    start, type_text, wait_for
+from atspi_support import Listener, find, keys, report, shown_notifications, \
+    started_on_table, type_text, wait_for
 
 HEARD = re.compile(r"^[0-9,]+ rows? of WIDE\.DBF written to wide\.csv$")
 
-shutil.copy(sys.argv[1], "WIDE.DBF")
-tabulix = start("WIDE.DBF")
-app = application()
+tabulix, app, text_area = started_on_table(sys.argv[1], "WIDE.DBF")
 failures = []
-text_area = wait_for(lambda: find(app, lambda node: node.getRole() == pyatspi.ROLE_TEXT
-                                  and node.name == "Structure report"))
 if text_area is None or not wait_for(lambda: text_area.queryText().characterCount > 1000):
     tabulix.kill()
     report(["no report of the table came up"])
