@@ -46,10 +46,6 @@ public:
 
 private:
     void makeFolders(const std::string& output);
-    // keepRequired: as parquetColumns takes it.
-    RowReadResult writeFile(const std::string& path, const std::string& output,
-                            const TableFacts& facts, const RowTarget& target,
-                            const RowReadOptions& options, ProblemList& lost, bool keepRequired);
 
     std::string m_folder;
     std::unique_ptr<OutputFile> m_manifest;

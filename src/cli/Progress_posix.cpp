@@ -1,6 +1,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "Progress.h"
@@ -35,8 +36,15 @@ std::string lastColumns(const std::string& text, std::size_t columns) {
 
 }  // namespace
 
-Progress::Progress(bool enabled, bool bytes)
-    : m_enabled((enabled || bytes) && ::isatty(STDERR_FILENO) == 1), m_walk(enabled), m_bytes(bytes) {}
+Progress::Progress(bool enabled, bool bytes, bool rows)
+    : m_enabled((enabled || bytes || rows) && ::isatty(STDERR_FILENO) == 1),
+      m_walk(enabled),
+      m_bytes(bytes),
+      m_rows(rows) {}
+
+bool Progress::standardOutputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
 
 void Progress::update(std::size_t tablesSeen, const std::string& folder) {
     if (m_walk && m_enabled)
@@ -50,6 +58,12 @@ void Progress::updateBytes(std::uint64_t done, std::uint64_t total, const std::s
     draw(std::to_string(done / MiB) + " of " + std::to_string(total / MiB) + " MiB (" +
              std::to_string(done * 100 / total) + "%) checked of ",
          table);
+}
+
+void Progress::updateRows(std::uint64_t done, std::uint64_t total, const std::string& table) {
+    if (!m_rows || !m_enabled || total == 0)
+        return;
+    draw(std::to_string(std::min(done, total) * 100 / total) + "% exported of ", table);
 }
 
 void Progress::draw(const std::string& count, const std::string& path) {

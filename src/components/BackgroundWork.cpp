@@ -33,7 +33,7 @@ BackgroundWork::~BackgroundWork() {
     delete m_thread;
 }
 
-bool BackgroundWork::start(const QString& label, Work work, Done done) {
+bool BackgroundWork::start(const QString& label, Work work, Done done, Undo undo) {
     if (running())
         return false;
     m_cancel = false;
@@ -42,6 +42,7 @@ bool BackgroundWork::start(const QString& label, Work work, Done done) {
     m_text.clear();
     m_failure = nullptr;
     m_done = std::move(done);
+    m_undo = std::move(undo);
 
     // A busy bar until the work says how much there is.
     m_dialog = new QProgressDialog(label, tr("Cancel"), 0, 0, m_window);
@@ -101,12 +102,15 @@ void BackgroundWork::end() {
     }
     const bool cancelled = m_cancel;
     Done done = std::exchange(m_done, {});
+    Undo undo = std::exchange(m_undo, {});
     if (!cancelled) {
         if (m_failure)
             runGuarded([failure = m_failure] { std::rethrow_exception(failure); });
         else
             runGuarded([&] { done(m_text); });
     } else {
+        if (!m_failure && undo)
+            runGuarded(undo);
         emit this->cancelled();
     }
     emit finished();

@@ -31,6 +31,9 @@ public:
     using Work = std::function<std::string(const WorkControl& control)>;
     // Runs on the window's thread with the text the work returned.
     using Done = std::function<void(const std::string& text)>;
+    // Runs on the window's thread when the work ended well after it was cancelled, too late
+    // to stop it: takes back what the work made.
+    using Undo = std::function<void()>;
 
     // Shown over window, which stays responsive while the work runs.
     explicit BackgroundWork(QWidget* window);
@@ -42,7 +45,7 @@ public:
     // Starts the work; a progress window with Cancel comes up over the window unless the work
     // ends first. Afterwards done gets the text; a failure goes to the application's error
     // handler; once cancelled, nothing happens at all. False while earlier work still runs.
-    bool start(const QString& label, Work work, Done done);
+    bool start(const QString& label, Work work, Done done, Undo undo = {});
     bool running() const { return m_thread != nullptr; }
     // Asks the work to stop; its result, whatever it is, is dropped.
     void cancel();
@@ -65,6 +68,7 @@ private:
     QPointer<QProgressDialog> m_dialog;
     QTimer* m_poll;
     Done m_done;
+    Undo m_undo;
     std::atomic<bool> m_cancel{false};
     std::atomic<std::uint64_t> m_progressDone{0};
     std::atomic<std::uint64_t> m_progressTotal{0};

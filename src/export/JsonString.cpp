@@ -79,3 +79,18 @@ std::string base64(std::string_view bytes) {
     }
     return text;
 }
+
+void appendPathMembers(std::string& out, std::string_view key, const std::string& path) {
+    out += '"';
+    out += key;
+    out += "\":";
+    appendJsonString(out, path);
+    out += ",\"";
+    out += key;
+    out += "Bytes\":";
+    if (isValidUtf8(path)) {
+        out += "null";
+    } else {
+        appendJsonString(out, base64(path));
+    }
+}

@@ -13,3 +13,7 @@ void appendJsonString(std::string& out, std::string_view text);
 
 // The bytes in base64 (the standard alphabet, with padding).
 std::string base64(std::string_view bytes);
+
+// A path as the JSON lines give it: the member key with the path as readable text, and
+// keyBytes with its bytes in base64 when it is not UTF-8, else null. No comma around them.
+void appendPathMembers(std::string& out, std::string_view key, const std::string& path);

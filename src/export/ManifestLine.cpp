@@ -2,29 +2,12 @@
 
 #include "CheckJson.h"
 #include "JsonString.h"
-#include "ReadableText.h"
 
 namespace {
 
-// A path as --json gives it: readable text, and its bytes in base64 when it is not UTF-8.
-void appendPath(std::string& out, std::string_view key, const std::string& path) {
-    out += '"';
-    out += key;
-    out += "\":";
-    appendJsonString(out, path);
-    out += ",\"";
-    out += key;
-    out += "Bytes\":";
-    if (isValidUtf8(path)) {
-        out += "null";
-    } else {
-        appendJsonString(out, base64(path));
-    }
-}
-
 void appendFile(std::string& out, const ManifestFile& file) {
     out += '{';
-    appendPath(out, "path", file.path);
+    appendPathMembers(out, "path", file.path);
     out += ",\"size\":" + std::to_string(file.size) + ",\"modified\":";
     appendJsonString(out, file.modified);
     out += ",\"sha256\":";
@@ -36,7 +19,7 @@ void appendFile(std::string& out, const ManifestFile& file) {
 
 std::string manifestLine(const ManifestEntry& entry) {
     std::string out = "{";
-    appendPath(out, "path", entry.path);
+    appendPathMembers(out, "path", entry.path);
     out += ",\"table\":";
     if (entry.table) {
         appendFile(out, *entry.table);
@@ -52,7 +35,7 @@ std::string manifestLine(const ManifestEntry& entry) {
     }
     out += "],";
     if (entry.output) {
-        appendPath(out, "output", *entry.output);
+        appendPathMembers(out, "output", *entry.output);
     } else {
         out += "\"output\":null,\"outputBytes\":null";
     }

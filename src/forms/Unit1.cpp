@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,11 +17,13 @@
 #include <utility>
 
 #include "EngineError.h"
+#include "ExportFileDialog.h"
 #include "FolderListing.h"
 #include "Guarded.h"
 #include "PathToOpen.h"
 #include "PixelFont.h"
 #include "ReadableText.h"
+#include "RowExport.h"
 #include "SpokenStatus.h"
 #include "StructureReport.h"
 #include "TableTexts.h"
@@ -228,6 +232,41 @@ void TForm1::CheckClick() {
         tr("Check cancelled; the report is unchanged"));
 }
 
+void TForm1::ExportRowsClick() {
+    const std::string path = FileList1->FileName();
+    if (path.empty() || m_background.running())
+        return;
+    // Read first, so that a table that cannot be read fails before the dialog, and an
+    // encrypted one asks its password once: the session keeps it for the export's own open.
+    if (!readSelectedTable())
+        return;
+    const QString tableFile = QFile::decodeName(QByteArray::fromStdString(path));
+    const QFileInfo table(tableFile);
+    const std::optional<ExportChoice> output =
+        askExportFile(this, table.absolutePath(), table.completeBaseName().toLower());
+    if (!output)
+        return;
+    // Refused before any work, so the message comes at once; the file itself is made new, so
+    // a file that appears meanwhile is not replaced either.
+    if (QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(output->path))))
+        throw EngineError("The file exists already; an export never replaces a file: choose a new name",
+                          output->path);
+    TableExportRequest request;
+    request.path = path;
+    request.password = [this](const std::string& tablePath, bool retry) {
+        return askPassword(tablePath, retry);
+    };
+    auto exporter = std::make_shared<TableExport>(output->format);
+    RowExportJob job{exporter, exporter->open(request), *output};
+    showInBackground(
+        tr("Exporting the rows"),
+        [job = std::move(job)](const WorkControl& work) { return runRowExport(job, work); },
+        [](const std::string& text) { return QString::fromStdString(text.substr(0, text.find('\n'))); },
+        tr("Export cancelled; no file was written"),
+        // Cancelled as the file got its name: it goes, as the news says.
+        [file = QFile::decodeName(QByteArray::fromStdString(output->path))] { QFile::remove(file); });
+}
+
 std::optional<std::string> TForm1::askPassword(const std::string& tablePath, bool retry) {
     std::optional<std::string> password = m_passwords.ask(tablePath, retry);
     // The table names itself on the message's last line.
@@ -270,6 +309,8 @@ void TForm1::createTableActions() {
                    [this] { CopySqlClick(SqlDialect::Sqlite); });
     addTableAction(tr("Check the Records"), QKeySequence(Qt::CTRL | Qt::Key_K),
                    [this] { CheckClick(); });
+    addTableAction(tr("Export Rows..."), QKeySequence(Qt::CTRL | Qt::Key_E),
+                   [this] { ExportRowsClick(); });
 
     FileList1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FileList1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -308,7 +349,7 @@ void TForm1::showTableMenu(QMenu& menu, QWidget* over, const QPoint& position) {
 }
 
 void TForm1::showInBackground(const QString& label, BackgroundWork::Work work, DoneNews done,
-                              const QString& cancelled) {
+                              const QString& cancelled, BackgroundWork::Undo undo) {
     if (!m_background.running())
         m_cancelledNews = cancelled;
     m_background.start(label, std::move(work),
@@ -319,7 +360,8 @@ void TForm1::showInBackground(const QString& label, BackgroundWork::Work work, D
                                addLines(text, RichEdit1->Lines());
                            }
                            showReportFromTop(done ? done(text) : QString());
-                       });
+                       },
+                       std::move(undo));
 }
 
 void TForm1::SpeedButton2Click() {

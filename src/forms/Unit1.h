@@ -47,7 +47,7 @@ public:
     // text then replaces the text area's, as a report does. A cancelled or failed run leaves
     // the text area as it was. A screen reader then hears done, or cancelled, when given.
     void showInBackground(const QString& label, BackgroundWork::Work work, DoneNews done = {},
-                          const QString& cancelled = {});
+                          const QString& cancelled = {}, BackgroundWork::Undo undo = {});
     BackgroundWork& background() { return m_background; }
 
 protected:
@@ -67,6 +67,7 @@ private:
     void CopyJsonClick();
     void CopySqlClick(SqlDialect dialect);
     void CheckClick();
+    void ExportRowsClick();
 
     void createTableActions();
     void nameTheDriveBox();

@@ -128,6 +128,15 @@ public:
         }
         return m_screen;
     }
+    // Everything the program wrote to the terminal, once it has ended.
+    QByteArray readAll() {
+        pollfd ready{m_master, POLLIN, 0};
+        char buffer[4096];
+        for (ssize_t got = 0; ::poll(&ready, 1, 200) > 0 &&
+                              (got = ::read(m_master, buffer, sizeof buffer)) > 0;)
+            m_screen.append(buffer, got);
+        return m_screen;
+    }
     void type(const QByteArray& text) const { ::write(m_master, text.constData(), text.size()); }
 
     // The next change of the job's state: stopped, continued, ended; -1 when none comes.
@@ -259,6 +268,49 @@ private slots:
         const QByteArray out = file.readAll();
         QCOMPARE(out.count("The fields of table "), 2);
         QVERIFY(!out.contains('\x1B') && !out.contains("tables seen"));
+    }
+
+    // While exporting, a line says how far the table is, on the terminal only: never in the
+    // output, and not at all while the rows themselves go to the terminal.
+    void exportProgressOnlyOnTheTerminal_data() {
+        QTest::addColumn<QList<QByteArray>>("options");
+        QTest::addColumn<bool>("outputToFile");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("CSV into a folder") << QList<QByteArray>{"--export=csv", "--output=%1"}
+                                           << false << true;
+        QTest::newRow("script to standard output, a file")
+            << QList<QByteArray>{"--export=postgresql"} << true << true;
+        QTest::newRow("script to standard output, the terminal")
+            << QList<QByteArray>{"--export=postgresql"} << false << false;
+        QTest::newRow("CSV to standard output, the terminal")
+            << QList<QByteArray>{"--export=csv", "--output=-"} << false << false;
+    }
+    void exportProgressOnlyOnTheTerminal() {
+        QFETCH(QList<QByteArray>, options);
+        QFETCH(bool, outputToFile);
+        QFETCH(bool, drawn);
+        QTemporaryDir folder;
+        const QByteArray table = folder.filePath("t.db").toUtf8();
+        ParadoxBuilder().field(ParadoxBuilder::Alpha, 8, "Open").writeTo(table.toStdString());
+        QVERIFY(QDir().mkdir(folder.filePath("csv")));
+        for (QByteArray& option : options) option.replace("%1", folder.filePath("csv").toUtf8());
+        const QByteArray output = outputToFile ? folder.filePath("out").toUtf8() : QByteArray();
+        TerminalJob job(TABULIX_REPORT_COMMAND, options << "--" << table, output);
+        const int status = job.nextStatus();
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        const QByteArray screen = job.readAll();
+        // Drawn, then taken away before the program ends.
+        const QByteArray line = "\r\x1B[K100% exported of " + table;
+        QCOMPARE(screen.contains(line + "\r\x1B[K"), drawn);
+        QCOMPARE(screen.contains("exported of"), drawn);
+        if (outputToFile) {
+            QFile file(output);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray out = file.readAll();
+            QVERIFY(out.contains("CREATE TABLE"));
+            QVERIFY(!out.contains('\x1B') && !out.contains("exported of"));
+        }
     }
 
     // A walk at the terminal asks for passwords in the order of the tables, each table's

@@ -1,24 +1,19 @@
 # A report as a screen reader meets it: a 255-column report reaches the text area as a handful
 # of changes, not one per line, and the news of it is heard. Run by atspi-check.sh with the
 # 255-column sample.
-import shutil
 import sys
 
 import pyatspi
 
-from atspi_support import Listener, application, find, named, report, shown_notifications, start, \
-    wait_for
+from atspi_support import Listener, find, named, report, shown_notifications, \
+    started_on_table, wait_for
 
 HEARD = "Structure of wide255.dbf: 255 fields"
 # A replaced text is a deletion and an insertion; the caret goes to the top: a few more at most.
 MOST_TEXT_EVENTS = 8
 
-shutil.copy(sys.argv[1], "wide255.dbf")
-tabulix = start("wide255.dbf")
-app = application()
+tabulix, app, text_area = started_on_table(sys.argv[1], "wide255.dbf")
 failures = []
-text_area = wait_for(lambda: find(app, lambda node: node.getRole() == pyatspi.ROLE_TEXT
-                                  and node.name == "Structure report"))
 button = find(app, named(pyatspi.ROLE_PUSH_BUTTON, "Get Structure"))
 if text_area is None or button is None:
     tabulix.kill()

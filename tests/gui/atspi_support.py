@@ -1,6 +1,7 @@
 # What the AT-SPI checks share: Tabulix started on the private bus, its accessible tree searched,
 # the events a screen reader gets recorded, and keys typed as a user types them.
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -50,6 +51,17 @@ def application():
                 return app
         time.sleep(0.1)
     sys.exit("FAIL: Tabulix did not show up on the accessibility bus")
+
+
+def started_on_table(table, name):
+    """Tabulix started on a copy of table named name: the process, its application and its
+    text area (None when that does not come up)."""
+    shutil.copy(table, name)
+    program = start(name)
+    app = application()
+    text_area = wait_for(lambda: find(app, lambda node: node.getRole() == pyatspi.ROLE_TEXT
+                                      and node.name == "Structure report"))
+    return program, app, text_area
 
 
 def wait_for(test, seconds=10):

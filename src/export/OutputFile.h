@@ -23,6 +23,8 @@ public:
     ~OutputFile() override;
 
     void write(std::string_view bytes) override;
+    // Empties the file, for a writer that has to begin again.
+    void restart();
     // Where the bytes go until commit: for a library that opens the file by its name.
     const std::string& temporaryPath() const { return m_temporary; }
     // Closes the file and gives it the target's name, unless a file of that name has come
@@ -40,8 +42,5 @@ private:
     bool m_discarded = false;
 };
 
-// Standard output as the bytes of one export go there.
-class StandardOutput final : public RowOutput {
-public:
-    void write(std::string_view bytes) override;
-};
+// Writes every byte, going on after interruptions; 0, or the errno of the failure.
+int writeAll(int fd, std::string_view text);

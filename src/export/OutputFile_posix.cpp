@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "PathParts.h"
-#include "StandardStreams.h"
 
 namespace {
 
@@ -52,6 +51,11 @@ void OutputFile::write(std::string_view bytes) {
         throw OutputFileError(failure("Cannot write the output file", error));
 }
 
+void OutputFile::restart() {
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+        throw OutputFileError(failure("Cannot write the output file", errno));
+}
+
 void OutputFile::commit() {
     if (m_fd >= 0 && ::close(m_fd) != 0) {
         m_fd = -1;
@@ -62,8 +66,8 @@ void OutputFile::commit() {
     // replace, or where the file system cannot do that, a hard link (which fails where the name
     // is taken) and the temporary name removed.
     int error = 0;
-    if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(),
-                    RENAME_NOREPLACE) != 0) {
+    if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) !=
+        0) {
         error = errno;
         if (error == EINVAL || error == ENOSYS) {
             error = ::link(m_temporary.c_str(), m_target.c_str()) == 0 ? 0 : errno;
@@ -90,7 +94,14 @@ void OutputFile::discard() {
     ::unlink(m_committed ? m_target.c_str() : m_temporary.c_str());
 }
 
-void StandardOutput::write(std::string_view bytes) {
-    if (const int error = writeAll(STDOUT_FILENO, bytes); error != 0)
-        throw OutputFailed(error);
+int writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
 }
