@@ -15,12 +15,10 @@
 #include "OutputFile.h"
 #include "ParquetExport.h"
 #include "PasswordSource.h"
-#include "RowReader.h"
-#include "RowTarget.h"
 #include "SqlNames.h"
-#include "SqlScript.h"
 #include "SqliteDatabase.h"
 #include "StandardStreams.h"
+#include "TableExport.h"
 
 // The run stopped at a lost value (--strict); the message has been written.
 class ExportStopped : public std::runtime_error {
@@ -49,11 +47,7 @@ private:
 
     void exportTable(const std::string& path, const TableFolder* folder);
     void tableFailed(const std::string& path, const std::string& message);
-    // The rows of one table through the writer of the run's format.
-    RowReadResult writeRows(const TableFacts& facts, const RowTarget& target,
-                            const RowReadOptions& options, ProblemList& writerLost);
-    void reportLost(const std::string& path, const RowReadResult& result,
-                    const std::vector<std::string>& brokenKeys);
+    void reportLost(const std::string& path, const TableExportResult& result);
     RowOutput& scriptOutput();
     // Whether the rows go to standard output (the PostgreSQL script or a single CSV table).
     bool toStandardOutput() const;
@@ -61,7 +55,7 @@ private:
     const Options& m_options;
     PasswordSource m_passwords;
     StandardStreams& m_streams;
-    std::optional<SqlScript> m_sql;
+    TableExport m_export;
     std::unique_ptr<OutputFile> m_file;  // the script or the database
     std::optional<SqliteDatabase> m_database;
     std::vector<std::unique_ptr<OutputFile>> m_csvFiles;  // one per table, kept until the end

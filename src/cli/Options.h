@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "CreateTableSql.h"
+#include "ExportFormat.h"
 
 enum class OutputForm { Report, ReportAndFacts, Json, Sql };
-enum class ExportFormat { PostgreSql, Sqlite, Csv, Parquet };
 
 struct Options {
     std::vector<std::string> operands;  // tables, or folders with recursive

@@ -3,32 +3,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "BuildInfo.h"
-#include "FactsJson.h"
 #include "FileDigest.h"
 #include "ManifestLine.h"
-#include "OutputSink.h"
 #include "ParquetError.h"
 #include "ParquetExport.h"
-#include "ParquetFileWriter.h"
 #include "ParquetRows.h"
 #include "PathParts.h"
+#include "TableExport.h"
 
 namespace {
 
-// The writer's bytes into the export's output file.
-class OutputFileSink final : public OutputSink {
-public:
-    explicit OutputFileSink(OutputFile& file) : m_file(file) {}
-    void write(std::string_view bytes) override { m_file.write(bytes); }
-
-private:
-    OutputFile& m_file;
-};
-
 constexpr std::string_view ManifestName = "manifest.jsonl";
-// The key under which a file's footer carries the table's facts, as --json gives them.
-constexpr std::string_view FactsKey = "tabulix.facts";
 
 }  // namespace
 
@@ -91,20 +76,8 @@ RowReadResult ParquetExport::writeFile(const std::string& path, const std::strin
                                        const RowReadOptions& options, ProblemList& lost,
                                        bool keepRequired) {
     auto file = std::make_unique<OutputFile>(pathInFolder(m_folder, output));
-    OutputFileSink sink(*file);
-    ParquetWriterOptions writerOptions;
-    writerOptions.createdBy = "tabulix-report version " + std::string(BuildInfo::Version);
-    if (!m_compressor) {
-        m_compressor = std::make_shared<ZstdCompressor>(writerOptions.zstdLevel);
-    }
-    writerOptions.compressor = m_compressor;
-    ParquetFileWriter writer(sink, parquetColumns(target, keepRequired), writerOptions);
-    std::string factsLine = factsJson(path, facts);
-    while (factsLine.ends_with('\n')) factsLine.pop_back();
-    writer.addKeyValue(std::string(FactsKey), std::move(factsLine));
-    ParquetRows rows(writer, target, lost);
-    RowReadResult result = readRows(facts, options, rows);
-    writer.close();
+    RowReadResult result =
+        writeParquetFile(*file, path, facts, target, options, lost, m_compressor, keepRequired);
     file->commit();
     m_files.push_back(std::move(file));
     return result;

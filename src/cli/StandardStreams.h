@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "OutputFile.h"
+
 class Progress;
 
 // Thrown when standard output cannot take the text (a full disk, a closed stream).
@@ -50,5 +52,8 @@ private:
     Progress* m_progress = nullptr;
 };
 
-// Writes every byte, going on after interruptions; 0, or the errno of the failure.
-int writeAll(int fd, std::string_view text);
+// Standard output as the bytes of one export go there.
+class StandardOutput final : public RowOutput {
+public:
+    void write(std::string_view bytes) override;
+};

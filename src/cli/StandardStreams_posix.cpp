@@ -10,16 +10,9 @@
 #include "ReadableText.h"
 #include "StandardStreams.h"
 
-int writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return errno;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
+void StandardOutput::write(std::string_view bytes) {
+    if (const int error = writeAll(STDOUT_FILENO, bytes); error != 0)
+        throw OutputFailed(error);
 }
 
 OutputFailed::OutputFailed(int error)

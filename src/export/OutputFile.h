@@ -40,8 +40,5 @@ private:
     bool m_discarded = false;
 };
 
-// Standard output as the bytes of one export go there.
-class StandardOutput final : public RowOutput {
-public:
-    void write(std::string_view bytes) override;
-};
+// Writes every byte, going on after interruptions; 0, or the errno of the failure.
+int writeAll(int fd, std::string_view text);

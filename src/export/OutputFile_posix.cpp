@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "PathParts.h"
-#include "StandardStreams.h"
 
 namespace {
 
@@ -90,7 +89,14 @@ void OutputFile::discard() {
     ::unlink(m_committed ? m_target.c_str() : m_temporary.c_str());
 }
 
-void StandardOutput::write(std::string_view bytes) {
-    if (const int error = writeAll(STDOUT_FILENO, bytes); error != 0)
-        throw OutputFailed(error);
+int writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
 }
