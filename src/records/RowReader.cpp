@@ -120,21 +120,32 @@ private:
 };
 
 // Two batches at a time: the first decoded on the worker while this thread reads and decodes
-// the second; both handed on in record order.
+// the second; both handed on in record order. A table that fits one batch is decoded on this
+// thread alone: starting a worker would cost a small table more than its decoding.
 void pump(RecordFeed& feed, RecordDecoder& first, RecordDecoder& second, std::size_t columns,
           RowSink& sink, const RowReadOptions& options, RowReadResult& result, ProblemList& lost) {
     RowBatch one;
     RowBatch two;
+    if (!feed.fill(one))
+        return;
+    if (!feed.fill(two)) {
+        first.decode(one);
+        deliver(one, first, columns, sink, options, result, lost);
+        return;
+    }
     DecodeWorker worker(first);
-    for (;;) {
-        one.clear();
-        two.clear();
-        if (!feed.fill(one))
-            return;
+    for (bool pairFilled = true;; pairFilled = false) {
+        if (!pairFilled) {
+            one.clear();
+            two.clear();
+            if (!feed.fill(one))
+                return;
+        }
         worker.start(one);
-        bool more = false;
+        bool more = pairFilled;
         try {
-            more = feed.fill(two);
+            if (!pairFilled)
+                more = feed.fill(two);
             if (more)
                 second.decode(two);
         } catch (...) {
