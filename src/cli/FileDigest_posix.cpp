@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <ctime>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -40,22 +39,23 @@ std::optional<ManifestFile> digestFile(const std::string& path) {
         ::close(descriptor);
         return std::nullopt;
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(descriptor, "rb"),
-                                                               &std::fclose);
-    if (!file) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
     sha256_ctx context{};
     sha256_init(&context);
-    std::vector<std::uint8_t> buffer(ReadBytes);
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-        sha256_update(&context, got, buffer.data());
+    // Left unfilled: every byte hashed is one read() wrote.
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ReadBytes);
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer.get(), ReadBytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        sha256_update(&context, static_cast<std::size_t>(got), buffer.get());
     }
-    if (std::ferror(file.get()) != 0) {
-        return std::nullopt;
-    }
+    ::close(descriptor);
     std::uint8_t digest[SHA256_DIGEST_SIZE];
     sha256_digest(&context, SHA256_DIGEST_SIZE, digest);
     static constexpr char Hex[] = "0123456789abcdef";

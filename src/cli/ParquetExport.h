@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "OutputFile.h"
@@ -52,5 +53,7 @@ private:
     std::shared_ptr<ZstdCompressor> m_compressor;  // one for every file of the run
     std::vector<std::unique_ptr<OutputFile>> m_files;
     SqlNameSpace m_outputs{0};  // outputs without their extension
+    // Folders below the output folder made (or found) already: a tree's tables share them.
+    std::unordered_set<std::string> m_madeFolders;
     bool m_finished = false;
 };

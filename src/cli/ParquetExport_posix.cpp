@@ -43,11 +43,15 @@ std::string ParquetExport::claimOutput(const std::string& path, const std::strin
 void ParquetExport::makeFolders(const std::string& output) {
     for (std::size_t slash = output.find('/'); slash != std::string::npos;
          slash = output.find('/', slash + 1)) {
-        const std::string folder = pathInFolder(m_folder, output.substr(0, slash));
+        std::string below = output.substr(0, slash);
+        if (m_madeFolders.contains(below))
+            continue;
+        const std::string folder = pathInFolder(m_folder, below);
         if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
             throw OutputFileError("Cannot make the output folder: " +
                                   std::string(std::strerror(errno)));
         }
+        m_madeFolders.insert(std::move(below));
     }
 }
 

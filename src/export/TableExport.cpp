@@ -188,22 +188,39 @@ std::string TableExport::scriptEnd() {
 
 namespace {
 
-// The writer's bytes into the export's output.
+// The writer's bytes into the export's output, gathered: the writer hands on every page header
+// and footer field apart, and a small table's file would otherwise cost a system call for each.
 class RowOutputSink final : public OutputSink {
 public:
     explicit RowOutputSink(RowOutput& output) : m_output(output) {}
-    void write(std::string_view bytes) override { m_output.write(bytes); }
+
+    void write(std::string_view bytes) override {
+        if (m_pending.size() + bytes.size() > GatherBytes) {
+            flush();
+            if (bytes.size() > GatherBytes) {
+                m_output.write(bytes);
+                return;
+            }
+        }
+        m_pending.append(bytes);
+    }
+
+    void flush() {
+        if (m_pending.empty())
+            return;
+        m_output.write(m_pending);
+        m_pending.clear();
+    }
 
 private:
+    static constexpr std::size_t GatherBytes = std::size_t{256} << 10;
+
     RowOutput& m_output;
+    std::string m_pending;
 };
 
 // The key under which a file's footer carries the table's facts, as --json gives them.
 constexpr std::string_view FactsKey = "tabulix.facts";
-
-}  // namespace
-
-namespace {
 
 RowReadResult writeParquetRows(OutputFile& file, const std::string& path, const TableFacts& facts,
                                const RowTarget& target, const RowReadOptions& options,
@@ -227,6 +244,7 @@ RowReadResult writeParquetRows(OutputFile& file, const std::string& path, const 
     ParquetRows rows(writer, target, lost);
     RowReadResult result = readWatched(facts, options, rows);
     writer.close();
+    sink.flush();
     return result;
 }
 

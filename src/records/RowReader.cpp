@@ -147,13 +147,25 @@ private:
     std::thread m_thread;  // last: it starts once the rest is ready
 };
 
-// Batches read in record order, decoded on both threads, handed on in record order.
+// Batches read in record order, decoded on both threads, handed on in record order. A table
+// that fits one batch is decoded on this thread alone: starting the worker would cost a small
+// table more than its decoding.
 void pump(RecordFeed& feed, RecordDecoder& mine, RecordDecoder& theirs, std::size_t columns,
           RowSink& sink, const RowReadOptions& options, RowReadResult& result, ProblemList& lost) {
+    static_assert(BatchesInFlight >= 2);
     std::array<Slot, BatchesInFlight> slots;
+    if (!feed.fill(slots[0].batch))
+        return;
+    if (!feed.fill(slots[1].batch)) {
+        mine.decode(slots[0].batch);
+        deliver(slots[0].batch, mine, columns, sink, options, result, lost);
+        return;
+    }
     DecodeWorker worker(theirs);  // after the slots: stopped before they go
+    worker.post(slots[0]);
+    worker.post(slots[1]);
     // Batches posted and handed on so far; the slots take them in turn.
-    std::size_t posted = 0;
+    std::size_t posted = 2;
     std::size_t handed = 0;
     auto refill = [&] {
         Slot& slot = slots[posted % slots.size()];
