@@ -183,7 +183,7 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
         const LinkedTableReader readLinked = [this, &listings](const std::string& path) {
             return readLinkedTable(path, listings);
         };
-        addDatabaseFacts(m_tableName, head.bytes, facts, readLinked, listings, m_containers);
+        addDatabaseFacts(m_tableName, facts, readLinked, listings, m_containers);
         linkDbase7References(m_tableName, head.bytes, facts, readLinked, listings);
     }
     return fields;

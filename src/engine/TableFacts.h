@@ -153,6 +153,7 @@ struct XbaseFacts {
     // FoxBASE, FoxPro or Visual FoxPro, as the header reader decides from the version byte and
     // the companion files: what a type letter, the flags and the memo file mean.
     bool foxPro = false;
+    std::string storedBacklink{};  // the backlink as stored, to find the container by
 };
 
 struct ParadoxFacts {
