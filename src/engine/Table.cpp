@@ -184,7 +184,7 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
             return readLinkedTable(path, listings);
         };
         addDatabaseFacts(m_tableName, facts, readLinked, listings, m_containers);
-        linkDbase7References(m_tableName, head.bytes, facts, readLinked, listings);
+        linkDbase7References(m_tableName, facts, readLinked, listings);
     }
     return fields;
 }

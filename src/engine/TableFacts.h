@@ -188,6 +188,14 @@ struct IndexFacts {
     friend bool operator==(const IndexFacts&, const IndexFacts&) = default;
 };
 
+// The index tags whose keys a dBASE level 7 integrity rule ties, as the rule names them.
+struct KeyTags {
+    std::string child;   // this table's
+    std::string parent;  // the parent table's
+
+    friend bool operator==(const KeyTags&, const KeyTags&) = default;
+};
+
 // A foreign key where this table is the child.
 struct ReferenceFacts {
     std::vector<std::string> fields;
@@ -195,6 +203,8 @@ struct ReferenceFacts {
     std::optional<std::vector<std::string>> tableFields;
     std::optional<std::string> onUpdate;  // "cascade", "restrict"
     std::optional<std::string> onDelete;
+    // dBASE level 7: what fields and tableFields are found from once the index files are read.
+    std::optional<KeyTags> keyTags{};
 
     friend bool operator==(const ReferenceFacts&, const ReferenceFacts&) = default;
 };
