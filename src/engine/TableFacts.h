@@ -168,12 +168,21 @@ struct ParadoxFacts {
     std::string tableName;  // as stored in the header, readable; often a temporary name
 };
 
+// The layout of an index file, named as its usual extension is ("xnn" and "xgn" for the
+// numbered Paradox secondary indexes).
+enum class IndexType { Cdx, Idx, Mdx, Ntx, Ndx, Nsx, Px, Xnn, Xgn };
+
+// "cdx", "px", ...: the stable spelling scripts see.
+std::string_view indexTypeName(IndexType type);
+// The type a stable spelling names; nothing for any other text.
+std::optional<IndexType> indexTypeNamed(std::string_view name);
+
 // One index tag, or one index file that holds a single index. Field names are the names the
 // report shows for the table's columns.
 struct IndexFacts {
-    std::string file;                // name as on disk
-    std::string type;                // "cdx", "mdx", "idx", "ntx", "ndx", "nsx", "px", "xnn", "xgn"
-    std::optional<std::string> tag;  // the stored tag or index name
+    std::string file;  // name as on disk
+    IndexType type = IndexType::Cdx;
+    std::optional<std::string> tag;         // the stored tag or index name
     std::optional<std::string> expression;  // xBase key expression as stored
     std::optional<std::string> filter;      // xBase FOR expression
     // Columns in key order: always for Paradox; for xBase only when the expression is exactly

@@ -246,7 +246,7 @@ DbfBuilder shopTable(const std::string& backlink) {
 IndexFacts cdxTag(std::string tag, std::string expression) {
     IndexFacts index;
     index.file = "orders.cdx";
-    index.type = "cdx";
+    index.type = IndexType::Cdx;
     index.tag = std::move(tag);
     index.expression = std::move(expression);
     return index;
@@ -432,7 +432,7 @@ std::vector<IndexFacts> indexesAsRead(const Json& expected) {
     for (const Json& entry : expected["indexes"]) {
         IndexFacts index;
         index.file = entry["file"].get<std::string>();
-        index.type = entry["type"].get<std::string>();
+        index.type = indexTypeNamed(entry["type"].get<std::string>()).value();
         if (!entry["tag"].is_null())
             index.tag = entry["tag"].get<std::string>();
         if (!entry["expression"].is_null())

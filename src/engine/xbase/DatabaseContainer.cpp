@@ -307,7 +307,7 @@ std::optional<std::string> riRule(const std::string& riInfo, std::size_t positio
 
 IndexFacts* findCdxTag(std::vector<IndexFacts>& indexes, std::string_view tag) {
     for (IndexFacts& index : indexes) {
-        if (index.type == "cdx" && index.tag && equalIgnoringAsciiCase(*index.tag, tag))
+        if (index.type == IndexType::Cdx && index.tag && equalIgnoringAsciiCase(*index.tag, tag))
             return &index;
     }
     return nullptr;
