@@ -36,7 +36,7 @@ TableFacts tableFacts() {
         facts.columns.push_back(column);
         IndexFacts index;
         index.file = "orders.cdx";
-        index.type = "cdx";
+        index.type = IndexType::Cdx;
         index.tag = name;
         index.expression = "UPPER(x)";
         facts.indexes.push_back(index);

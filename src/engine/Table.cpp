@@ -183,8 +183,8 @@ std::vector<TFieldDef> TTable::readDbf(const TableFileHead& head, TableFacts& fa
         const LinkedTableReader readLinked = [this, &listings](const std::string& path) {
             return readLinkedTable(path, listings);
         };
-        addDatabaseFacts(m_tableName, head.bytes, facts, readLinked, listings, m_containers);
-        linkDbase7References(m_tableName, head.bytes, facts, readLinked, listings);
+        addDatabaseFacts(m_tableName, facts, readLinked, listings, m_containers);
+        linkDbase7References(m_tableName, facts, readLinked, listings);
     }
     return fields;
 }

@@ -1,6 +1,41 @@
 #include "TableFacts.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<IndexType, std::string_view>, 9> IndexTypeNames{{
+    {IndexType::Cdx, "cdx"},
+    {IndexType::Idx, "idx"},
+    {IndexType::Mdx, "mdx"},
+    {IndexType::Ntx, "ntx"},
+    {IndexType::Ndx, "ndx"},
+    {IndexType::Nsx, "nsx"},
+    {IndexType::Px, "px"},
+    {IndexType::Xnn, "xnn"},
+    {IndexType::Xgn, "xgn"},
+}};
+static_assert(std::ranges::all_of(IndexTypeNames,
+                                  [](const auto& entry) {
+                                      return &entry - IndexTypeNames.data() ==
+                                             static_cast<std::ptrdiff_t>(entry.first);
+                                  }),
+              "one entry per type, in the enumeration's order");
+
+}  // namespace
+
+std::string_view indexTypeName(IndexType type) {
+    return IndexTypeNames[static_cast<std::size_t>(type)].second;
+}
+
+std::optional<IndexType> indexTypeNamed(std::string_view name) {
+    for (const auto& [type, spelling] : IndexTypeNames)
+        if (spelling == name)
+            return type;
+    return std::nullopt;
+}
 
 std::string_view codePageSourceName(CodePageSource source) {
     switch (source) {

@@ -153,6 +153,7 @@ struct XbaseFacts {
     // FoxBASE, FoxPro or Visual FoxPro, as the header reader decides from the version byte and
     // the companion files: what a type letter, the flags and the memo file mean.
     bool foxPro = false;
+    std::string storedBacklink{};  // the backlink as stored, to find the container by
 };
 
 struct ParadoxFacts {
@@ -167,12 +168,21 @@ struct ParadoxFacts {
     std::string tableName;  // as stored in the header, readable; often a temporary name
 };
 
+// The layout of an index file, named as its usual extension is ("xnn" and "xgn" for the
+// numbered Paradox secondary indexes).
+enum class IndexType { Cdx, Idx, Mdx, Ntx, Ndx, Nsx, Px, Xnn, Xgn };
+
+// "cdx", "px", ...: the stable spelling scripts see.
+std::string_view indexTypeName(IndexType type);
+// The type a stable spelling names; nothing for any other text.
+std::optional<IndexType> indexTypeNamed(std::string_view name);
+
 // One index tag, or one index file that holds a single index. Field names are the names the
 // report shows for the table's columns.
 struct IndexFacts {
-    std::string file;                // name as on disk
-    std::string type;                // "cdx", "mdx", "idx", "ntx", "ndx", "nsx", "px", "xnn", "xgn"
-    std::optional<std::string> tag;  // the stored tag or index name
+    std::string file;  // name as on disk
+    IndexType type = IndexType::Cdx;
+    std::optional<std::string> tag;         // the stored tag or index name
     std::optional<std::string> expression;  // xBase key expression as stored
     std::optional<std::string> filter;      // xBase FOR expression
     // Columns in key order: always for Paradox; for xBase only when the expression is exactly
@@ -187,6 +197,14 @@ struct IndexFacts {
     friend bool operator==(const IndexFacts&, const IndexFacts&) = default;
 };
 
+// The index tags whose keys a dBASE level 7 integrity rule ties, as the rule names them.
+struct KeyTags {
+    std::string child;   // this table's
+    std::string parent;  // the parent table's
+
+    friend bool operator==(const KeyTags&, const KeyTags&) = default;
+};
+
 // A foreign key where this table is the child.
 struct ReferenceFacts {
     std::vector<std::string> fields;
@@ -194,6 +212,8 @@ struct ReferenceFacts {
     std::optional<std::vector<std::string>> tableFields;
     std::optional<std::string> onUpdate;  // "cascade", "restrict"
     std::optional<std::string> onDelete;
+    // dBASE level 7: what fields and tableFields are found from once the index files are read.
+    std::optional<KeyTags> keyTags{};
 
     friend bool operator==(const ReferenceFacts&, const ReferenceFacts&) = default;
 };

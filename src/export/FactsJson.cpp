@@ -216,7 +216,7 @@ void writeNames(JsonWriter& out, const std::optional<std::vector<std::string>>& 
 void writeIndex(JsonWriter& out, const IndexFacts& index) {
     out.open('{');
     out.member("file", index.file);
-    out.member("type", index.type);
+    out.member("type", indexTypeName(index.type));
     out.member("tag", index.tag);
     out.member("expression", index.expression);
     out.member("filter", index.filter);

@@ -90,8 +90,8 @@ std::string indexSections(const std::vector<IndexFacts>& indexes) {
     std::string text;
     for (std::size_t at = 0; at < indexes.size(); ++at) {
         if (at == 0 || indexes[at].file != indexes[at - 1].file)
-            text +=
-                "Indexes in " + readableText(indexes[at].file) + " (" + indexes[at].type + ")\n";
+            text += "Indexes in " + readableText(indexes[at].file) + " (" +
+                    std::string(indexTypeName(indexes[at].type)) + ")\n";
         text += indexLine(indexes[at]);
     }
     return text;

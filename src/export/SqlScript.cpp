@@ -481,7 +481,7 @@ void SqlScript::writeKeysAndIndexes(TableDraft& draft) {
         const bool plain = !key->columns.empty() && !filter;
         std::vector<std::string> sorted = key->columns;
         std::sort(sorted.begin(), sorted.end());
-        if (index.primary && index.type == "px") {
+        if (index.primary && index.type == IndexType::Px) {
             if (known.primaryKey.empty())
                 known.primaryKey = key->columns;
             continue;

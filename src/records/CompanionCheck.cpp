@@ -42,7 +42,7 @@ void addStaleIndexes(const TableFacts& facts, int folderFd, CheckResult& result)
     if (facts.format != TableFormat::Paradox)
         return;
     for (const IndexFacts& index : facts.indexes) {
-        if (index.type != "xnn" && index.type != "xgn")
+        if (index.type != IndexType::Xnn && index.type != IndexType::Xgn)
             continue;
         std::array<std::uint8_t, IndexHeadBytes> head{};
         std::size_t got = 0;

@@ -13,13 +13,13 @@
 #include <iterator>
 #include <thread>
 
+#include "DbfBuilder.h"
+#include "EngineError.h"
+#include "Table.h"
 #include "xbase/ContainerCache.h"
 #include "xbase/DatabaseContainer.h"
 #include "xbase/Dbase7Properties.h"
-#include "DbfBuilder.h"
 #include "xbase/DbfHeader.h"
-#include "EngineError.h"
-#include "Table.h"
 
 namespace {
 
@@ -246,7 +246,7 @@ DbfBuilder shopTable(const std::string& backlink) {
 IndexFacts cdxTag(std::string tag, std::string expression) {
     IndexFacts index;
     index.file = "orders.cdx";
-    index.type = "cdx";
+    index.type = IndexType::Cdx;
     index.tag = std::move(tag);
     index.expression = std::move(expression);
     return index;
@@ -432,7 +432,7 @@ std::vector<IndexFacts> indexesAsRead(const Json& expected) {
     for (const Json& entry : expected["indexes"]) {
         IndexFacts index;
         index.file = entry["file"].get<std::string>();
-        index.type = entry["type"].get<std::string>();
+        index.type = indexTypeNamed(entry["type"].get<std::string>()).value();
         if (!entry["tag"].is_null())
             index.tag = entry["tag"].get<std::string>();
         if (!entry["expression"].is_null())
@@ -833,9 +833,16 @@ private slots:
             .add({2, 1, "Table", "instructors", {textProperty(Path, "instructors.dbf")}, {}})
             .add({3, 2, "Field", "instructorid", {textProperty(Default, "SYS(2015)")}, {}})
             .add({4, 2, "Field", "instructor", {}, {}})
-            .add({5, 1, "Table", "shipping methods",
-                  {textProperty(Path, "shipping methods.dbf")}, {}})
-            .add({6, 2, "Relation", "Relation 1",
+            .add({5,
+                  1,
+                  "Table",
+                  "shipping methods",
+                  {textProperty(Path, "shipping methods.dbf")},
+                  {}})
+            .add({6,
+                  2,
+                  "Relation",
+                  "Relation 1",
                   {textProperty(ChildTag, "instructor"),
                    textProperty(ParentTable, "\"shipping methods\""),
                    textProperty(ParentTag, "name")},
@@ -1040,7 +1047,7 @@ private slots:
         facts.indexes = {cdxTag("BYCUST", "custno")};
         FolderListings listings;
         linkDbase7References(
-            QFile::encodeName(folder.filePath("orders.dbf")).toStdString(), table, facts,
+            QFile::encodeName(folder.filePath("orders.dbf")).toStdString(), facts,
             [](const std::string& path) -> std::optional<LinkedTable> {
                 if (!QString::fromStdString(path).endsWith("Customer.DBF"))
                     return std::nullopt;
@@ -1108,18 +1115,23 @@ private slots:
         QTest::addColumn<int>("reads");
         QTest::addColumn<int>("linked");
         QTest::addColumn<bool>("warned");
+        QTest::addColumn<int>("version");  // the table's version byte
         QTest::newRow("beside") << QByteArray("CUSTOMER") << 1 << QStringList{"data/Customer.DBF"}
-                                << 1 << 1 << false;
-        QTest::newRow("one folder up")
-            << QByteArray("../customer.dbf") << 1 << QStringList{"customer.dbf"} << 0 << 0 << false;
+                                << 1 << 1 << false << 0x04;
+        QTest::newRow("one folder up") << QByteArray("../customer.dbf") << 1
+                                       << QStringList{"customer.dbf"} << 0 << 0 << false << 0x04;
         QTest::newRow("up, and one beside")
             << QByteArray("..\\..\\customer.dbf") << 1
-            << QStringList{"customer.dbf", "data/customer.dbf"} << 1 << 1 << false;
+            << QStringList{"customer.dbf", "data/customer.dbf"} << 1 << 1 << false << 0x04;
         QTest::newRow("only dots")
-            << QByteArray("..") << 1 << QStringList{"data/customer.dbf"} << 0 << 0 << false;
+            << QByteArray("..") << 1 << QStringList{"data/customer.dbf"} << 0 << 0 << false << 0x04;
         QTest::newRow("many rules, one parent")
-            << QByteArray("customer") << 300 << QStringList{"data/customer.dbf"} << 1 << 256
-            << true;
+            << QByteArray("customer") << 300 << QStringList{"data/customer.dbf"} << 1 << 256 << true
+            << 0x04;
+        // A version byte no writer uses, over a header that adds up only as level 7.
+        QTest::newRow("unknown version")
+            << QByteArray("CUSTOMER") << 1 << QStringList{"data/Customer.DBF"} << 1 << 1 << false
+            << 0x07;
     }
 
     void linksDbase7ParentsBesideTheTable() {
@@ -1129,10 +1141,13 @@ private slots:
         QFETCH(int, reads);
         QFETCH(int, linked);
         QFETCH(bool, warned);
-        const Bytes table = level7WithRules(parent, rules);
+        QFETCH(int, version);
+        Bytes table = level7WithRules(parent, rules);
+        table[0] = static_cast<std::uint8_t>(version);
         TableFacts facts;
         (void)readDbfHeader(table, table.size(), DbfOptions{}, &facts);
         QCOMPARE(facts.references.size(), static_cast<std::size_t>(rules));
+        facts.warnings.clear();  // the header's own (an unknown version byte)
 
         QTemporaryDir folder;
         writeFile(folder.filePath("data/orders.dbf"), bytesOf(table));
@@ -1144,7 +1159,7 @@ private slots:
         QStringList asked;
         FolderListings listings;
         linkDbase7References(
-            QFile::encodeName(folder.filePath("data/orders.dbf")).toStdString(), table, facts,
+            QFile::encodeName(folder.filePath("data/orders.dbf")).toStdString(), facts,
             [&](const std::string& path) -> std::optional<LinkedTable> {
                 asked << QString::fromStdString(path);
                 return LinkedTable{{"ID"}, {cdxTag("CUSTID", "id")}};

@@ -278,9 +278,10 @@ QString describe(const IndexFacts& index) {
     QStringList fields;
     for (const std::string& field : index.fields.value_or(std::vector<std::string>{}))
         fields << QString::fromStdString(field);
-    QString text = QStringLiteral("%1 %2 %3 [%4]")
-                       .arg(QString::fromStdString(index.file), QString::fromStdString(index.type),
-                            QString::fromStdString(index.tag.value_or("-")), fields.join(','));
+    QString text =
+        QStringLiteral("%1 %2 %3 [%4]")
+            .arg(QString::fromStdString(index.file), QString::fromUtf8(indexTypeName(index.type)),
+                 QString::fromStdString(index.tag.value_or("-")), fields.join(','));
     if (index.unique)
         text += " unique";
     if (index.descending)
@@ -354,7 +355,7 @@ json companionJson(const TableFacts& facts) {
                    {"database", nullptr}};
     for (const IndexFacts& index : facts.indexes)
         result["indexes"].push_back({{"file", index.file},
-                                     {"type", index.type},
+                                     {"type", indexTypeName(index.type)},
                                      {"tag", optional(index.tag)},
                                      {"expression", optional(index.expression)},
                                      {"filter", optional(index.filter)},

@@ -45,7 +45,7 @@ QString describe(const IndexFacts& index, bool withPrimary = false) {
     if (withPrimary)
         flags += index.primary ? 'p' : '.';
     return QStringList{QString::fromStdString(index.file),
-                       QString::fromStdString(index.type),
+                       QString::fromUtf8(indexTypeName(index.type)),
                        text(index.tag),
                        text(index.expression),
                        text(index.filter),
@@ -500,7 +500,7 @@ void XbaseIndexesTest::corpus_data() {
         for (const nlohmann::json& index : table["indexes"]) {
             IndexFacts facts;
             facts.file = index["file"];
-            facts.type = index["type"];
+            facts.type = indexTypeNamed(index["type"].get<std::string>()).value();
             const auto text = [](const nlohmann::json& value) {
                 return value.is_null() ? std::nullopt
                                        : std::optional<std::string>(value.get<std::string>());

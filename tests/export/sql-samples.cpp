@@ -35,7 +35,7 @@ TableFacts customer() {
     facts.columns[3].rules->maximum = "99999";
     facts.columns[3].rules->defaultValue = "100";
     facts.indexes = {{"CUSTOMER.PX",
-                      "px",
+                      IndexType::Px,
                       {},
                       {},
                       {},
@@ -46,7 +46,7 @@ TableFacts customer() {
                       false,
                       true},
                      {"CUSTOMER.XG0",
-                      "xgn",
+                      IndexType::Xgn,
                       "ByPlace",
                       {},
                       {},
@@ -57,7 +57,7 @@ TableFacts customer() {
                       false,
                       false},
                      {"CUSTOMER.X02",
-                      "xnn",
+                      IndexType::Xnn,
                       {},
                       {},
                       {},
@@ -71,7 +71,8 @@ TableFacts customer() {
 }
 
 IndexFacts tag(const char* name, const char* expression, const char* filter = nullptr) {
-    IndexFacts index{"ORDERS.CDX", "cdx", name, expression, {}, {}, {}, false, false, false, false};
+    IndexFacts index{"ORDERS.CDX", IndexType::Cdx, name, expression, {}, {}, {},
+                     false,        false,          false, false};
     if (filter)
         index.filter = filter;
     return index;

@@ -99,7 +99,7 @@ TableFacts tableWithCompanions() {
     TableFacts facts = tableWith(TableFormat::Xbase, {id, name, plain});
     facts.indexes = {
         {"CUST.CDX",
-         "cdx",
+         IndexType::Cdx,
          "CUSTID",
          "CUSTID",
          std::nullopt,
@@ -110,7 +110,7 @@ TableFacts tableWithCompanions() {
          false,
          true},
         {"CUST.CDX",
-         "cdx",
+         IndexType::Cdx,
          "NAME",
          "UPPER(NAME)",
          "!DELETED()",
@@ -121,7 +121,7 @@ TableFacts tableWithCompanions() {
          true,
          false},
         {"CUST.PX",
-         "px",
+         IndexType::Px,
          std::nullopt,
          std::nullopt,
          std::nullopt,
@@ -795,7 +795,7 @@ private slots:
             facts.columns[1].rules->longName = "full_name";
         IndexFacts index;
         index.file = "T.CDX";
-        index.type = "cdx";
+        index.type = IndexType::Cdx;
         index.tag = "TAG";
         index.expression = expression.toStdString();
         if (!filter.isEmpty())
@@ -824,7 +824,8 @@ private slots:
                                         std::pair{"/y/A.DBF", "B_C"}}) {
             TableFacts facts = tableWith(TableFormat::Xbase, {column("N", 'C', ftString, 5)});
             facts.path = path;
-            facts.indexes = {{"X.CDX", "cdx", tag, "N", {}, {}, {}, false, false, false, false}};
+            facts.indexes = {
+                {"X.CDX", IndexType::Cdx, tag, "N", {}, {}, {}, false, false, false, false}};
             sql += script.table(facts);
         }
         QVERIFY(sql.find("CREATE INDEX \"A_B_C\" ON \"A_B\"") != std::string::npos);
@@ -840,18 +841,18 @@ private slots:
         ColumnFacts city = numbered(column("City", 0x01, ftString, 20), 3);
         TableFacts facts = tableWith(TableFormat::Paradox, {id, name, city});
         facts.path = "/data/PEOPLE.DB";
-        IndexFacts primary{"PEOPLE.PX", "px", {}, {}, {}, std::vector<std::string>{"Id"}, {}, true,
-                           false, false, true};
-        IndexFacts byName{"PEOPLE.XG0", "xgn", "ByPlace", {}, {},
+        IndexFacts primary{"PEOPLE.PX", IndexType::Px, {}, {}, {}, std::vector<std::string>{"Id"},
+                           {}, true, false, false, true};
+        IndexFacts byName{"PEOPLE.XG0", IndexType::Xgn, "ByPlace", {}, {},
                           std::vector<std::string>{"City", "Name"}, {false, true}, false, false,
                           false, false};
-        IndexFacts single{"PEOPLE.X02", "xnn", {}, {}, {}, std::vector<std::string>{"Name"}, {},
-                          true, false, false, false};
-        IndexFacts broken{"PEOPLE.X09", "xnn", {}, {}, {}, std::vector<std::string>{"Gone"}, {},
-                          false, false, false, false};
+        IndexFacts single{"PEOPLE.X02", IndexType::Xnn, {}, {}, {},
+                          std::vector<std::string>{"Name"}, {}, true, false, false, false};
+        IndexFacts broken{"PEOPLE.X09", IndexType::Xnn, {}, {}, {},
+                          std::vector<std::string>{"Gone"}, {}, false, false, false, false};
         // Unique on the key's own field: the key says that already.
-        IndexFacts onKey{"PEOPLE.X01", "xnn", {}, {}, {}, std::vector<std::string>{"Id"}, {},
-                         true, false, false, false};
+        IndexFacts onKey{"PEOPLE.X01", IndexType::Xnn, {}, {}, {}, std::vector<std::string>{"Id"},
+                         {}, true, false, false, false};
         facts.indexes = {primary, onKey, byName, single, broken};
         const std::string sql = createTableSql(facts, SqlDialect::PostgreSql);
         QCOMPARE(QString::fromStdString(sql),
@@ -1104,7 +1105,7 @@ private slots:
         facts.database = DatabaseFacts{"school.dbc", true, "instructors", std::nullopt};
         IndexFacts tag;
         tag.file = "INSTRUCTORS.CDX";
-        tag.type = "cdx";
+        tag.type = IndexType::Cdx;
         tag.tag = "INSTRUCTOR";
         tag.expression = "instructor";
         facts.indexes = {tag};
@@ -1128,8 +1129,8 @@ private slots:
         QFETCH(SqlDialect, dialect);
         TableFacts facts = tableWithCompanions();
         facts.database->comment = "our customers";
-        facts.indexes.push_back({"CUST.CDX", "cdx", "NOTE", "NOTE", std::nullopt, std::nullopt, {},
-                                 false, false, false, false});
+        facts.indexes.push_back({"CUST.CDX", IndexType::Cdx, "NOTE", "NOTE", std::nullopt,
+                                 std::nullopt, {}, false, false, false, false});
         const SqlScript::TableStatements parts = SqlScript(dialect).statements(facts);
         QCOMPARE(parts.create + parts.afterRows, SqlScript(dialect).table(facts));
         QVERIFY(parts.create.starts_with("-- /data/CUSTOMER.DBF\n"));

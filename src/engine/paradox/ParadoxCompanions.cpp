@@ -96,7 +96,9 @@ void addIndex(const std::string& path, IndexKind kind,
                 ? readParadoxPrimaryIndex(header, facts)
                 : readParadoxSecondaryIndex(header, kind == IndexKind::Composite, facts, decoder);
         index.file = fileName(path);
-        index.type = kind == IndexKind::Primary ? "px" : kind == IndexKind::Single ? "xnn" : "xgn";
+        index.type = kind == IndexKind::Primary  ? IndexType::Px
+                     : kind == IndexKind::Single ? IndexType::Xnn
+                                                 : IndexType::Xgn;
         facts.indexes.push_back(std::move(index));
     } catch (const ForeignIndexError& error) {
         facts.warn(WarningCode::IndexForeign, "index file " + readableText(fileName(path)) +

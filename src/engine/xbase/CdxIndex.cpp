@@ -239,14 +239,14 @@ void readCompactIndex(IndexSource& source, std::span<const std::uint8_t> head,
                           "-byte header");
     const ByteReader header(head.first(IndexHeaderBytes));
     if ((header.u8(OptionsOffset) & CompoundOption) == 0) {
-        out.type = "idx";
+        out.type = IndexType::Idx;
         IndexTagBytes tag;
         if (const auto fault = decodeHeader(header, tag))
             throw EngineError(*fault);
         out.tags.push_back(std::move(tag));
         return;
     }
-    out.type = "cdx";
+    out.type = IndexType::Cdx;
     std::set<std::uint64_t> seen;
     std::size_t number = 0;
     for (const DirectoryEntry& entry : readDirectory(source, header, out)) {

@@ -11,6 +11,6 @@
 // 1 to 240, a root node on a node boundary.
 HeaderFault checkCompactHeader(std::span<const std::uint8_t> head);
 
-// A compound file gives one tag per directory entry, in creation order, with type "cdx"; a
-// single index gives one nameless tag with type "idx". head: the file's first bytes.
+// A compound file gives one tag per directory entry, in creation order, with type Cdx; a
+// single index gives one nameless tag with type Idx. head: the file's first bytes.
 void readCompactIndex(IndexSource& source, std::span<const std::uint8_t> head, IndexFileBytes& out);

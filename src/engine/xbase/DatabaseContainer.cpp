@@ -307,7 +307,7 @@ std::optional<std::string> riRule(const std::string& riInfo, std::size_t positio
 
 IndexFacts* findCdxTag(std::vector<IndexFacts>& indexes, std::string_view tag) {
     for (IndexFacts& index : indexes) {
-        if (index.type == "cdx" && index.tag && equalIgnoringAsciiCase(*index.tag, tag))
+        if (index.type == IndexType::Cdx && index.tag && equalIgnoringAsciiCase(*index.tag, tag))
             return &index;
     }
     return nullptr;
@@ -491,20 +491,6 @@ std::optional<std::string> resolveStoredPath(const std::string& folder, std::str
     return current;
 }
 
-// The table's backlink as stored, from the header bytes: it follows the descriptors' 0x0D.
-std::string storedBacklink(std::span<const std::uint8_t> header, const TableFacts& facts) {
-    constexpr std::uint64_t FirstDescriptor = 32;
-    constexpr std::uint64_t DescriptorSize = 32;
-    constexpr std::uint64_t BacklinkSize = 263;
-    const ByteReader reader(header);
-    const std::uint64_t start = FirstDescriptor + DescriptorSize * facts.columns.size() + 1;
-    if (start >= facts.headerLength)
-        return {};
-    std::string backlink =
-        reader.cString(start, std::min(facts.headerLength - start, BacklinkSize));
-    return reader.ok() ? backlink : std::string();
-}
-
 ContainerFile containerFileOf(CompanionFile& file) {
     return {[&file](std::uint64_t offset, std::size_t count) { return file.read(offset, count); },
             file.size()};
@@ -537,15 +523,15 @@ void readDatabaseContainer(const ContainerFile& container, const ContainerFile& 
                           readTable);
 }
 
-void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t> header,
-                      TableFacts& facts, const LinkedTableReader& readLinked,
-                      FolderListings& listings, ContainerCache* containers) {
+void addDatabaseFacts(const std::string& tablePath, TableFacts& facts,
+                      const LinkedTableReader& readLinked, FolderListings& listings,
+                      ContainerCache* containers) {
     if (!facts.xbase || !facts.xbase->backlink || facts.xbase->backlink->empty())
         return;
     facts.database = DatabaseFacts{*facts.xbase->backlink, false, std::nullopt, std::nullopt};
     const std::string& shown = *facts.xbase->backlink;
-    const std::string stored = storedBacklink(header, facts);
-    const auto containerPath = resolveStoredPath(folderOf(tablePath), stored, listings);
+    const auto containerPath =
+        resolveStoredPath(folderOf(tablePath), facts.xbase->storedBacklink, listings);
     if (!containerPath) {
         facts.warn(WarningCode::DatabaseMissing,
                    "the table belongs to the database container \"" + shown +

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +29,12 @@ using ContainerTableReader = std::function<std::optional<LinkedTable>(std::strin
 // For a Visual FoxPro table with a backlink: finds the container beside the table (relative as
 // stored, any case) and fills facts.database, the columns' rules, the key marks on
 // facts.indexes (filled by the index readers before) and facts.references. Every fault is a
-// warning. header: the table's header bytes as read.
+// warning.
 // listings: the folders looked into, each listed once. containers: the containers parsed so
 // far, to reuse; none to parse the container for this table alone.
-void addDatabaseFacts(const std::string& tablePath, std::span<const std::uint8_t> header,
-                      TableFacts& facts, const LinkedTableReader& readLinked,
-                      FolderListings& listings, ContainerCache* containers = nullptr);
+void addDatabaseFacts(const std::string& tablePath, TableFacts& facts,
+                      const LinkedTableReader& readLinked, FolderListings& listings,
+                      ContainerCache* containers = nullptr);
 
 // The container's objects, read once for all its tables. Throws EngineError when the container
 // cannot be read.

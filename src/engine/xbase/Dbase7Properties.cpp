@@ -56,18 +56,10 @@ constexpr std::uint8_t ChildRule = 8;
 constexpr std::uint8_t UpdateCascades = 0x10;
 constexpr std::uint8_t DeleteCascades = 0x01;
 
-constexpr std::uint64_t Level7FirstDescriptor = 68;
-constexpr std::uint64_t Level7DescriptorSize = 48;
 constexpr std::uint8_t Terminator = 0x0D;
 // Rules whose key columns are looked up; a real table has a handful, a hostile 64 KiB header
 // nearly 3,000, each of which could name another parent to read.
 constexpr std::size_t MaxLinkedRules = 256;
-
-struct RiRule {
-    ReferenceFacts reference;
-    std::string localTag;
-    std::string parentTag;
-};
 
 // The properties structure: from after the 0x0D to the header length.
 std::optional<ByteReader> structureOf(const ByteReader& reader, std::uint64_t terminator,
@@ -136,8 +128,8 @@ std::optional<std::string> valueText(std::span<const std::uint8_t> data, const C
     }
 }
 
-std::vector<RiRule> riRules(const ByteReader& structure, const NameDecoder& decoder) {
-    std::vector<RiRule> rules;
+std::vector<ReferenceFacts> riRules(const ByteReader& structure, const NameDecoder& decoder) {
+    std::vector<ReferenceFacts> rules;
     const std::uint64_t count = structure.u16(RiCountOffset);
     const std::uint64_t start = structure.u16(RiStartOffset);
     const auto text = [&](std::uint64_t entry, std::uint64_t where) {
@@ -152,14 +144,13 @@ std::vector<RiRule> riRules(const ByteReader& structure, const NameDecoder& deco
         if (structure.u8(entry + RiKindOffset) != ChildRule ||
             structure.u16(entry + RiNumberOffset) == 0)
             continue;
-        RiRule rule;
-        rule.reference.table = text(entry, RiParentOffset);
+        ReferenceFacts rule;
+        rule.table = text(entry, RiParentOffset);
         const std::uint8_t behaviour = structure.u8(entry + RiBehaviourOffset);
-        rule.reference.onUpdate = (behaviour & UpdateCascades) ? "cascade" : "restrict";
-        rule.reference.onDelete = (behaviour & DeleteCascades) ? "cascade" : "restrict";
-        rule.localTag = text(entry, RiLocalTagOffset);
-        rule.parentTag = text(entry, RiParentTagOffset);
-        if (!rule.reference.table.empty())
+        rule.onUpdate = (behaviour & UpdateCascades) ? "cascade" : "restrict";
+        rule.onDelete = (behaviour & DeleteCascades) ? "cascade" : "restrict";
+        rule.keyTags = KeyTags{text(entry, RiLocalTagOffset), text(entry, RiParentTagOffset)};
+        if (!rule.table.empty())
             rules.push_back(std::move(rule));
     }
     return rules;
@@ -231,23 +222,17 @@ void addDbase7Properties(const ByteReader& reader, std::uint64_t terminator, Tab
                 break;
         }
     }
-    for (RiRule& rule : riRules(*structure, decoder))
-        facts.references.push_back(std::move(rule.reference));
+    for (ReferenceFacts& rule : riRules(*structure, decoder))
+        facts.references.push_back(std::move(rule));
 }
 
-void linkDbase7References(const std::string& tablePath, std::span<const std::uint8_t> header,
-                          TableFacts& facts, const LinkedTableReader& readLinked,
-                          FolderListings& listings) {
-    if ((facts.versionCode & 0x07) != 0x04 || facts.references.empty())
-        return;
-    const ByteReader reader(header);
-    const std::uint64_t terminator =
-        Level7FirstDescriptor + Level7DescriptorSize * facts.columns.size();
-    const auto structure = structureOf(reader, terminator, facts);
-    if (!structure || reader.u8(terminator) != Terminator)
-        return;
-    const std::vector<RiRule> rules = riRules(*structure, NameDecoder(facts.codePage));
-    if (rules.size() != facts.references.size())
+void linkDbase7References(const std::string& tablePath, TableFacts& facts,
+                          const LinkedTableReader& readLinked, FolderListings& listings) {
+    std::vector<ReferenceFacts*> rules;
+    for (ReferenceFacts& reference : facts.references)
+        if (reference.keyTags)
+            rules.push_back(&reference);
+    if (rules.empty())
         return;
     const std::vector<std::string> names = visibleColumnNames(facts);
     if (rules.size() > MaxLinkedRules)
@@ -258,12 +243,12 @@ void linkDbase7References(const std::string& tablePath, std::span<const std::uin
     // Each parent is read once, however many rules name it.
     std::map<std::string, std::optional<LinkedTable>> parents;
     for (std::size_t i = 0; i < std::min<std::size_t>(rules.size(), MaxLinkedRules); ++i) {
-        ReferenceFacts& reference = facts.references[i];
-        reference.fields = tagColumns(facts.indexes, rules[i].localTag, names)
+        ReferenceFacts& reference = *rules[i];
+        reference.fields = tagColumns(facts.indexes, reference.keyTags->child, names)
                                .value_or(std::vector<std::string>{});
         // The parent stands beside the table, named as the rule names it, with or without
         // .dbf; a folder in the stored name is not followed.
-        const std::string& stored = rules[i].reference.table;
+        const std::string& stored = reference.table;
         const std::string parentName = stored.substr(stored.find_last_of("\\/") + 1);
         auto parent = parents.find(lowerAscii(parentName));
         if (parent == parents.end())
@@ -272,7 +257,7 @@ void linkDbase7References(const std::string& tablePath, std::span<const std::uin
                                   parentBeside(tablePath, parentName, readLinked, listings))
                          .first;
         if (parent->second)
-            reference.tableFields =
-                tagColumns(parent->second->indexes, rules[i].parentTag, parent->second->columns);
+            reference.tableFields = tagColumns(parent->second->indexes, reference.keyTags->parent,
+                                               parent->second->columns);
     }
 }

@@ -3,7 +3,6 @@
 // referential-integrity rules where the table is the child.
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "ByteReader.h"
@@ -18,7 +17,6 @@ void addDbase7Properties(const ByteReader& reader, std::uint64_t terminator, Tab
 
 // Once the index readers have run: the columns of each reference that
 // addDbase7Properties found, from the local tag's key and from the parent table's tag (the
-// parent looked for beside tablePath, any case). header: the table's header bytes.
-void linkDbase7References(const std::string& tablePath, std::span<const std::uint8_t> header,
-                          TableFacts& facts, const LinkedTableReader& readLinked,
-                          FolderListings& listings);
+// parent looked for beside tablePath, any case).
+void linkDbase7References(const std::string& tablePath, TableFacts& facts,
+                          const LinkedTableReader& readLinked, FolderListings& listings);

@@ -527,8 +527,8 @@ void checkLengths(const ByteReader& reader, DbfLayout layout, std::uint64_t area
         const std::uint64_t needed = areaEnd + 1;
         const std::uint64_t extra = facts.headerLength - needed;
         if (layout == DbfLayout::VisualFoxPro || extra == BacklinkSize) {
-            std::string backlink = reader.cString(needed, std::min(extra, BacklinkSize));
-            facts.xbase->backlink = readableText(backlink);
+            facts.xbase->storedBacklink = reader.cString(needed, std::min(extra, BacklinkSize));
+            facts.xbase->backlink = readableText(facts.xbase->storedBacklink);
         }
         if (extra != 0 && extra != 1 && extra != BacklinkSize)
             facts.warn(WarningCode::HeaderLengthMismatch,

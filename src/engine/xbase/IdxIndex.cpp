@@ -46,7 +46,7 @@ HeaderFault checkIdxHeader(std::span<const std::uint8_t> head) {
 void readIdx(std::span<const std::uint8_t> head, IndexFileBytes& out) {
     if (const HeaderFault fault = checkIdxHeader(head))
         throw EngineError(*fault);
-    out.type = "idx";
+    out.type = IndexType::Idx;
     const ByteReader reader(head);
     IndexTagBytes tag;
     const std::uint8_t options = reader.u8(OptionsOffset);

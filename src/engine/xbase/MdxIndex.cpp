@@ -67,7 +67,7 @@ HeaderFault checkMdxHeader(std::span<const std::uint8_t> head) {
 void readMdx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileBytes& out) {
     if (const HeaderFault fault = checkMdxHeader(head))
         throw EngineError(*fault);
-    out.type = "mdx";
+    out.type = IndexType::Mdx;
     const ByteReader header(head);
     out.tableName = storedText(header, TableNameOffset, TableNameSize);
     const std::uint64_t tags = header.u16(TagsInUseOffset);

@@ -43,7 +43,7 @@ HeaderFault checkNdxHeader(std::span<const std::uint8_t> head) {
 void readNdx(std::span<const std::uint8_t> head, IndexFileBytes& out) {
     if (const HeaderFault fault = checkNdxHeader(head))
         throw EngineError(*fault);
-    out.type = "ndx";
+    out.type = IndexType::Ndx;
     const ByteReader reader(head);
     IndexTagBytes tag;
     tag.expression = storedText(reader, KeyExpressionOffset, KeyExpressionSize);

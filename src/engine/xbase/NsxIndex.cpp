@@ -52,7 +52,7 @@ HeaderFault checkNsxHeader(std::span<const std::uint8_t> head) {
 void readNsx(IndexSource& source, std::span<const std::uint8_t> head, IndexFileBytes& out) {
     if (const HeaderFault fault = checkNsxHeader(head))
         throw EngineError(*fault);
-    out.type = "nsx";
+    out.type = IndexType::Nsx;
     const ByteReader header(head);
     const std::uint8_t signature = header.u8(SignatureOffset);
     const std::uint64_t tags = header.u16(TagCountOffset);

@@ -53,7 +53,7 @@ HeaderFault checkNtxHeader(std::span<const std::uint8_t> head) {
 void readNtx(std::span<const std::uint8_t> head, IndexFileBytes& out) {
     if (const HeaderFault fault = checkNtxHeader(head))
         throw EngineError(*fault);
-    out.type = "ntx";
+    out.type = IndexType::Ntx;
     const ByteReader reader(head);
     IndexTagBytes tag;
     tag.expression = storedText(reader, KeyExpressionOffset, ExpressionSize);

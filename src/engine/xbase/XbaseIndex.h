@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ByteReader.h"
+#include "TableFacts.h"
 
 // Bounds of what a reader walks: more than any real file holds, few enough that a hostile file
 // costs little.
@@ -71,7 +72,7 @@ struct IndexTagBytes {
 // What one index file holds. A reader appends the tags it can read and notes each fault it
 // reads past; a fault that stops it is thrown as EngineError, and the tags read so far stay.
 struct IndexFileBytes {
-    std::string type;  // "cdx", "idx", "mdx", "ntx", "ndx", "nsx"
+    IndexType type = IndexType::Cdx;
     std::vector<IndexTagBytes> tags;
     std::optional<std::string> tableName;  // .mdx: the table it was made for, as stored
     std::vector<std::string> faults;       // plain words, lower case, no file name

@@ -35,7 +35,8 @@ constexpr std::size_t BcdWidth = 17;
 
 enum class ValueKind { Date, Time, Timestamp, Logical, Blob, Other };
 
-struct ColumnPlan {
+// Where a column lies in the record and how its values are checked.
+struct ParadoxColumnCheck {
     std::size_t offset = 0;
     std::size_t width = 0;
     ValueKind kind = ValueKind::Other;
@@ -65,12 +66,12 @@ ValueKind kindOf(std::uint8_t type, std::size_t width) {
     }
 }
 
-std::vector<ColumnPlan> planColumns(const TableFacts& facts) {
-    std::vector<ColumnPlan> plan;
+std::vector<ParadoxColumnCheck> planColumns(const TableFacts& facts) {
+    std::vector<ParadoxColumnCheck> plan;
     std::size_t offset = 0;
     for (const ColumnFacts& column : facts.columns) {
         const std::size_t width = column.nativeType == BcdType ? BcdWidth : column.length;
-        ColumnPlan planned{offset, width, kindOf(column.nativeType, width), &column};
+        ParadoxColumnCheck planned{offset, width, kindOf(column.nativeType, width), &column};
         offset += width;
         if (offset > facts.recordLength)
             break;
@@ -217,7 +218,7 @@ private:
     }
 
     void checkRecord(std::uint64_t number, Bytes record) {
-        for (const ColumnPlan& column : m_columns) {
+        for (const ParadoxColumnCheck& column : m_columns) {
             const Bytes value = record.subspan(column.offset, column.width);
             Fault fault = nullptr;
             std::string_view code;
@@ -253,7 +254,7 @@ private:
     CheckSource& m_table;
     WindowReader m_reader;
     ProblemList& m_problems;
-    std::vector<ColumnPlan> m_columns;
+    std::vector<ParadoxColumnCheck> m_columns;
     std::optional<std::uint32_t> m_checksum;
     std::optional<ParadoxMemo> m_memo;
     std::vector<std::uint8_t> m_block;  // a deciphered copy

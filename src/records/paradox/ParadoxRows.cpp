@@ -66,20 +66,21 @@ ValueKind kindOf(const ColumnFacts& column) {
     }
 }
 
-struct ColumnPlan {
+// Where a column lies in the record and how its values are decoded.
+struct ParadoxColumnDecoding {
     std::size_t offset = 0;
     std::size_t width = 0;
     ValueKind kind = ValueKind::Null;  // Null: past the record
     const ColumnFacts* facts = nullptr;
 };
 
-std::vector<ColumnPlan> planColumns(const TableFacts& facts) {
-    std::vector<ColumnPlan> plan;
+std::vector<ParadoxColumnDecoding> planColumns(const TableFacts& facts) {
+    std::vector<ParadoxColumnDecoding> plan;
     std::size_t offset = 0;
     for (const ColumnFacts& column : facts.columns) {
         const std::size_t width =
             paradoxFieldWidth(column.nativeType, static_cast<std::uint8_t>(column.length));
-        ColumnPlan planned{offset, width, kindOf(column), &column};
+        ParadoxColumnDecoding planned{offset, width, kindOf(column), &column};
         offset += width;
         if (offset > facts.recordLength)
             planned.kind = ValueKind::Null;
@@ -189,7 +190,7 @@ public:
         for (; batch.takeIntoPart(row); ++row) {
             const Bytes record = batch.record(row);
             for (std::size_t i = 0; i < columns; ++i) {
-                const ColumnPlan& column = m_columns[i];
+                const ParadoxColumnDecoding& column = m_columns[i];
                 if (column.kind == ValueKind::Null)
                     continue;
                 decodeValue(batch, row * columns + i, row, column,
@@ -200,13 +201,13 @@ public:
     }
 
 private:
-    void lose(RowBatch& batch, std::string_view code, std::size_t row, const ColumnPlan& column,
-              Bytes value, Fault fault) {
+    void lose(RowBatch& batch, std::string_view code, std::size_t row,
+              const ParadoxColumnDecoding& column, Bytes value, Fault fault) {
         batch.problems.add(code, batch.records[row], column.facts->name, value, fault);
     }
 
-    void decodeValue(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
-                     Bytes value) {
+    void decodeValue(RowBatch& batch, std::size_t at, std::size_t row,
+                     const ParadoxColumnDecoding& column, Bytes value) {
         FieldValue& field = batch.values[at];
         const std::uint8_t type = column.facts->nativeType;
         if (isBlob(type)) {
@@ -299,8 +300,8 @@ private:
     }
 
     // Money (a double, written in its shortest exact form) and BCD (digits as stored).
-    void decodeExact(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
-                     Bytes value) {
+    void decodeExact(RowBatch& batch, std::size_t at, std::size_t row,
+                     const ParadoxColumnDecoding& column, Bytes value) {
         const auto text = paradoxValueText(column.facts->nativeType, value, m_names);
         char* room = batch.textRoom(at, ValueKind::Decimal, MaxDecimalText);
         const std::size_t length = text ? plainDecimal(*text, room) : 0;
@@ -314,8 +315,8 @@ private:
         }
     }
 
-    void decodeBlob(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
-                    Bytes value) {
+    void decodeBlob(RowBatch& batch, std::size_t at, std::size_t row,
+                    const ParadoxColumnDecoding& column, Bytes value) {
         constexpr std::size_t PointerBytes = 10;
         if (value.size() < PointerBytes)
             return;
@@ -356,7 +357,7 @@ private:
         }
     }
 
-    std::vector<ColumnPlan> m_columns;
+    std::vector<ParadoxColumnDecoding> m_columns;
     TextConverter m_text;
     NameDecoder m_names;
     std::optional<BlobReader> m_blobs;

@@ -22,7 +22,8 @@ constexpr std::size_t DateWidth = 8;  // YYYYMMDD
 
 enum class ValueKind { Number, Date, Logical, DateTime, Timestamp, Memo, Varchar, Other };
 
-struct ColumnPlan {
+// Where a column lies in the record and how its values are checked.
+struct XbaseColumnCheck {
     std::size_t offset = 0;  // in the record, past the deletion flag
     std::size_t width = 0;
     ValueKind kind = ValueKind::Other;
@@ -80,11 +81,11 @@ constexpr std::size_t ScreenRecords = 256;
 static_assert(ChunkSlack >= NumberScreenSlack, "a number's screen loads past the value");
 
 struct Plan {
-    std::vector<ColumnPlan> columns;  // those checked, inside the record
+    std::vector<XbaseColumnCheck> columns;  // those checked, inside the record
     // Of those, the columns a quick screen can clear (values of a plain kind, never null), by
     // kind; and the rest, which are checked value by value always.
-    std::vector<ColumnPlan> numbers, dates, logicals, dateTimes, rest;
-    std::optional<ColumnPlan> nullFlags;
+    std::vector<XbaseColumnCheck> numbers, dates, logicals, dateTimes, rest;
+    std::optional<XbaseColumnCheck> nullFlags;
     int nullBits = 0;
     bool hasMemo = false;
 };
@@ -94,7 +95,7 @@ Plan planColumns(const TableFacts& facts) {
     const bool visualFoxPro = isVisualFoxPro(facts);
     std::size_t offset = 1;
     for (const ColumnFacts& column : facts.columns) {
-        ColumnPlan planned{offset, widthOf(column), kindOf(column), &column};
+        XbaseColumnCheck planned{offset, widthOf(column), kindOf(column), &column};
         offset += planned.width;
         if (offset > facts.recordLength)
             break;  // the record length does not add up: what lies past it is not checked
@@ -156,7 +157,7 @@ public:
     // through at the speed of the screens.
     bool screen(Bytes records, std::size_t count, std::size_t length,
                 std::uint64_t& deleted) const {
-        auto value = [&](std::size_t record, const ColumnPlan& column) {
+        auto value = [&](std::size_t record, const XbaseColumnCheck& column) {
             return records.subspan(record * length + column.offset, column.width);
         };
         bool sound = true;
@@ -166,13 +167,13 @@ public:
             marked += flag == DeletedFlag ? 1 : 0;
             sound &= flag == DeletedFlag || flag == LiveFlag;
         }
-        for (const ColumnPlan& column : m_plan.numbers)
+        for (const XbaseColumnCheck& column : m_plan.numbers)
             sound &= xbaseNumberColumnScreen(records, length, column.offset, column.width);
-        for (const ColumnPlan& column : m_plan.dates)
+        for (const XbaseColumnCheck& column : m_plan.dates)
             sound &= xbaseDateColumnScreen(records, length, column.offset);
-        for (const ColumnPlan& column : m_plan.logicals)
+        for (const XbaseColumnCheck& column : m_plan.logicals)
             sound &= xbaseLogicalColumnScreen(records, length, column.offset);
-        for (const ColumnPlan& column : m_plan.dateTimes)
+        for (const XbaseColumnCheck& column : m_plan.dateTimes)
             for (std::size_t i = 0; i < count; ++i)
                 sound &= foxDateTimeFault(value(i, column)) == nullptr;
         if (sound)
@@ -190,7 +191,7 @@ public:
             nullFlags = record.subspan(m_plan.nullFlags->offset, m_plan.nullFlags->width);
             checkUnusedNullBits(number, nullFlags);
         }
-        for (const ColumnPlan& column : screened ? m_plan.rest : m_plan.columns) {
+        for (const XbaseColumnCheck& column : screened ? m_plan.rest : m_plan.columns) {
             if (flagSet(nullFlags, column.nullBit))
                 continue;
             const Bytes value = record.subspan(column.offset, column.width);
@@ -199,7 +200,7 @@ public:
     }
 
 private:
-    void report(std::string_view code, std::uint64_t record, const ColumnPlan& column,
+    void report(std::string_view code, std::uint64_t record, const XbaseColumnCheck& column,
                 Bytes value, Fault fault) {
         m_problems.add(code, record, column.facts->name, value, fault);
     }
@@ -217,7 +218,7 @@ private:
         }
     }
 
-    void checkValue(std::uint64_t record, const ColumnPlan& column, Bytes value,
+    void checkValue(std::uint64_t record, const XbaseColumnCheck& column, Bytes value,
                     Bytes nullFlags) {
         switch (column.kind) {
             case ValueKind::Number:
@@ -255,7 +256,7 @@ private:
         }
     }
 
-    void checkMemo(std::uint64_t record, const ColumnPlan& column, Bytes value) {
+    void checkMemo(std::uint64_t record, const XbaseColumnCheck& column, Bytes value) {
         std::uint64_t block = 0;
         if (const Fault fault = xbaseMemoPointerFault(value, column.binaryPointer, block)) {
             report(CheckCode::MemoPointer, record, column, value, fault);

@@ -54,7 +54,8 @@ enum class Decode {
     Nothing
 };
 
-struct ColumnPlan {
+// Where a column lies in the record and how its values are decoded.
+struct XbaseColumnDecoding {
     std::size_t offset = 0;  // past the deletion flag
     std::size_t width = 0;
     Decode decode = Decode::Nothing;
@@ -144,8 +145,8 @@ ValueKind kindOf(Decode decode) {
 }
 
 struct Plan {
-    std::vector<ColumnPlan> columns;  // every column the report lists
-    std::optional<ColumnPlan> nullFlags;
+    std::vector<XbaseColumnDecoding> columns;  // every column the report lists
+    std::optional<XbaseColumnDecoding> nullFlags;
     bool hasMemo = false;
 };
 
@@ -156,7 +157,7 @@ Plan planColumns(const TableFacts& facts) {
     int nullBits = 0;
     std::size_t offset = 1;
     for (const ColumnFacts& column : facts.columns) {
-        ColumnPlan planned{offset, widthOf(column), decodeOf(column, level7), &column};
+        XbaseColumnDecoding planned{offset, widthOf(column), decodeOf(column, level7), &column};
         offset += planned.width;
         const bool inside = offset <= facts.recordLength;
         if (column.system) {
@@ -362,7 +363,7 @@ public:
             if (m_plan.nullFlags)
                 nullFlags = record.subspan(m_plan.nullFlags->offset, m_plan.nullFlags->width);
             for (std::size_t i = 0; i < columns; ++i) {
-                const ColumnPlan& column = m_plan.columns[i];
+                const XbaseColumnDecoding& column = m_plan.columns[i];
                 if (column.decode == Decode::Nothing || flagSet(nullFlags, column.nullBit))
                     continue;
                 Bytes value = record.subspan(column.offset, column.width);
@@ -382,8 +383,8 @@ public:
     }
 
 private:
-    void lose(RowBatch& batch, std::string_view code, std::size_t row, const ColumnPlan& column,
-              Bytes value, Fault fault) {
+    void lose(RowBatch& batch, std::string_view code, std::size_t row,
+              const XbaseColumnDecoding& column, Bytes value, Fault fault) {
         batch.problems.add(code, batch.records[row], column.facts->name, value, fault);
     }
 
@@ -393,8 +394,8 @@ private:
         field.text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
-    void decodeValue(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
-                     Bytes value) {
+    void decodeValue(RowBatch& batch, std::size_t at, std::size_t row,
+                     const XbaseColumnDecoding& column, Bytes value) {
         FieldValue& field = batch.values[at];
         switch (column.decode) {
             case Decode::Text:
@@ -482,8 +483,8 @@ private:
     }
 
     // Eight digits naming a day, read at once; anything else the checked way, for its fault.
-    void decodeDate(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
-                    Bytes value) {
+    void decodeDate(RowBatch& batch, std::size_t at, std::size_t row,
+                    const XbaseColumnDecoding& column, Bytes value) {
         constexpr std::uint64_t Ones = 0x0101010101010101;
         constexpr std::uint64_t HighBits = 0x8080808080808080;
         std::uint64_t word = 0;
@@ -515,8 +516,8 @@ private:
             lose(batch, CheckCode::BadDate, row, column, value, fault);
     }
 
-    void decodeNumber(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
-                      Bytes value) {
+    void decodeNumber(RowBatch& batch, std::size_t at, std::size_t row,
+                      const XbaseColumnDecoding& column, Bytes value) {
         FieldValue& field = batch.values[at];
         // Most numbers are written as they are stored, which makes them sound: a view of the
         // record does. The rest are checked first.
@@ -560,8 +561,8 @@ private:
     }
 
     // Infinity and NaN are no numbers any receiver stores faithfully, so they are lost.
-    void putDouble(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
-                   Bytes value, double number) {
+    void putDouble(RowBatch& batch, std::size_t at, std::size_t row,
+                   const XbaseColumnDecoding& column, Bytes value, double number) {
         if (!std::isfinite(number)) {
             lose(batch, CheckCode::BadNumber, row, column, value, "not a number: infinite or NaN");
             return;
@@ -586,8 +587,8 @@ private:
                       std::string_view(digits, static_cast<std::size_t>(length)));
     }
 
-    void decodeMemo(RowBatch& batch, std::size_t at, std::size_t row, const ColumnPlan& column,
-                    Bytes value) {
+    void decodeMemo(RowBatch& batch, std::size_t at, std::size_t row,
+                    const XbaseColumnDecoding& column, Bytes value) {
         if (value.size() != 4 && trimmedText(value).empty())
             return;  // most records name no memo
         std::uint64_t block = 0;
