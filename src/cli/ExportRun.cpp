@@ -108,6 +108,8 @@ RowOutput& ExportRun::scriptOutput() {
 }
 
 void ExportRun::run() {
+    if (m_sql && *m_options.exportFormat == ExportFormat::Sqlite)
+        m_runTables.emplace(m_options).serveLaterTables(*m_sql, nullptr);
     visitOperands(m_options, *this);
     if (m_sql && *m_options.exportFormat == ExportFormat::PostgreSql) {
         m_streams.flush();

@@ -17,6 +17,7 @@
 #include "PasswordSource.h"
 #include "RowReader.h"
 #include "RowTarget.h"
+#include "RunTables.h"
 #include "SqlNames.h"
 #include "SqlScript.h"
 #include "SqliteDatabase.h"
@@ -62,6 +63,7 @@ private:
     PasswordSource m_passwords;
     StandardStreams& m_streams;
     std::optional<SqlScript> m_sql;
+    std::optional<RunTables> m_runTables;  // SQLite's: the parents its foreign keys may name
     std::unique_ptr<OutputFile> m_file;  // the script or the database
     std::optional<SqliteDatabase> m_database;
     std::vector<std::unique_ptr<OutputFile>> m_csvFiles;  // one per table, kept until the end

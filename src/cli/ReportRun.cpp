@@ -46,6 +46,8 @@ ReportRun::~ReportRun() {
 }
 
 void ReportRun::run() {
+    if (m_script && m_options.dialect == SqlDialect::Sqlite)
+        m_runTables.emplace(m_options).serveLaterTables(*m_script, &m_containers);
     visitOperands(m_options, *this);
     reportPending();
     if (m_script)

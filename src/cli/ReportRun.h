@@ -15,6 +15,7 @@
 #include "PasswordSource.h"
 #include "Progress.h"
 #include "RunSummary.h"
+#include "RunTables.h"
 #include "SharedWork.h"
 #include "SqlScript.h"
 #include "StandardStreams.h"
@@ -89,4 +90,5 @@ private:
     bool m_sharingDecided = false;
     std::unique_ptr<SharedWork> m_work;
     std::optional<SqlScript> m_script;  // the SQL form's run-wide names and foreign keys
+    std::optional<RunTables> m_runTables;  // SQLite's: the parents its foreign keys may name
 };
