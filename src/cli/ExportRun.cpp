@@ -109,7 +109,8 @@ RowOutput& ExportRun::scriptOutput() {
 
 void ExportRun::run() {
     if (m_sql && *m_options.exportFormat == ExportFormat::Sqlite)
-        m_runTables.emplace(m_options).serveLaterTables(*m_sql, nullptr);
+        m_runTables.emplace(m_options).serveLaterTables(
+            *m_sql, {nullptr, [this] { return m_writingFolder; }, {}});
     visitOperands(m_options, *this);
     if (m_sql && *m_options.exportFormat == ExportFormat::PostgreSql) {
         m_streams.flush();
@@ -142,6 +143,7 @@ void ExportRun::folderFailed(const std::string& path, const std::string& message
 }
 
 void ExportRun::table(const std::string& path, const TableFolder* folder) {
+    m_writingFolder = folder;
     try {
         exportTable(path, folder);
     } catch (const EngineError& error) {

@@ -64,6 +64,7 @@ private:
     StandardStreams& m_streams;
     std::optional<SqlScript> m_sql;
     std::optional<RunTables> m_runTables;  // SQLite's: the parents its foreign keys may name
+    const TableFolder* m_writingFolder = nullptr;  // the folder of the table being exported
     std::unique_ptr<OutputFile> m_file;  // the script or the database
     std::optional<SqliteDatabase> m_database;
     std::vector<std::unique_ptr<OutputFile>> m_csvFiles;  // one per table, kept until the end

@@ -33,12 +33,14 @@ std::optional<std::string> RunTables::after(const std::string& childPath, const 
     return m_paths[*later];
 }
 
-std::optional<TableFacts> RunTables::readAhead(const std::string& path,
-                                               ContainerCache* containers) const {
+std::optional<TableFacts> RunTables::readAhead(const std::string& path, const Help& help) const {
+    if (const TableFacts* facts = nullptr; help.alreadyRead && help.alreadyRead(path, facts))
+        return facts ? std::optional<TableFacts>(*facts) : std::nullopt;
     TTable table;
     table.setPasswordPrompt([](const std::string&, bool) { return std::optional<std::string>(); });
     table.setEncoding(m_options.encoding);
-    table.setContainerCache(containers);
+    table.setContainerCache(help.containers);
+    table.setFolder(help.writingFolder ? help.writingFolder() : nullptr);
     try {
         table.setTableName(path);
         table.setActive(true);
@@ -51,10 +53,11 @@ std::optional<TableFacts> RunTables::readAhead(const std::string& path,
     return table.Facts();
 }
 
-void RunTables::serveLaterTables(SqlScript& script, ContainerCache* containers) const {
-    script.setLaterTables([this, containers](const std::string& child, const std::string& folder,
-                                             const std::string& key) {
+void RunTables::serveLaterTables(SqlScript& script, Help help) const {
+    script.setLaterTables([this, help = std::move(help)](const std::string& child,
+                                                         const std::string& folder,
+                                                         const std::string& key) {
         const auto parent = after(child, folder, key);
-        return parent ? readAhead(*parent, containers) : std::nullopt;
+        return parent ? readAhead(*parent, help) : std::nullopt;
     });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,13 +28,24 @@ public:
     std::optional<std::string> after(const std::string& childPath, const std::string& folder,
                                      const std::string& key) const;
 
+    // What the run lends the reading ahead.
+    struct Help {
+        ContainerCache* containers = nullptr;
+        // The folder of the table being written, as the walk listed it (a later parent of the
+        // table lies in it), or null: else every table read ahead lists its folder again.
+        std::function<const TableFolder*()> writingFolder;
+        // Whether the run has read the table at path already (the rest of its batch), and then
+        // facts: what it read, or null when the table failed. Such a parent is not read again.
+        std::function<bool(const std::string& path, const TableFacts*& facts)> alreadyRead;
+    };
+
     // The facts of the table at path as the run reads them, with nothing asked: none when it
     // cannot be read so, or is encrypted (its turn may then fail for want of the password).
-    std::optional<TableFacts> readAhead(const std::string& path, ContainerCache* containers) const;
+    std::optional<TableFacts> readAhead(const std::string& path, const Help& help) const;
 
     // Lets script write foreign keys onto the tables the run writes later, read ahead so. The
-    // run outlives the script's use of it.
-    void serveLaterTables(SqlScript& script, ContainerCache* containers) const;
+    // run tables and what help holds outlive the script's use of it.
+    void serveLaterTables(SqlScript& script, Help help) const;
 
 private:
     void enterFolder(const std::string&) override {}

@@ -5,10 +5,12 @@
 
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "CliRun.h"
+#include "DbfBuilder.h"
 
 namespace {
 
@@ -69,6 +71,7 @@ class ForeignKeysTest : public QObject {
 
 private slots:
     void initTestCase();
+    void scriptEnforcesKeysOntoLaterTables_data();
     void scriptEnforcesKeysOntoLaterTables();
     void exportLoadsWithKeysOn();
     void parentOutsideTheRunLeftOut_data();
@@ -87,8 +90,27 @@ void ForeignKeysTest::initTestCase() {
 // those onto later tables too, and SQLite finds each parent and its key (a parent key that is
 // no key would make foreign_key_check fail with a mismatch), and refuses an order line whose
 // order is missing.
+void ForeignKeysTest::scriptEnforcesKeysOntoLaterTables_data() {
+    QTest::addColumn<int>("between");
+    QTest::newRow("parents in the same batch") << 0;
+    // More tables between the order lines and the orders than the run reads in one go: the
+    // orders are read ahead, not found among the tables read already.
+    QTest::newRow("parents in a later batch") << 70;
+}
+
 void ForeignKeysTest::scriptEnforcesKeysOntoLaterTables() {
-    const Run run = runReport({"--sql=sqlite", "-r", Northwind});
+    QFETCH(int, between);
+    const QString folder = m_folder.filePath("northwind");
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& name : QDir(Northwind).entryList(QDir::Files))
+        QVERIFY(QFile::copy(Northwind + "/" + name, folder + "/" + name));
+    for (int i = 0; i < between; ++i)
+        DbfBuilder()
+            .field("ID", 'N', 5)
+            .writeTo(
+                QString("%1/ordere%2.dbf").arg(folder).arg(i, 2, 10, QChar('0')).toStdString());
+    const Run run = runReport({"--sql=sqlite", "-r", folder});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(!run.out.contains("not in this run"), run.out.constData());
     const Database database = openWithForeignKeys();
