@@ -188,6 +188,11 @@ void XbaseIndexesTest::eachLayout() {
     QCOMPARE(describe(facts.indexes), expected);
     QCOMPARE(warningsOf(facts, {}), QStringList{});
     QCOMPARE(facts.files.indexes.size(), files.size());
+    // The key length the builders write, where the layout keeps one that is read.
+    for (const IndexFacts& index : facts.indexes) {
+        const bool kept = index.type == "cdx" || index.type == "idx" || index.type == "ndx";
+        QCOMPARE(index.keyLength, kept ? std::optional<std::uint16_t>(10) : std::nullopt);
+    }
 }
 
 void XbaseIndexesTest::compoundDirectoryOfManyLeaves() {
