@@ -2,7 +2,7 @@
 """Costs that grow with the size of a folder or of a header, where a quadratic path would show.
 
 usage: bench-paths.py BUILD_FOLDER [--runs N] [--tables N] [--columns N] [--linked-tables N]
-                      [--corpus FOLDER] [--report PROGRAM]
+                      [--database-copies N] [--corpus FOLDER] [--report PROGRAM]
 
 1. One folder of 5,000 tables (20 columns each): `tabulix-report -r FOLDER` against
    `tabulix-report FOLDER/*.dbf`, every table named on its own as a shell expands the pattern.
@@ -13,6 +13,10 @@ usage: bench-paths.py BUILD_FOLDER [--runs N] [--tables N] [--columns N] [--link
    them (a real one from the sample corpus, when it is there), against the same tables with the
    backlinks cleared: `tabulix-report -r` must stay within 2x, the container and its memo being
    looked for in the walk's listing of the folder, not in a fresh one per table.
+4. A tree of folders, each a copy of a real container-linked database (Northwind, whose
+   relations name parents that come later in the walk): `--sql=sqlite -r`, which lists the
+   run's tables first and reads a later parent ahead once, against `--sql=postgresql -r`, which
+   writes its foreign keys after every table and needs neither.
 Medians of N runs each. BUILD_FOLDER is a build tree (build/dev) with tabulix-report and
 bench_make_tables built; --report measures another tabulix-report (an older build, say)."""
 import argparse
@@ -122,6 +126,27 @@ def container_linked(report, corpus, tables, runs):
           % (figures['linked'], figures['linked'] / figures['free']))
 
 
+def sqlite_foreign_keys(report, corpus, copies, runs):
+    source = os.path.join(corpus, 'companions', 'xsharp', 'VfpTestData')
+    if not os.path.isdir(source):
+        print('container-linked databases: no sample corpus at %s, left out' % corpus)
+        return
+    root = tempfile.mkdtemp(prefix='tabulix-bench-paths-')
+    try:
+        for i in range(copies):
+            shutil.copytree(source, os.path.join(root, 'db%04d' % i))
+        tables = sum(name.lower().endswith('.dbf') for name in os.listdir(source)) * copies
+        figures = {dialect: median([report, '--sql=' + dialect, '-r', root], runs)
+                   for dialect in ('postgresql', 'sqlite')}
+    finally:
+        shutil.rmtree(root)
+    print('%d folders, each a container-linked database, %d tables (median of %d runs)'
+          % (copies, tables, runs))
+    print('  --sql=postgresql -r             %8.3f s' % figures['postgresql'])
+    print('  --sql=sqlite -r                 %8.3f s   %.2fx'
+          % (figures['sqlite'], figures['sqlite'] / figures['postgresql']))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('build')
@@ -130,6 +155,7 @@ def main():
     parser.add_argument('--columns', type=int, default=6000)
     parser.add_argument('--report')
     parser.add_argument('--linked-tables', type=int, default=4000)
+    parser.add_argument('--database-copies', type=int, default=300)
     parser.add_argument('--corpus', default=os.path.join(os.path.dirname(os.path.abspath(
         __file__)), '..', '..', 'shared', 'corpus'))
     args = parser.parse_args()
@@ -141,6 +167,7 @@ def main():
         named_against_walk(report, os.path.join(samples, 't20.dbf'), args.tables, args.runs)
         repeated_names(report, args.columns, args.runs)
         container_linked(report, args.corpus, args.linked_tables, args.runs)
+        sqlite_foreign_keys(report, args.corpus, args.database_copies, args.runs)
     finally:
         shutil.rmtree(samples)
 

@@ -61,6 +61,10 @@ RowOutput& ExportRun::scriptOutput() {
 }
 
 void ExportRun::run() {
+    if (*m_options.exportFormat == ExportFormat::Sqlite) {
+        m_runTables.emplace(m_options).serveLaterTables(
+            *m_export.sqlScript(), {nullptr, [this] { return m_writingFolder; }, {}});
+    }
     visitOperands(m_options, *this);
     if (*m_options.exportFormat == ExportFormat::PostgreSql) {
         m_streams.flush();
@@ -93,6 +97,7 @@ void ExportRun::folderFailed(const std::string& path, const std::string& message
 }
 
 void ExportRun::table(const std::string& path, const TableFolder* folder) {
+    m_writingFolder = folder;
     try {
         exportTable(path, folder);
     } catch (const EngineError& error) {

@@ -16,6 +16,7 @@
 #include "ParquetExport.h"
 #include "PasswordSource.h"
 #include "Progress.h"
+#include "RunTables.h"
 #include "SqlNames.h"
 #include "SqliteDatabase.h"
 #include "StandardStreams.h"
@@ -57,7 +58,9 @@ private:
     PasswordSource m_passwords;
     StandardStreams& m_streams;
     TableExport m_export;
-    std::unique_ptr<OutputFile> m_file;  // the script or the database
+    std::optional<RunTables> m_runTables;  // SQLite's: the parents its foreign keys may name
+    const TableFolder* m_writingFolder = nullptr;  // the folder of the table being exported
+    std::unique_ptr<OutputFile> m_file;            // the script or the database
     std::optional<SqliteDatabase> m_database;
     std::vector<std::unique_ptr<OutputFile>> m_csvFiles;  // one per table, kept until the end
     // The CSV files' names without ".csv", within a file name's 255 bytes.

@@ -46,6 +46,12 @@ ReportRun::~ReportRun() {
 }
 
 void ReportRun::run() {
+    if (m_script && m_options.dialect == SqlDialect::Sqlite)
+        m_runTables.emplace(m_options).serveLaterTables(
+            *m_script, {&m_containers, [this] { return m_writingFolder; },
+                        [this](const std::string& path, const TableFacts*& facts) {
+                            return readThisRound(path, facts);
+                        }});
     visitOperands(m_options, *this);
     reportPending();
     if (m_script)
@@ -137,8 +143,30 @@ std::size_t ReportRun::reportRound(std::size_t first) {
     else
         reportShare();
 
-    for (std::size_t i = first; i < next; ++i) writeResult(m_pending[i].path, results[i - first]);
+    m_roundResults = &results;
+    m_roundFirst = first;
+    for (std::size_t i = first; i < next; ++i) {
+        m_writingFolder = m_pending[i].folder;
+        writeResult(m_pending[i].path, results[i - first]);
+    }
+    m_roundResults = nullptr;
+    m_writingFolder = nullptr;
     return next;
+}
+
+bool ReportRun::readThisRound(const std::string& path, const TableFacts*& facts) const {
+    if (m_roundResults == nullptr)
+        return false;
+    for (std::size_t i = 0; i < m_roundResults->size(); ++i) {
+        const TableResult& result = (*m_roundResults)[i];
+        if (m_roundFirst + i >= m_pending.size() || m_pending[m_roundFirst + i].path != path)
+            continue;
+        if (!result.facts && !result.fault && !result.error)
+            return false;  // not reported this round
+        facts = result.facts ? &*result.facts : nullptr;
+        return true;
+    }
+    return false;
 }
 
 bool ReportRun::startSecondThread() {

@@ -15,6 +15,7 @@
 #include "PasswordSource.h"
 #include "Progress.h"
 #include "RunSummary.h"
+#include "RunTables.h"
 #include "SharedWork.h"
 #include "SqlScript.h"
 #include "StandardStreams.h"
@@ -68,6 +69,8 @@ private:
     // and takes the progress line away one table at a time.
     TableResult reportTable(const PendingTable& pending);
     void writeResult(const std::string& path, const TableResult& result);
+    // For SQLite's foreign keys onto later tables: what the round read of the table at path.
+    bool readThisRound(const std::string& path, const TableFacts*& facts) const;
     void writeFailure(const std::string& path, const std::string& fault);
 
     const Options& m_options;
@@ -89,4 +92,10 @@ private:
     bool m_sharingDecided = false;
     std::unique_ptr<SharedWork> m_work;
     std::optional<SqlScript> m_script;  // the SQL form's run-wide names and foreign keys
+    std::optional<RunTables> m_runTables;  // SQLite's: the parents its foreign keys may name
+    // The round being written: its tables from m_pending[m_roundFirst] on and what they came to;
+    // and the folder of the table being written.
+    const std::vector<TableResult>* m_roundResults = nullptr;
+    std::size_t m_roundFirst = 0;
+    const TableFolder* m_writingFolder = nullptr;
 };

@@ -201,7 +201,8 @@ std::optional<LinkedTable> TTable::readLinkedTable(const std::string& path,
     } catch (const EngineError&) {
         return std::nullopt;
     }
-    return LinkedTable{visibleColumnNames(linked.m_facts), linked.m_facts.indexes};
+    return LinkedTable{visibleColumnNames(linked.m_facts), linked.m_facts.indexes,
+                       columnKeyBytes(linked.m_facts)};
 }
 
 std::vector<TFieldDef> TTable::readParadox(const TableFileHead& head, TableFacts& facts) const {

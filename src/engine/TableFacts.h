@@ -193,6 +193,9 @@ struct IndexFacts {
     bool candidate = false;              // Visual FoxPro candidate or primary tag
     bool descending = false;
     bool primary = false;  // Paradox .px; the tag a container names as primary key
+    // xBase: the bytes of each key, where the index file says (.cdx, .idx, .ndx); what tells
+    // which column a container's key expression names when its long name is another's name.
+    std::optional<std::uint16_t> keyLength = {};
 
     friend bool operator==(const IndexFacts&, const IndexFacts&) = default;
 };

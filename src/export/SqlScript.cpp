@@ -144,8 +144,12 @@ std::string SqlScript::table(const TableFacts& facts) {
     return parts.create + parts.afterRows;
 }
 
+std::string SqlScript::tableKeyOf(const std::string& path) {
+    return lowerAscii(readableText(splitExtension(fileNameOf(path)).first));
+}
+
 SqlScript::TableStatements SqlScript::statements(const TableFacts& facts) {
-    TableDraft draft{facts, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    TableDraft draft{facts, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     nameTable(draft);
     planColumns(draft);
     m_lastNames.table = draft.known.identifier;
@@ -182,6 +186,7 @@ SqlScript::TableStatements SqlScript::statements(const TableFacts& facts) {
         !(m_dialect == SqlDialect::PostgreSql && !facts.references.empty()))
         draft.known.columns = {};
     m_tables.push_back(std::move(draft.known));
+    m_ahead.erase(facts.path);
     return out;
 }
 
@@ -190,6 +195,7 @@ void SqlScript::nameTable(TableDraft& draft) {
     const TableFacts& facts = draft.facts;
     KnownTable& known = draft.known;
     known.path = readableText(facts.path);
+    known.file = facts.path;
     known.folder = folderOf(facts.path);
     const std::string baseName = readableText(splitExtension(fileNameOf(facts.path)).first);
     known.baseName = lowerAscii(baseName);
@@ -202,7 +208,10 @@ void SqlScript::nameTable(TableDraft& draft) {
         tableName = "table";
     if (lowerAscii(tableName).starts_with(SqliteReservedPrefix))
         tableName = "t_" + tableName;
-    draft.claimedName = m_relations.claim(tableName);
+    // A foreign key onto the table was written before its turn, under the name it took then.
+    const auto ahead = m_ahead.find(facts.path);
+    draft.claimedName =
+        ahead != m_ahead.end() ? ahead->second.claimedName : m_relations.claim(tableName);
     known.identifier = quotedIdentifier(draft.claimedName);
 }
 
@@ -400,6 +409,8 @@ std::string SqlScript::columnBounds(const SqlColumnPlan& column, std::string& no
 
 // "<table>_<what>", the table's name cut first, so the part that tells them apart stays.
 std::string SqlScript::constraintName(const TableDraft& draft, std::string_view suffix) {
+    if (draft.ahead)
+        return {};  // taken when the table's turn comes
     if (m_dialect != SqlDialect::PostgreSql)
         return quotedIdentifier(m_relations.claim(draft.claimedName + "_" + std::string(suffix)));
     constexpr std::size_t limit = PostgreSqlNameBytes;
@@ -570,11 +581,11 @@ std::string SqlScript::createTable(const TableDraft& draft) {
 }
 
 const SqlScript::KnownTable* SqlScript::parentOf(const KnownTable& child,
-                                                 const std::string& named) const {
+                                                 const std::string& named) {
     const std::string key = tableKey(readableText(named));
     // SQLite's script is written table by table: the child itself, or a table of its folder
     // still to come, may be the parent, so a table of another folder is taken only when the
-    // reference names a folder.
+    // reference names a folder and its own folder has none of the name.
     const bool streamed = m_dialect == SqlDialect::Sqlite;
     if (streamed && !key.empty() && (child.baseName == key || child.longName == key))
         return &child;
@@ -588,13 +599,41 @@ const SqlScript::KnownTable* SqlScript::parentOf(const KnownTable& child,
         found = &table;
         ++matches;
     }
-    if (streamed && named.find_first_of("/\\:") == std::string::npos)
-        return nullptr;
+    if (streamed) {
+        if (const KnownTable* later = laterParent(child, key))
+            return later;
+        if (named.find_first_of("/\\:") == std::string::npos)
+            return nullptr;
+    }
     return matches == 1 ? found : nullptr;
 }
 
+// The table of the child's folder that the run writes later under that key: planned now, its
+// name taken, so that the foreign key can name it and its key.
+const SqlScript::KnownTable* SqlScript::laterParent(const KnownTable& child,
+                                                    const std::string& key) {
+    if (!m_laterTables || key.empty())
+        return nullptr;
+    for (const auto& [path, planned] : m_ahead) {
+        if (planned.known.folder == child.folder &&
+            (planned.known.baseName == key || planned.known.longName == key))
+            return &planned.known;
+    }
+    std::optional<TableFacts> facts = m_laterTables(child.file, child.folder, key);
+    if (!facts || m_ahead.contains(facts->path))
+        return nullptr;
+    TableDraft draft{*facts, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, true};
+    nameTable(draft);
+    planColumns(draft);
+    writeKeysAndIndexes(draft);
+    AheadTable& planned = m_ahead[facts->path];
+    planned.claimedName = std::move(draft.claimedName);
+    planned.known = std::move(draft.known);
+    return &planned.known;
+}
+
 std::string SqlScript::foreignKey(const KnownTable& child, const ReferenceFacts& reference,
-                                  bool& written) const {
+                                  bool& written) {
     written = false;
     std::string about = "foreign key (";
     for (std::size_t i = 0; i < reference.fields.size(); ++i)
@@ -602,9 +641,10 @@ std::string SqlScript::foreignKey(const KnownTable& child, const ReferenceFacts&
     about += ") references " + reference.table;
     const KnownTable* parent = parentOf(child, reference.table);
     if (!parent)
-        return comment(about + ": not written, the table is not " +
-                       std::string(m_dialect == SqlDialect::Sqlite ? "earlier " : "") +
-                       "in this run");
+        return comment(
+            about + ": not written, the table is not " +
+            std::string(m_dialect == SqlDialect::Sqlite && !m_laterTables ? "earlier " : "") +
+            "in this run");
     const auto columnOf = [](const KnownTable& table,
                              const std::string& name) -> const KnownColumn* {
         const std::string folded = lowerAscii(readableText(name));

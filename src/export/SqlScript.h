@@ -4,7 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +24,12 @@ struct SqlTableNames {
     std::string table;
     std::vector<std::string> columns;
 };
+
+// The facts of a table that the run writes after the child being written: the table named key
+// (as SqlScript::tableKeyOf gives it) in folder, read now. Nothing when the run holds no such
+// table, or it cannot be read without asking for anything.
+using LaterTableReader = std::function<std::optional<TableFacts>(
+    const std::string& childPath, const std::string& folder, const std::string& key)>;
 
 class SqlScript {
 public:
@@ -52,6 +62,13 @@ public:
     void setKeysApart(bool apart) { m_keysApart = apart; }
     // The names of the table that table() wrote last.
     const SqlTableNames& lastNames() const { return m_lastNames; }
+    // SQLite writes a foreign key inside the child's CREATE TABLE: with this, onto a parent of
+    // the child's folder that the run writes later too (its name taken now, its keys planned
+    // from the facts read ahead). Without it such a key is left out, as it is when the parent
+    // is nowhere in the run.
+    void setLaterTables(LaterTableReader reader) { m_laterTables = std::move(reader); }
+    // The folded name a reference finds the table at path by.
+    static std::string tableKeyOf(const std::string& path);
 
 private:
     struct KnownColumn {
@@ -65,6 +82,7 @@ private:
         std::string baseName;  // folded file name without extension
         std::string longName;  // folded; empty without one
         std::string path;      // readable
+        std::string file;      // the path as the facts hold it
         std::string identifier;
         std::vector<KnownColumn> columns;
         std::vector<std::string> primaryKey;               // identifiers in key order
@@ -95,6 +113,12 @@ private:
         std::string comments;    // PostgreSQL's COMMENT ON
         std::string leadingComments;
         std::vector<std::string> rules;  // TableStatements::rules
+        bool ahead = false;              // planned before its turn: its keys only, no names taken
+    };
+    // A table planned before its turn: its name is taken, its columns and keys known.
+    struct AheadTable {
+        std::string claimedName;
+        KnownTable known;
     };
 
     void nameTable(TableDraft& draft);
@@ -112,14 +136,16 @@ private:
     static std::string createTable(const TableDraft& draft);
 
     // The FOREIGN KEY clause, or a comment saying why there is none.
-    std::string foreignKey(const KnownTable& child, const ReferenceFacts& reference,
-                           bool& written) const;
-    const KnownTable* parentOf(const KnownTable& child, const std::string& named) const;
+    std::string foreignKey(const KnownTable& child, const ReferenceFacts& reference, bool& written);
+    const KnownTable* parentOf(const KnownTable& child, const std::string& named);
+    const KnownTable* laterParent(const KnownTable& child, const std::string& key);
 
     SqlDialect m_dialect;
     SqlNameSpace m_relations;  // tables, indexes and key constraints share one name space
     std::vector<KnownTable> m_tables;
     std::vector<PendingReference> m_references;
+    LaterTableReader m_laterTables;
+    std::map<std::string, AheadTable> m_ahead;  // by the path as the facts hold it
     SqlTableNames m_lastNames;
     bool m_keysApart = false;
 };

@@ -68,6 +68,8 @@ public:
 
     // PostgreSQL: what follows the last table (foreign keys between the tables).
     std::string scriptEnd();
+    // The SQL forms' script writer (null for CSV and Parquet): a run tells it of later tables.
+    SqlScript* sqlScript() { return m_sql ? &*m_sql : nullptr; }
 
 private:
     ExportFormat m_format;

@@ -826,8 +826,26 @@ private slots:
 
     // As a wizard writes them: a key names the long name "instructor", which is another
     // column's short name; the parent of a relation is written in quotes; a default is an
-    // expression.
+    // expression. The tag's key length, where the index gives it, takes the short name only
+    // when it fits that column alone.
+    void readsKeysByLongNameAndQuotedParents_data() {
+        // The column short-named INSTRUCTOR (long name "instructorid"); "instructor" is the
+        // long name of INSTRUCTO2, C(50).
+        QTest::addColumn<QString>("shortNamed");
+        QTest::addColumn<int>("keyLength");  // 0: not given
+        QTest::addColumn<QString>("column");
+        QTest::newRow("no key length") << "C(10)" << 0 << "INSTRUCTO2";
+        QTest::newRow("fits the long name's column") << "C(10)" << 50 << "INSTRUCTO2";
+        QTest::newRow("fits only the short name's column") << "C(10)" << 10 << "INSTRUCTOR";
+        QTest::newRow("fits neither") << "C(10)" << 30 << "INSTRUCTO2";
+        QTest::newRow("fits both") << "C(50)" << 50 << "INSTRUCTO2";
+        QTest::newRow("a number's key") << "I(4)" << 4 << "INSTRUCTOR";
+    }
     void readsKeysByLongNameAndQuotedParents() {
+        QFETCH(QString, shortNamed);
+        QFETCH(int, keyLength);
+        QFETCH(QString, column);
+        const std::vector<std::string> named{column.toStdString()};
         ContainerBuilder container;
         container.add({1, 1, "Database", "Database", {}, {}})
             .add({2, 1, "Table", "instructors", {textProperty(Path, "instructors.dbf")}, {}})
@@ -851,11 +869,14 @@ private slots:
         builder.version(DbfBuilder::VisualFoxPro)
             .languageDriver(0x03)
             .database("school.dbc")
-            .field("INSTRUCTOR", 'C', 10)
+            .field("INSTRUCTOR", shortNamed.at(0).toLatin1(),
+                   static_cast<std::uint8_t>(shortNamed.mid(2, shortNamed.size() - 3).toInt()))
             .field("INSTRUCTO2", 'C', 50);
         const Bytes table = builder.build();
         TableFacts facts = headerFacts(table);
         facts.indexes = {cdxTag("INSTRUCTOR", "instructor")};
+        if (keyLength != 0)
+            facts.indexes[0].keyLength = static_cast<std::uint16_t>(keyLength);
         // What the index reader, which knows no long names, found.
         facts.indexes[0].fields = std::vector<std::string>{"INSTRUCTOR"};
         QStringList asked;
@@ -868,12 +889,12 @@ private slots:
                               "INSTRUCTORS.DBF", facts, readTable);
 
         QVERIFY2(facts.warnings.empty(), qPrintable(codesOf(facts).join(',')));
-        QCOMPARE(facts.indexes[0].fields.value(), std::vector<std::string>{"INSTRUCTO2"});
+        QCOMPARE(facts.indexes[0].fields.value(), named);
         QVERIFY(facts.columns[0].rules->defaultIsExpression);
         QCOMPARE(facts.references.size(), std::size_t{1});
         const ReferenceFacts& reference = facts.references[0];
         QCOMPARE(text(reference.table), QStringLiteral("shipping methods"));
-        QCOMPARE(reference.fields, std::vector<std::string>{"INSTRUCTO2"});
+        QCOMPARE(reference.fields, named);
         QCOMPARE(reference.tableFields.value(), std::vector<std::string>{"NAME"});
         QCOMPARE(asked, QStringList{"shipping methods.dbf"});
     }
@@ -1229,6 +1250,18 @@ private slots:
         compareReferences(expected, facts, indexed);
         if (!indexed)
             return;
+        // Each real tag's key length fits the one column its key names, as the container's
+        // reader weighs a long name against a short one.
+        const std::vector<std::string> names = visibleColumnNames(facts);
+        const std::vector<ColumnKeyBytes> keyBytes = columnKeyBytes(facts);
+        for (const IndexFacts& index : facts.indexes) {
+            if (!index.fields || !index.keyLength || !facts.database)
+                continue;
+            const auto column = std::ranges::find(names, index.fields->front()) - names.begin();
+            QVERIFY2(keyBytes.at(static_cast<std::size_t>(column)).fits(*index.keyLength),
+                     qPrintable(text(index.tag.value_or("")) + " " +
+                                QString::number(*index.keyLength)));
+        }
         for (const IndexFacts& index : facts.indexes) {
             for (const Json& wanted : expected["indexes"]) {
                 if (wanted["tag"].is_null() || !index.tag ||

@@ -141,7 +141,7 @@ void XbaseIndexesTest::eachLayout_data() {
     QTest::addColumn<QStringList>("expected");
     const IndexTagShape single{"BYNAME", "NAME", "CODE > 0", true, true, false};
     const std::vector<IndexTagShape> mdxTags = {{"BYNAME", "NAME", "", false, false, false},
-                                               {"BYCODE", "CODE", "CODE > 0", true, true, false}};
+                                                {"BYCODE", "CODE", "CODE > 0", true, true, false}};
     QTest::newRow("compound .cdx: creation order, unique, candidate, descending, FOR")
         << Files{{"people.cdx", buildCdx(PeopleTags).bytes}}
         << QStringList{"people.cdx|cdx|ZNAME|UPPER(NAME)|-|-|...",
@@ -188,6 +188,12 @@ void XbaseIndexesTest::eachLayout() {
     QCOMPARE(describe(facts.indexes), expected);
     QCOMPARE(warningsOf(facts, {}), QStringList{});
     QCOMPARE(facts.files.indexes.size(), files.size());
+    // The key length the builders write, where the layout keeps one that is read.
+    for (const IndexFacts& index : facts.indexes) {
+        const bool kept = index.type == IndexType::Cdx || index.type == IndexType::Idx ||
+                          index.type == IndexType::Ndx;
+        QCOMPARE(index.keyLength, kept ? std::optional<std::uint16_t>(10) : std::nullopt);
+    }
 }
 
 void XbaseIndexesTest::compoundDirectoryOfManyLeaves() {

@@ -165,10 +165,14 @@ def may_be_not_null(facts, field):
 
 
 def sqlite_loaded(script, what, failures):
-    """An in-memory database holding the script, or None (and a failure) when it is refused."""
+    """An in-memory database holding the script, or None (and a failure) when it is refused.
+    Foreign keys are on, and each must find its parent and the parent's key (else SQLite
+    reports a mismatch)."""
     database = sqlite3.connect(':memory:')
     try:
+        database.execute('PRAGMA foreign_keys = ON')
         database.executescript(script)
+        database.execute('PRAGMA foreign_key_check').fetchall()
     except sqlite3.Error as error:
         failures.append(f'sqlite {what}: {error}\n{script}')
         return None

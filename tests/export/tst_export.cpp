@@ -78,6 +78,25 @@ ColumnFacts numbered(ColumnFacts column, std::uint32_t number) {
     return column;
 }
 
+// Paradox CUSTOMER.DB keyed on CustNo, and ORDERS.DB beside it with a CustNo that may refer to
+// it (the references are each test's).
+TableFacts customerTable() {
+    ColumnFacts custNo = numbered(column("CustNo", 0x04, ftInteger, 4), 1);
+    custNo.key = true;
+    TableFacts customer = tableWith(TableFormat::Paradox, {custNo});
+    customer.path = "/data/CUSTOMER.DB";
+    return customer;
+}
+
+TableFacts ordersTable() {
+    TableFacts orders = tableWith(
+        TableFormat::Paradox, {numbered(column("OrderNo", 0x04, ftInteger, 4), 1),
+                               numbered(column("CustNo", 0x04, ftInteger, 4), 2),
+                               numbered(column("Note", 0x01, ftString, 9), 3)});
+    orders.path = "/data/ORDERS.DB";
+    return orders;
+}
+
 // A Visual FoxPro table in a container, with a structural index, rules and a foreign key, and
 // a Paradox key file: what the companion readers fill in, built by hand.
 TableFacts tableWithCompanions() {
@@ -1014,15 +1033,8 @@ private slots:
     // Foreign keys: inside CREATE TABLE for SQLite (when the parent came first), after all
     // tables for PostgreSQL; only onto a key of a table in the run, with matching types.
     void writesForeignKeys() {
-        ColumnFacts custNo = numbered(column("CustNo", 0x04, ftInteger, 4), 1);
-        custNo.key = true;
-        TableFacts customer = tableWith(TableFormat::Paradox, {custNo});
-        customer.path = "/data/CUSTOMER.DB";
-        TableFacts orders = tableWith(
-            TableFormat::Paradox, {numbered(column("OrderNo", 0x04, ftInteger, 4), 1),
-                                   numbered(column("CustNo", 0x04, ftInteger, 4), 2),
-                                   numbered(column("Note", 0x01, ftString, 9), 3)});
-        orders.path = "/data/ORDERS.DB";
+        const TableFacts customer = customerTable();
+        TableFacts orders = ordersTable();
         orders.references = {
             {{"CustNo"}, "CUSTOMER.DB", {}, "cascade", "restrict"},
             {{"Note"}, "customer", std::vector<std::string>{"CustNo"}, {}, {}},
@@ -1060,13 +1072,53 @@ private slots:
             TableFacts elsewhere = customer;
             elsewhere.path = "/old/CUSTOMER.DB";
             elsewhere.references = {{{"CustNo"}, "customer", {}, {}, {}}};
-            const std::string both = streamed.table(elsewhere) + streamed.table(orders);
+            std::string both = streamed.table(elsewhere);
+            both += streamed.table(orders);
             QVERIFY(
                 both.find("  FOREIGN KEY (\"CustNo\") REFERENCES \"CUSTOMER\" (\"CustNo\")\n") !=
                 std::string::npos);
             QCOMPARE(both.find("REFERENCES \"CUSTOMER\" (\"CustNo\") ON UPDATE"),
                      std::string::npos);
         }
+    }
+
+    // SQLite with the run's later tables known: a foreign key onto a parent still to come is
+    // written, the parent read ahead once and created later under the name the key gave it;
+    // a parent the run does not hold is still left out.
+    void writesForeignKeysOntoLaterTables() {
+        const TableFacts customer = customerTable();
+        TableFacts orders = ordersTable();
+        orders.references = {{{"CustNo"}, "CUSTOMER.DB", {}, "cascade", {}},
+                             {{"OrderNo"}, "customer", {}, {}, {}},
+                             {{"CustNo"}, "VENDORS.DB", {}, {}, {}}};
+        // Another table named "customer" between them, in another folder: the later parent
+        // keeps the name its foreign key gave it.
+        TableFacts other = customer;
+        other.path = "/old/customer.db";
+        std::vector<std::string> asked;
+        SqlScript script(SqlDialect::Sqlite);
+        script.setLaterTables([&](const std::string& child, const std::string& folder,
+                                  const std::string& key) -> std::optional<TableFacts> {
+            asked.push_back(child + " " + folder + " " + key);
+            if (folder == "/data" && key == SqlScript::tableKeyOf(customer.path))
+                return customer;
+            return std::nullopt;
+        });
+        std::string sql = script.table(orders);
+        sql += script.table(other);
+        sql += script.table(customer);
+        sql += script.end();
+        QVERIFY2(sql.find("  FOREIGN KEY (\"CustNo\") REFERENCES \"CUSTOMER\" (\"CustNo\") "
+                          "ON UPDATE CASCADE,\n  FOREIGN KEY (\"OrderNo\") REFERENCES "
+                          "\"CUSTOMER\" (\"CustNo\")\n);\n") != std::string::npos,
+                 sql.c_str());
+        QVERIFY(sql.find("CREATE TABLE \"customer_1\"") < sql.find("CREATE TABLE \"CUSTOMER\""));
+        QVERIFY(sql.find("-- foreign key (CustNo) references VENDORS.DB: not written, the table "
+                         "is not in this run\n") != std::string::npos);
+        // The parent is read once for both keys onto it.
+        const std::vector<std::string> reads = {"/data/ORDERS.DB /data customer",
+                                                "/data/ORDERS.DB /data vendors"};
+        QVERIFY(asked == reads);
     }
 
     // A container's long names name the table and columns; its comments become COMMENT ON in

@@ -174,20 +174,21 @@ private:
     std::set<std::uint64_t> m_visited;
 };
 
-// A header's key and FOR expressions and flags; a fault when the expressions lie outside the
-// pool or the key expression is empty.
+// A header's key length, key and FOR expressions and flags; a fault when the expressions lie
+// outside the pool or the key expression is empty.
 std::optional<std::string> decodeHeader(const ByteReader& reader, IndexTagBytes& tag) {
     const std::uint8_t options = reader.u8(OptionsOffset);
     tag.unique = (options & UniqueOption) != 0;
     tag.candidate = (options & CandidateOption) != 0;
     tag.descending = reader.u16(DescendingOffset) != 0;
+    tag.keyLength = reader.u16(KeyLengthOffset);
     const std::uint64_t keyPosition = reader.u16(KeyPositionOffset);
-    const std::uint64_t keyLength = reader.u16(KeyExpressionLengthOffset);
+    const std::uint64_t expressionLength = reader.u16(KeyExpressionLengthOffset);
     const std::uint64_t forPosition = reader.u16(ForPositionOffset);
     const std::uint64_t forLength = reader.u16(ForLengthOffset);
-    if (keyPosition + keyLength > PoolSize || forPosition + forLength > PoolSize)
+    if (keyPosition + expressionLength > PoolSize || forPosition + forLength > PoolSize)
         return "an expression runs past the expression pool";
-    tag.expression = storedText(reader, PoolOffset + keyPosition, keyLength);
+    tag.expression = storedText(reader, PoolOffset + keyPosition, expressionLength);
     tag.filter = storedText(reader, PoolOffset + forPosition, forLength);
     if (!reader.ok())
         return "the header is cut short";

@@ -319,7 +319,8 @@ public:
         : m_container(container),
           m_facts(facts),
           m_readTable(readTable),
-          m_names(visibleColumnNames(facts)) {}
+          m_names(visibleColumnNames(facts)),
+          m_keyBytes(columnKeyBytes(facts)) {}
 
     void read(const ContainerObject& table) {
         m_table = &table;
@@ -381,7 +382,8 @@ private:
         for (IndexFacts& index : m_facts.indexes) {
             if (!index.expression)
                 continue;
-            if (const auto column = columnOfExpression(*index.expression, m_names, m_longNames))
+            if (const auto column = columnOfExpression(*index.expression, m_names, m_longNames,
+                                                       {index.keyLength, m_keyBytes}))
                 index.fields = std::vector<std::string>{m_names[*column]};
         }
     }
@@ -405,8 +407,9 @@ private:
             ReferenceFacts reference;
             reference.table = m_container.decode(parentBytes);
             if (const auto childTag = m_container.text(properties, ChildTagProperty))
-                reference.fields = tagColumns(m_facts.indexes, *childTag, m_names, m_longNames)
-                                       .value_or(std::vector<std::string>{});
+                reference.fields =
+                    tagColumns(m_facts.indexes, *childTag, m_names, m_longNames, m_keyBytes)
+                        .value_or(std::vector<std::string>{});
             if (const auto parentTag = m_container.text(properties, ParentTagProperty))
                 reference.tableFields = parentColumns(parentBytes, *parentTag);
             reference.onUpdate = riRule(relation->riInfo, 0);
@@ -421,7 +424,7 @@ private:
         if (!parent)
             return std::nullopt;
         if (parent->id == m_table->id)
-            return tagColumns(m_facts.indexes, tag, m_names, m_longNames);
+            return tagColumns(m_facts.indexes, tag, m_names, m_longNames, m_keyBytes);
         auto cached = m_parents.find(parent->id);
         if (cached == m_parents.end()) {
             ParentTable read;
@@ -438,7 +441,8 @@ private:
         const ParentTable& read = cached->second;
         if (!read.table)
             return std::nullopt;
-        return tagColumns(read.table->indexes, tag, read.table->columns, read.longNames);
+        return tagColumns(read.table->indexes, tag, read.table->columns, read.longNames,
+                          read.table->keyBytes);
     }
 
     struct ParentTable {
@@ -452,6 +456,7 @@ private:
     const ContainerObject* m_table = nullptr;
     std::vector<std::string> m_names;
     std::vector<std::string> m_longNames;  // empty when the container's columns do not fit
+    std::vector<ColumnKeyBytes> m_keyBytes;
     std::map<std::int32_t, ParentTable> m_parents;
 };
 

@@ -51,6 +51,7 @@ void readIdx(std::span<const std::uint8_t> head, IndexFileBytes& out) {
     IndexTagBytes tag;
     const std::uint8_t options = reader.u8(OptionsOffset);
     tag.unique = (options & UniqueOption) != 0;
+    tag.keyLength = reader.u16(KeyLengthOffset);
     tag.expression = storedText(reader, KeyExpressionOffset, ExpressionSize);
     // The FOR area holds whatever was there before unless the option says it is in use.
     if ((options & ForOption) != 0)

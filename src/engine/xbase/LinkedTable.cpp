@@ -22,23 +22,47 @@ Index* findTagIn(std::span<Index> indexes, std::string_view tag) {
 
 }  // namespace
 
+std::vector<ColumnKeyBytes> columnKeyBytes(const TableFacts& facts) {
+    constexpr std::uint16_t MaxBinaryKey = 8;  // a double, a date or a time as a key
+    std::vector<ColumnKeyBytes> keys;
+    for (const ColumnFacts& column : facts.columns) {
+        if (column.system)
+            continue;
+        const bool characters =
+            column.nativeType == 'C' || column.nativeType == 'V' || column.nativeType == 'Q';
+        const std::uint16_t nullFlag = column.nullable == true ? 1 : 0;
+        keys.push_back(
+            {static_cast<std::uint16_t>((characters ? column.size : MaxBinaryKey) + nullFlag),
+             characters});
+    }
+    return keys;
+}
+
 std::optional<std::size_t> columnOfExpression(std::string_view expression,
                                               std::span<const std::string> names,
-                                              std::span<const std::string> longNames) {
+                                              std::span<const std::string> longNames,
+                                              const KeyShape& shape) {
     const std::string_view wanted = trimmed(expression);
     if (wanted.empty())
         return std::nullopt;
-    // A container's table names its columns by their long names in keys, and a long name may
-    // be another column's short name: long names are matched first.
-    for (std::size_t i = 0; i < longNames.size() && i < names.size(); ++i) {
+    std::optional<std::size_t> byLongName;
+    std::optional<std::size_t> byName;
+    for (std::size_t i = 0; i < longNames.size() && i < names.size() && !byLongName; ++i) {
         if (!longNames[i].empty() && equalIgnoringAsciiCase(longNames[i], wanted))
-            return i;
+            byLongName = i;
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < names.size() && !byName; ++i) {
         if (equalIgnoringAsciiCase(names[i], wanted))
-            return i;
+            byName = i;
     }
-    return std::nullopt;
+    // A container's table names its columns by their long names in keys, and a long name may
+    // be another column's short name: the long name comes first, unless the key length fits
+    // only the other column.
+    if (byLongName && byName && *byLongName != *byName && shape.keyLength &&
+        shape.keyBytes.size() == names.size() && shape.keyBytes[*byName].fits(*shape.keyLength) &&
+        !shape.keyBytes[*byLongName].fits(*shape.keyLength))
+        return byName;
+    return byLongName ? byLongName : byName;
 }
 
 std::string_view unquotedName(std::string_view name) {
@@ -61,11 +85,13 @@ IndexFacts* findTag(std::span<IndexFacts> indexes, std::string_view tag) {
 std::optional<std::vector<std::string>> tagColumns(std::span<const IndexFacts> indexes,
                                                    std::string_view tag,
                                                    std::span<const std::string> names,
-                                                   std::span<const std::string> longNames) {
+                                                   std::span<const std::string> longNames,
+                                                   std::span<const ColumnKeyBytes> keyBytes) {
     const IndexFacts* index = findTag(indexes, tag);
     if (!index || !index->expression)
         return std::nullopt;
-    const auto column = columnOfExpression(*index->expression, names, longNames);
+    const auto column =
+        columnOfExpression(*index->expression, names, longNames, {index->keyLength, keyBytes});
     if (!column)
         return std::nullopt;
     return std::vector<std::string>{names[*column]};

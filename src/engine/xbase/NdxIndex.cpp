@@ -48,6 +48,7 @@ void readNdx(std::span<const std::uint8_t> head, IndexFileBytes& out) {
     IndexTagBytes tag;
     tag.expression = storedText(reader, KeyExpressionOffset, KeyExpressionSize);
     tag.unique = reader.u8(UniqueOffset) != 0;
+    tag.keyLength = reader.u16(KeyLengthOffset);
     requireOk(reader, "the file is shorter than its header");
     if (tag.expression.empty())
         throw EngineError("the key expression is empty");

@@ -67,6 +67,7 @@ struct IndexTagBytes {
     bool unique = false;
     bool candidate = false;
     bool descending = false;
+    std::uint16_t keyLength = 0;  // bytes of each key; 0 where the layout does not say
 };
 
 // What one index file holds. A reader appends the tags it can read and notes each fault it

@@ -135,6 +135,8 @@ void addTags(const IndexFileBytes& content, const std::string& fileName, TableFa
         index.unique = stored.unique;
         index.candidate = stored.candidate;
         index.descending = stored.descending;
+        if (stored.keyLength != 0)
+            index.keyLength = stored.keyLength;
         facts.indexes.push_back(std::move(index));
     }
 }
