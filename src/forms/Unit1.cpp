@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -242,15 +243,20 @@ void TForm1::ExportRowsClick() {
         return;
     const QString tableFile = QFile::decodeName(QByteArray::fromStdString(path));
     const QFileInfo table(tableFile);
+    if (m_exportFolder.isEmpty())
+        m_exportFolder = QDir::homePath();
     const std::optional<ExportChoice> output =
-        askExportFile(this, table.absolutePath(), table.completeBaseName().toLower());
+        askExportFile(this, m_exportFolder, table.completeBaseName().toLower());
     if (!output)
         return;
+    m_exportFolder =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(output->path))).absolutePath();
     // Refused before any work, so the message comes at once; the file itself is made new, so
     // a file that appears meanwhile is not replaced either.
     if (QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(output->path))))
-        throw EngineError("The file exists already; an export never replaces a file: choose a new name",
-                          output->path);
+        throw EngineError(
+            "The file exists already; an export never replaces a file: choose a new name",
+            output->path);
     TableExportRequest request;
     request.path = path;
     request.password = [this](const std::string& tablePath, bool retry) {
@@ -261,10 +267,14 @@ void TForm1::ExportRowsClick() {
     showInBackground(
         tr("Exporting the rows"),
         [job = std::move(job)](const WorkControl& work) { return runRowExport(job, work); },
-        [](const std::string& text) { return QString::fromStdString(text.substr(0, text.find('\n'))); },
+        [](const std::string& text) {
+            return QString::fromStdString(text.substr(0, text.find('\n')));
+        },
         tr("Export cancelled; no file was written"),
         // Cancelled as the file got its name: it goes, as the news says.
-        [file = QFile::decodeName(QByteArray::fromStdString(output->path))] { QFile::remove(file); });
+        [file = QFile::decodeName(QByteArray::fromStdString(output->path))] {
+            QFile::remove(file);
+        });
 }
 
 std::optional<std::string> TForm1::askPassword(const std::string& tablePath, bool retry) {
@@ -352,16 +362,17 @@ void TForm1::showInBackground(const QString& label, BackgroundWork::Work work, D
                               const QString& cancelled, BackgroundWork::Undo undo) {
     if (!m_background.running())
         m_cancelledNews = cancelled;
-    m_background.start(label, std::move(work),
-                       [this, done = std::move(done)](const std::string& text) {
-                           {
-                               TRichEditLines::Batch batch(RichEdit1->Lines());
-                               RichEdit1->Lines().Clear();
-                               addLines(text, RichEdit1->Lines());
-                           }
-                           showReportFromTop(done ? done(text) : QString());
-                       },
-                       std::move(undo));
+    m_background.start(
+        label, std::move(work),
+        [this, done = std::move(done)](const std::string& text) {
+            {
+                TRichEditLines::Batch batch(RichEdit1->Lines());
+                RichEdit1->Lines().Clear();
+                addLines(text, RichEdit1->Lines());
+            }
+            showReportFromTop(done ? done(text) : QString());
+        },
+        std::move(undo));
 }
 
 void TForm1::SpeedButton2Click() {

@@ -86,6 +86,9 @@ private:
 
     TForm2* m_aboutWindow = nullptr;
     QString m_cancelledNews;  // of the background work that runs
+    // Where the save dialog of an export opens: the home folder, then the last export's folder;
+    // never the tables' own unasked, since nothing is written beside them by default.
+    QString m_exportFolder;
     // Made when a table first asks for a password: most sessions never need it, and it is not
     // built before the window's first frame.
     std::unique_ptr<PasswordDialog> m_passwordDialog;

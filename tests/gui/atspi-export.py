@@ -30,7 +30,8 @@ if name_field is None:
 
 def choose_name():
     keys("ctrl+a")
-    type_text("wide.csv")
+    # The dialog opens in the home folder: the file is named with its folder.
+    type_text(os.path.join(os.getcwd(), "wide.csv"))
     keys("Return")
 
 
