@@ -671,8 +671,8 @@ public:
             // Runs of records kept are copied at once: [kept, i) is the run so far.
             std::size_t kept = 0;
             auto keepRun = [&](std::size_t end) {
-                batch.raw.insert(batch.raw.end(), chunk.begin() + kept * length,
-                                 chunk.begin() + end * length);
+                const auto run = chunk.subspan(kept * length, (end - kept) * length);
+                batch.raw.insert(batch.raw.end(), run.begin(), run.end());
             };
             for (std::size_t i = 0; i < whole; ++i) {
                 const std::uint8_t flag = chunk[i * length];
