@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <random>
+#include <string_view>
 
 #include "PathParts.h"
 
@@ -16,6 +18,19 @@ namespace {
 
 std::string failure(std::string_view what, int error) {
     return std::string(what) + ": " + std::strerror(error);
+}
+
+// Twelve letters and digits that no other run is likely to pick.
+std::string randomSuffix() {
+    static constexpr std::string_view Alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uint64_t bits = (std::uint64_t{random()} << 32) | random();
+    std::string suffix;
+    for (int i = 0; i < 12; ++i) {
+        suffix += Alphabet[bits % Alphabet.size()];
+        bits /= Alphabet.size();
+    }
+    return suffix;
 }
 
 }  // namespace
@@ -27,18 +42,21 @@ OutputFile::OutputFile(std::string target) : m_target(std::move(target)) {
     std::string folder = folderOf(m_target);
     if (folder.empty())
         folder = ".";
-    // Hidden and unmistakably ours, in the target's folder so that the rename stays there.
-    std::string pattern = folder + "/." + std::string(fileNameOf(m_target)) + ".tabulix-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        throw OutputFileError(failure("Cannot create the output file", errno));
-    m_temporary = name.data();
-    // mkstemp makes the file private; the output gets the mode any new file of the user gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(m_fd, 0666 & ~mask);
+    // Hidden and unmistakably ours, in the target's folder so that the rename stays there. Made
+    // with the mode any new file of the user gets: the process's umask is left alone, since
+    // other threads may be making files meanwhile.
+    const std::string stem = folder + "/." + std::string(fileNameOf(m_target)) + ".tabulix-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = stem + randomSuffix();
+        m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_temporary = std::move(candidate);
+            return;
+        }
+        if (errno != EEXIST)
+            throw OutputFileError(failure("Cannot create the output file", errno));
+    }
+    throw OutputFileError("Cannot create the output file: every temporary name tried is taken");
 }
 
 OutputFile::~OutputFile() {
