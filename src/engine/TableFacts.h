@@ -272,6 +272,14 @@ struct TableFacts {
     }
 };
 
+// The families the header reader decided, asked in one place.
+inline bool isVisualFoxPro(const TableFacts& facts) {
+    return facts.family == "Visual FoxPro";
+}
+inline bool isFoxProFamily(const TableFacts& facts) {
+    return facts.family == "FoxPro" || isVisualFoxPro(facts);
+}
+
 // Warns when the file is shorter than the header and its units (records or blocks) need, or
 // longer by more than slack bytes.
 void checkFileSize(TableFacts& facts, std::uint64_t units, std::uint64_t unitSize,

@@ -165,7 +165,7 @@ private:
                                      dbfHeaderLength(head), MaxHeaderBytes)));
         TableFacts own;
         (void)readDbfHeader(head, table.size, DbfOptions{}, &own);
-        if (!own.xbase || own.family != "Visual FoxPro" || !own.xbase->databaseContainer)
+        if (!own.xbase || !isVisualFoxPro(own) || !own.xbase->databaseContainer)
             throw EngineError("it is not a Visual FoxPro database container");
 
         std::map<std::string, ColumnSlot> slots;

@@ -42,10 +42,6 @@ bool flagSet(Bytes flags, int bit) {
     return byte < flags.size() && (flags[byte] >> (bit % 8) & 1) != 0;
 }
 
-bool isVisualFoxPro(const TableFacts& facts) {
-    return facts.family == "Visual FoxPro";
-}
-
 ValueKind kindOf(const ColumnFacts& column) {
     if (isMemoKind(column.kind))
         return ValueKind::Memo;
@@ -139,10 +135,9 @@ public:
             // The memo file found decides; its name is the engine's, or the one found beside.
             const std::string_view extension =
                 facts.files.memo ? splitExtension(facts.files.memo->name).second : "";
-            const bool fox = extension.empty()
-                                 ? facts.xbase && facts.xbase->foxPro
-                                 : lowerAscii(extension) == ".fpt";
-            const MemoStyle style = fox                        ? MemoStyle::FoxPro
+            const bool fox = extension.empty() ? facts.xbase && facts.xbase->foxPro
+                                               : lowerAscii(extension) == ".fpt";
+            const MemoStyle style = fox                         ? MemoStyle::FoxPro
                                     : facts.versionCode == 0x83 ? MemoStyle::DBase3
                                                                 : MemoStyle::DBase4;
             m_memo.emplace(*memo, style, problems, control.cancel);
@@ -362,8 +357,7 @@ CheckResult checkXbase(const TableFacts& facts, CheckSource& table, CheckSource*
         const Bytes last = reader.bytes(end, 1);
         if (rest > 1 || (rest == 1 && (last.empty() || last[0] != EndMark)))
             problems.addMany(CheckCode::PartialRecord, 1,
-                             "the file ends " + std::to_string(rest) +
-                                 " bytes into a record");
+                             "the file ends " + std::to_string(rest) + " bytes into a record");
     } else {
         checkTail(reader, end, size, recordLength, problems, notes);
     }

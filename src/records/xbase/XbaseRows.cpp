@@ -64,10 +64,6 @@ struct XbaseColumnDecoding {
     int lengthBit = -1;
 };
 
-bool isVisualFoxPro(const TableFacts& facts) {
-    return facts.family == "Visual FoxPro";
-}
-
 bool isLevel7(const TableFacts& facts) {
     return facts.family == "dBASE" && (facts.versionCode & 0x07) == 0x04;
 }
@@ -339,8 +335,7 @@ private:
 MemoStyle memoStyle(const TableFacts& facts) {
     const std::string_view extension =
         facts.files.memo ? splitExtension(facts.files.memo->name).second : "";
-    const bool fox = extension.empty() ? facts.family.find("FoxPro") != std::string::npos
-                                       : lowerAscii(extension) == ".fpt";
+    const bool fox = extension.empty() ? isFoxProFamily(facts) : lowerAscii(extension) == ".fpt";
     return fox                         ? MemoStyle::FoxPro
            : facts.versionCode == 0x83 ? MemoStyle::DBase3
                                        : MemoStyle::DBase4;
