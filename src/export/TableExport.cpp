@@ -22,8 +22,9 @@ TableExportResult exportResult(RowReadResult read, ProblemList& writerLost) {
     return {read.rows, read.deleted, joinedLost(std::move(read.lost), writerLost.take()), {}};
 }
 
-// Hands the rows on, saying after each batch how far the table is read and stopping once
-// asked to: the reader itself says so only at the end.
+// Hands the rows on, saying after each batch how many of the table's records are read and
+// stopping once asked to. The export counts in records only: the reader's own progress (bytes
+// of the file) is left unset, since one callback fed both units would step back and forth.
 class WatchedSink final : public RowSink {
 public:
     WatchedSink(RowSink& sink, const CheckControl& control, std::uint64_t records)
@@ -45,7 +46,9 @@ private:
 
 RowReadResult readWatched(const TableFacts& facts, const RowReadOptions& options, RowSink& sink) {
     WatchedSink watched(sink, options.control, facts.recordCount);
-    return readRows(facts, options, watched);
+    RowReadOptions inRecords = options;
+    inRecords.control.progress = nullptr;
+    return readRows(facts, inRecords, watched);
 }
 
 // Every text writer has one shape: start, the rows, finish.
