@@ -258,13 +258,25 @@ RowReadResult writeParquetFile(OutputFile& file, const std::string& path, const 
                                ProblemList& lost, std::shared_ptr<ZstdCompressor>& compressor) {
     // A column the table requires is written without definition levels, so a null in it cannot
     // be written at all once the first row groups are out: a table that breaks its own rule is
-    // read again and written with every column optional. Only such tables pay the second read.
+    // read again and written with every column optional. Only such tables pay the second read,
+    // whose progress is held back until it passes where the first read stopped.
     const ProblemList before = lost;
+    RowReadOptions forward = options;
+    std::uint64_t furthest = 0;
+    if (options.control.progress) {
+        forward.control.progress = [&furthest, &report = options.control.progress](
+                                       std::uint64_t done, std::uint64_t total) {
+            if (done < furthest)
+                return;
+            furthest = done;
+            report(done, total);
+        };
+    }
     try {
-        return writeParquetRows(file, path, facts, target, options, lost, compressor, true);
+        return writeParquetRows(file, path, facts, target, forward, lost, compressor, true);
     } catch (const RequiredValueMissing&) {
         lost = before;
         file.restart();
-        return writeParquetRows(file, path, facts, target, options, lost, compressor, false);
+        return writeParquetRows(file, path, facts, target, forward, lost, compressor, false);
     }
 }
