@@ -3,10 +3,10 @@
 // a line for every table tried, so that manifests of runs over parts of an archive concatenate.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
-#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
