@@ -65,6 +65,8 @@ void ExportRun::run() {
         m_runTables.emplace(m_options).serveLaterTables(
             *m_export.sqlScript(), {nullptr, [this] { return m_writingFolder; }, {}});
     }
+    if (m_parquet)
+        m_parquet->planOutputs(RunTables(m_options));
     visitOperands(m_options, *this);
     if (*m_options.exportFormat == ExportFormat::PostgreSql) {
         m_streams.flush();

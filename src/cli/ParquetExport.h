@@ -3,9 +3,11 @@
 // a line for every table tried, so that manifests of runs over parts of an archive concatenate.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "ProblemList.h"
 #include "RowReader.h"
 #include "RowTarget.h"
+#include "RunTables.h"
 #include "SqlNames.h"
 #include "TableFacts.h"
 #include "ZstdCompressor.h"
@@ -38,11 +41,17 @@ public:
     // Completes the manifest; until then every file the run wrote is removed on destruction.
     void finish();
 
-    // The output of the table at path, below root (empty: the table was named by itself):
-    // the path below root, or the name, with the extension ".parquet". A name the run gave out
-    // already (the same path below two folders, x.dbf beside x.db; letter case aside, for the
-    // file systems that ignore it) gets _1, _2, ... before the extension, in the order the
-    // tables come, so the same run over the same tree gives the same names.
+    // Gives every table of the run its own output first (see claimOutput), in run order, then
+    // suffixes the tables whose own output an earlier one took: a suffixed name is never
+    // another table's own, so a reader going by file names finds each table where it looks.
+    void planOutputs(const RunTables& tables);
+
+    // The output of the table at path, below root (empty: the table was named by itself): its
+    // own, the path below root or the name with the extension ".parquet". When that is taken
+    // (the same path below two folders, x.dbf beside x.db; letter case aside, for the file
+    // systems that ignore it) the later table gets _1, _2, ... before the extension, the first
+    // suffix no table of the run has as its own, so the same tree gives the same names. A table
+    // the plan did not list (the tree changed meanwhile) takes the first name free then.
     std::string claimOutput(const std::string& path, const std::string& root);
 
 private:
@@ -53,6 +62,8 @@ private:
     std::shared_ptr<ZstdCompressor> m_compressor;  // one for every file of the run
     std::vector<std::unique_ptr<OutputFile>> m_files;
     SqlNameSpace m_outputs{0};  // outputs without their extension
+    // (root, path) -> the outputs planned for its turns, in run order.
+    std::unordered_map<std::string, std::deque<std::string>> m_planned;
     // Folders below the output folder made (or found) already: a tree's tables share them.
     std::unordered_set<std::string> m_madeFolders;
     bool m_finished = false;

@@ -14,6 +14,23 @@
 namespace {
 
 constexpr std::string_view ManifestName = "manifest.jsonl";
+constexpr std::string_view Extension = ".parquet";
+
+// The table's own output without the extension: its path below root, or its name.
+std::string ownOutput(const std::string& path, const std::string& root) {
+    std::string below(fileNameOf(path));
+    if (!root.empty() && path.size() > root.size() && path.starts_with(root)) {
+        below = path.substr(root.size());
+        while (below.starts_with('/')) below.erase(0, 1);
+    }
+    const std::size_t nameStart = below.rfind('/') + 1;  // 0 when there is no folder
+    const auto [base, extension] = splitExtension(std::string_view(below).substr(nameStart));
+    return below.substr(0, nameStart) + std::string(base);
+}
+
+std::string planKey(const std::string& path, const std::string& root) {
+    return root + '\0' + path;
+}
 
 }  // namespace
 
@@ -29,15 +46,29 @@ ParquetExport::~ParquetExport() {
     m_manifest->discard();
 }
 
-std::string ParquetExport::claimOutput(const std::string& path, const std::string& root) {
-    std::string below(fileNameOf(path));
-    if (!root.empty() && path.size() > root.size() && path.starts_with(root)) {
-        below = path.substr(root.size());
-        while (below.starts_with('/')) below.erase(0, 1);
+void ParquetExport::planOutputs(const RunTables& tables) {
+    std::vector<std::string> outputs(tables.size());
+    std::vector<std::size_t> clashes;
+    for (std::size_t place = 0; place < tables.size(); ++place) {
+        outputs[place] = ownOutput(tables.path(place), tables.walkRoot(place));
+        if (!m_outputs.take(outputs[place]))
+            clashes.push_back(place);
     }
-    const std::size_t nameStart = below.rfind('/') + 1;  // 0 when there is no folder
-    const auto [base, extension] = splitExtension(std::string_view(below).substr(nameStart));
-    return m_outputs.claim(below.substr(0, nameStart) + std::string(base)) + ".parquet";
+    for (const std::size_t place : clashes) outputs[place] = m_outputs.claim(outputs[place]);
+    for (std::size_t place = 0; place < tables.size(); ++place) {
+        m_planned[planKey(tables.path(place), tables.walkRoot(place))].push_back(
+            std::move(outputs[place]));
+    }
+}
+
+std::string ParquetExport::claimOutput(const std::string& path, const std::string& root) {
+    if (const auto planned = m_planned.find(planKey(path, root));
+        planned != m_planned.end() && !planned->second.empty()) {
+        std::string output = std::move(planned->second.front()) + std::string(Extension);
+        planned->second.pop_front();
+        return output;
+    }
+    return m_outputs.claim(ownOutput(path, root)) + std::string(Extension);
 }
 
 void ParquetExport::makeFolders(const std::string& output) {

@@ -11,10 +11,16 @@ RunTables::RunTables(const Options& options) : m_options(options) {
     visitOperands(options, *this);
 }
 
+void RunTables::enterFolder(const std::string& path) {
+    if (m_walkDepth++ == 0)
+        m_walkRoot = path;
+}
+
 void RunTables::table(const std::string& path, const TableFolder*) {
     // A table named twice is written twice: its first place counts.
     const std::size_t place = m_paths.size();
     m_paths.push_back(path);
+    m_walkRoots.push_back(m_walkDepth > 0 ? m_walkRoot : std::string());
     if (!m_order.emplace(path, place).second)
         return;
     m_byKey[{folderOf(path), SqlScript::tableKeyOf(path)}].push_back(place);

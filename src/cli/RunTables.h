@@ -1,6 +1,7 @@
 // The tables a run will write, listed by name before it writes any: a SQLite foreign key goes
 // inside the child's CREATE TABLE, so it may name a parent that comes later only when the run
-// is sure to write that parent.
+// is sure to write that parent; Parquet gives every table its own file name before a clash
+// takes one.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,12 @@ public:
     std::optional<std::string> after(const std::string& childPath, const std::string& folder,
                                      const std::string& key) const;
 
+    // The tables in run order (a table named twice comes twice), each with the folder walked
+    // that found it: the outermost one entered, empty when the table was named by itself.
+    std::size_t size() const { return m_paths.size(); }
+    const std::string& path(std::size_t place) const { return m_paths[place]; }
+    const std::string& walkRoot(std::size_t place) const { return m_walkRoots[place]; }
+
     // What the run lends the reading ahead.
     struct Help {
         ContainerCache* containers = nullptr;
@@ -48,14 +55,17 @@ public:
     void serveLaterTables(SqlScript& script, Help help) const;
 
 private:
-    void enterFolder(const std::string&) override {}
+    void enterFolder(const std::string& path) override;
     void table(const std::string& path, const TableFolder* folder) override;
-    void leaveFolder() override {}
+    void leaveFolder() override { --m_walkDepth; }
     void folderFailed(const std::string&, const std::string&) override {}
 
     const Options& m_options;
     std::unordered_map<std::string, std::size_t> m_order;  // path -> its place in the run
     // (folder, key) -> the places of the tables found so, in run order.
     std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> m_byKey;
-    std::vector<std::string> m_paths;  // by place
+    std::vector<std::string> m_paths;      // by place
+    std::vector<std::string> m_walkRoots;  // by place
+    std::string m_walkRoot;
+    int m_walkDepth = 0;
 };

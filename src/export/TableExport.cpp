@@ -22,8 +22,9 @@ TableExportResult exportResult(RowReadResult read, ProblemList& writerLost) {
     return {read.rows, read.deleted, joinedLost(std::move(read.lost), writerLost.take()), {}};
 }
 
-// Hands the rows on, saying after each batch how far the table is read and stopping once
-// asked to: the reader itself says so only at the end.
+// Hands the rows on, saying after each batch how many of the table's records are read and
+// stopping once asked to. The export counts in records only: the reader's own progress (bytes
+// of the file) is left unset, since one callback fed both units would step back and forth.
 class WatchedSink final : public RowSink {
 public:
     WatchedSink(RowSink& sink, const CheckControl& control, std::uint64_t records)
@@ -45,7 +46,9 @@ private:
 
 RowReadResult readWatched(const TableFacts& facts, const RowReadOptions& options, RowSink& sink) {
     WatchedSink watched(sink, options.control, facts.recordCount);
-    return readRows(facts, options, watched);
+    RowReadOptions inRecords = options;
+    inRecords.control.progress = nullptr;
+    return readRows(facts, inRecords, watched);
 }
 
 // Every text writer has one shape: start, the rows, finish.
@@ -255,13 +258,25 @@ RowReadResult writeParquetFile(OutputFile& file, const std::string& path, const 
                                ProblemList& lost, std::shared_ptr<ZstdCompressor>& compressor) {
     // A column the table requires is written without definition levels, so a null in it cannot
     // be written at all once the first row groups are out: a table that breaks its own rule is
-    // read again and written with every column optional. Only such tables pay the second read.
+    // read again and written with every column optional. Only such tables pay the second read,
+    // whose progress is held back until it passes where the first read stopped.
     const ProblemList before = lost;
+    RowReadOptions forward = options;
+    std::uint64_t furthest = 0;
+    if (options.control.progress) {
+        forward.control.progress = [&furthest, &report = options.control.progress](
+                                       std::uint64_t done, std::uint64_t total) {
+            if (done < furthest)
+                return;
+            furthest = done;
+            report(done, total);
+        };
+    }
     try {
-        return writeParquetRows(file, path, facts, target, options, lost, compressor, true);
+        return writeParquetRows(file, path, facts, target, forward, lost, compressor, true);
     } catch (const RequiredValueMissing&) {
         lost = before;
         file.restart();
-        return writeParquetRows(file, path, facts, target, options, lost, compressor, false);
+        return writeParquetRows(file, path, facts, target, forward, lost, compressor, false);
     }
 }

@@ -82,6 +82,39 @@ def check_same_paths(report, harbour, work):
     check(names[0] == names[1], f'-r a b: names differ between runs: {names}')
 
 
+def check_suffix_not_a_table_name(report, harbour, work):
+    """X.DBF, x.dbf and x_1.dbf in one folder: the first x and x_1.dbf keep their own names,
+    and the second x takes a name no table of the run has as its own (x_1 is x_1.dbf's)."""
+    tree = os.path.join(work, 'cases')
+    os.makedirs(tree)
+    for name in ('X.DBF', 'x.dbf', 'x_1.dbf'):
+        shutil.copy(os.path.join(harbour, 'cdx', 'empty.dbf'), os.path.join(tree, name))
+    names = []
+    for run_number in (1, 2):
+        out = os.path.join(work, f'cases-out-{run_number}')
+        os.makedirs(out)
+        result = run(report, '-r', '--export=parquet', f'--output={out}', tree)
+        check(result.returncode == 0, f'X x x_1: exit {result.returncode}, {result.stderr[:300]!r}')
+        with open(os.path.join(out, 'manifest.jsonl'), encoding='utf-8') as lines:
+            entries = [json.loads(line) for line in lines]
+        order = [os.path.basename(entry['path']) for entry in entries]
+        outputs = {os.path.basename(entry['path']): entry['output'] for entry in entries}
+        check(sorted(order) == ['X.DBF', 'x.dbf', 'x_1.dbf'], f'X x x_1: tables {order}')
+        if sorted(order) != ['X.DBF', 'x.dbf', 'x_1.dbf']:
+            return
+        first, second = [name for name in order if name != 'x_1.dbf']
+        own = {name: os.path.splitext(name)[0].lower() + '.parquet' for name in order}
+        check(outputs[first] == os.path.splitext(first)[0] + '.parquet',
+              f'X x x_1: the first x went to {outputs}')
+        check(outputs['x_1.dbf'] == 'x_1.parquet', f'X x x_1: x_1.dbf went to {outputs}')
+        check(outputs[second] is not None and outputs[second].lower() not in own.values(),
+              f'X x x_1: the second x took a table\'s own name: {outputs}')
+        check(files_below(out) == sorted(['manifest.jsonl', *outputs.values()]),
+              f'X x x_1: files {files_below(out)}, manifest {outputs}')
+        names.append(outputs)
+    check(names[0] == names[1], f'X x x_1: names differ between runs: {names}')
+
+
 def check_empty_key(report, corpus, work):
     """A Paradox key field left empty in one record: the file is written again with the key
     column nullable, every row kept; the untouched table keeps it required."""
@@ -187,6 +220,7 @@ def main():
           f'existing output: {lines.get("people.dbf")}')
 
     check_same_paths(report, harbour, work)
+    check_suffix_not_a_table_name(report, harbour, work)
     check_empty_key(report, corpus, work)
 
     for arguments, message in [
