@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "AsciiCase.h"
+#include "ByteWords.h"
 #include "RowReader.h"
 
 namespace {
-
-// Eight bytes at a time: the high bit of each, and 1 in each.
-constexpr std::uint64_t HighBits = 0x8080808080808080;
-constexpr std::uint64_t Ones = 0x0101010101010101;
 
 // What iconv_open gives for a conversion it cannot make.
 const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
@@ -21,7 +17,8 @@ const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performanc
 // The high bit of each of eight bytes that is not ASCII or is NUL. (A byte with its high bit
 // set, less one, keeps that bit unless the byte was 0 or 0x80; no borrow crosses bytes.)
 std::uint64_t unplainBytes(std::uint64_t word) {
-    return (word & HighBits) | (~(word | ((word | HighBits) - Ones)) & HighBits);
+    return (word & HighBitOfEachByte) |
+           (~(word | ((word | HighBitOfEachByte) - OneInEachByte)) & HighBitOfEachByte);
 }
 
 bool plainWord(std::uint64_t word) {
@@ -44,13 +41,6 @@ bool plainAscii(Bytes text) {
 }
 
 }  // namespace
-
-std::int64_t daysSinceEpoch(int year, unsigned month, unsigned day) {
-    using namespace std::chrono;
-    return sys_days(std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day))
-        .time_since_epoch()
-        .count();
-}
 
 Bytes trimmedText(Bytes value) {
     // Text is padded with many blanks: eight at a time first.

@@ -13,8 +13,6 @@
 #include "RowBatch.h"
 #include "ValueChecks.h"
 
-// Days from 1970-01-01 to the given day, proleptic Gregorian.
-std::int64_t daysSinceEpoch(int year, unsigned month, unsigned day);
 // The day number of 1970-01-01 on the scale Paradox and dBASE level 7 count days on
 // (0001-01-01 is day 1): a day number less this is a day since 1970.
 inline constexpr std::int64_t YearOneOffset = 719163;

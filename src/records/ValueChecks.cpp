@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ByteWords.h"
 #include "CalendarDate.h"
 #include "DayLength.h"
 #include "SortableNumber.h"
@@ -45,21 +46,12 @@ bool allZero(Bytes value) {
     return true;
 }
 
-int digits(Bytes value, std::size_t from, std::size_t count) {
-    int number = 0;
-    for (std::size_t i = from; i < from + count; ++i) number = number * 10 + (value[i] - '0');
-    return number;
-}
-
 // A Paradox integer of value.size() bytes: the sign bit is stored set for 0 and above.
 std::int64_t paradoxInteger(Bytes value) {
     if (value.empty() || value.size() > sizeof(std::uint64_t))
         return -1;  // no such value: the callers' widths are 4
     return sortableInteger(bigEndianNumber(value), static_cast<unsigned>(value.size()));
 }
-
-constexpr std::uint64_t Ones = 0x0101010101010101;
-constexpr std::uint64_t HighBits = 0x8080808080808080;
 
 // Up to 8 bytes at the front of bytes, the first as the lowest; missing bytes are 0. A short
 // tail of a longer value is loaded as the value's last 8 bytes, shifted: one load either way.
@@ -230,10 +222,9 @@ bool xbaseDateColumnScreen(Bytes records, std::size_t stride, std::size_t offset
     for (std::size_t i = 0; i < count; ++i) {
         const Bytes value = records.subspan(i * stride + offset, Width);
         const std::uint64_t word = loadWord(value, 0);
-        const bool allDigits =
-            (((word - Ones * '0') | (word + Ones * (0x7F - '9'))) & HighBits) == 0;
+        const bool allDigits = eightDigits(word);
         // Bytes 0-3 the year, 4-5 the month, 6-7 the day, each digit's value in its low 4 bits.
-        const std::uint64_t nibbles = word & (Ones * 0x0F);
+        const std::uint64_t nibbles = word & (OneInEachByte * 0x0F);
         const auto month =
             static_cast<unsigned>((nibbles >> 32 & 0xFF) * 10 + (nibbles >> 40 & 0xFF));
         const auto day = static_cast<unsigned>((nibbles >> 48 & 0xFF) * 10 + (nibbles >> 56));
@@ -260,26 +251,41 @@ bool xbaseLogicalColumnScreen(Bytes records, std::size_t stride, std::size_t off
     return sound;
 }
 
-Fault xbaseDateFault(Bytes value) {
+namespace {
+
+// An xBase date's fault, or the day it names (year 0 for none).
+Fault xbaseDateParts(Bytes value, DateDigits& date) {
+    date = {};
     if (value.size() != 8)
         return "a date is 8 bytes wide";
-    // All eight bytes digits, tested at once: no byte below '0' and none above '9'.
     const std::uint64_t word = loadWord(value, 0);
-    if (((word - Ones * '0') | (word + Ones * (0x7F - '9'))) & HighBits) {
-        if (allBlank(value))
-            return nullptr;
-        return "not a date: YYYYMMDD holds only digits";
-    }
-    const int year = digits(value, 0, 4);
-    const int month = digits(value, 4, 2);
-    const int day = digits(value, 6, 2);
+    if (!eightDigits(word))
+        return allBlank(value) ? nullptr : "not a date: YYYYMMDD holds only digits";
+    const auto [year, month, day] = dateDigits(word);
     if (year == 0 && month == 0 && day == 0)
         return nullptr;  // written for an empty date by some programs
     if (year == 0 || month < 1 || month > 12)
         return "not a date: no such year or month";
     if (day < 1 || (day > 28 && !isCalendarDate(year, month, day)))
         return "not a date: no such day in that month";
+    date = {year, month, day};
     return nullptr;
+}
+
+}  // namespace
+
+Fault xbaseDateFault(Bytes value) {
+    DateDigits date;
+    return xbaseDateParts(value, date);
+}
+
+XbaseDate xbaseDateTheLongWay(Bytes value) {
+    DateDigits date;
+    XbaseDate named;
+    named.fault = xbaseDateParts(value, date);
+    if (date.year != 0)
+        named.day = daysSinceEpoch(date);
+    return named;
 }
 
 Fault xbaseLogicalFault(std::uint8_t value) {
@@ -320,8 +326,8 @@ Fault xbaseMemoPointerFault(Bytes value, bool binary, std::uint64_t& block) {
     if (binary) {
         if (value.size() != 4)
             return "a binary memo pointer is 4 bytes wide";
-        block = value[0] | value[1] << 8 | value[2] << 16 |
-                static_cast<std::uint64_t>(value[3]) << 24;
+        block =
+            value[0] | value[1] << 8 | value[2] << 16 | static_cast<std::uint64_t>(value[3]) << 24;
         return nullptr;
     }
     std::size_t at = 0;

@@ -8,6 +8,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -103,7 +104,8 @@ QString shown(const FieldValue& value) {
 class Collected final : public RowSink {
 public:
     void rows(const RowBatchView& batch) override {
-        ++batches;
+        if (batches++ == 0)
+            firstBatchRows = static_cast<qsizetype>(batch.rows());
         for (std::size_t i = 0; i < batch.rows(); ++i) {
             QStringList row;
             for (const FieldValue& value : batch.row(i)) row << shown(value);
@@ -116,6 +118,7 @@ public:
     QList<std::uint64_t> records;
     QList<bool> deleted;
     int batches = 0;
+    qsizetype firstBatchRows = 0;
 };
 
 QString lostSummary(const RowReadResult& result) {
@@ -198,6 +201,8 @@ private slots:
     void truncatedTable();
     void strictStopsAtTheFirstLoss();
     void rowsStayInOrderAcrossBatches();
+    void decodingFailureStopsTheRows_data();
+    void decodingFailureStopsTheRows();
     void encryptedParadox();
     void cancel();
 };
@@ -866,23 +871,141 @@ void TestRowReader::strictStopsAtTheFirstLoss() {
 }
 
 void TestRowReader::rowsStayInOrderAcrossBatches() {
-    // Many batches, decoded two at a time: every row once, in record order, its own value.
+    // Many batches, several in flight at once: every row once, in record order, its own values.
+    // In the second half every other row has no number and no date, where the rows of earlier
+    // batches in the same storage had both: none of theirs may show through.
     DbfBuilder builder;
-    builder.field("N", 'N', 7).field("T", 'C', 30);
+    builder.field("N", 'N', 7).field("T", 'C', 30).field("D", 'D', 8);
     constexpr int Records = 40000;
-    for (int i = 1; i <= Records; ++i)
-        builder.addRecord(QString::number(i).rightJustified(7, ' ').toStdString() + "row " +
-                          std::to_string(i));
+    auto blank = [](int i) { return i > Records / 2 && i % 2 == 0; };
+    auto date = [](int i) {
+        return QString::asprintf("%04d%02d%02d", 1900 + i % 100, 1 + i % 12, 1 + i % 28);
+    };
+    for (int i = 1; i <= Records; ++i) {
+        const QString number = blank(i) ? QString() : QString::number(i);
+        builder.addRecord((number.rightJustified(7, ' ') +
+                           QString("row %1").arg(i).leftJustified(30) +
+                           (blank(i) ? QString(8, ' ') : date(i)))
+                              .toStdString());
+    }
     Read read;
     readTable(read, "T.DBF", bytesOf(builder.build()));
     QVERIFY(read.rows.batches > 4);
     QCOMPARE(read.rows.values.size(), Records);
     for (int i = 0; i < Records; ++i) {
-        if (read.rows.records[i] != static_cast<std::uint64_t>(i) + 1 ||
-            read.rows.values[i] !=
-                QStringList{"dec:" + QString::number(i + 1), "text:row " + QString::number(i + 1)})
+        const int record = i + 1;
+        const QString day = date(record);
+        const QStringList expected =
+            blank(record)
+                ? QStringList{"null", "text:row " + QString::number(record), "null"}
+                : QStringList{"dec:" + QString::number(record),
+                              "text:row " + QString::number(record),
+                              "date:" + day.left(4) + "-" + day.mid(4, 2) + "-" + day.right(2)};
+        if (read.rows.records[i] != static_cast<std::uint64_t>(record) ||
+            read.rows.values[i] != expected)
             QFAIL(qPrintable(
                 QString("row %1 out of place: %2").arg(i).arg(read.rows.values[i].join(' '))));
+    }
+    QCOMPARE(lostSummary(read.result), QString());
+}
+
+// A FoxPro memo file, made up as it is read, with a memo "m<record>" for each record MemoStride
+// bytes apart, so that each memo takes a read of its own. Asking for the memo of failRecord
+// fails once, the way failure throws (as a failing disk or a cancel would); read again, it works.
+class FailingMemoSource final : public CheckSource {
+public:
+    static constexpr std::uint64_t MemoStride = std::uint64_t{1} << 17;
+    static constexpr std::uint64_t Block = 64;
+
+    FailingMemoSource(std::uint64_t records, std::uint64_t failRecord,
+                      std::function<void()> failure)
+        : m_records(records), m_failRecord(failRecord), m_failure(std::move(failure)) {}
+    std::uint64_t size() const override { return (m_records + 1) * MemoStride; }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const std::uint64_t end = std::min(size(), offset + out.size());
+        if (offset >= end)
+            return 0;
+        const std::uint64_t failAt = m_failRecord * MemoStride;
+        if (offset <= failAt && failAt < end && !m_failed.exchange(true))
+            m_failure();
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+        for (std::uint64_t record = offset / MemoStride; record * MemoStride < end; ++record) {
+            const QByteArray block = record == 0
+                                         ? big(0, 4) + QByteArray(2, '\0') + big(Block, 2)
+                                         : big(1, 4) + big(8, 4) + "m" +
+                                               QByteArray::number(record).rightJustified(7, '0');
+            for (qsizetype i = 0; i < block.size(); ++i) {
+                const std::uint64_t at = record * MemoStride + static_cast<std::uint64_t>(i);
+                if (at >= offset && at < end)
+                    out[at - offset] = static_cast<std::uint8_t>(block[i]);
+            }
+        }
+        return end - offset;
+    }
+
+private:
+    std::uint64_t m_records;
+    std::uint64_t m_failRecord;
+    std::function<void()> m_failure;
+    std::atomic<bool> m_failed{false};
+};
+
+void TestRowReader::decodingFailureStopsTheRows_data() {
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("read error") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void TestRowReader::decodingFailureStopsTheRows() {
+    // A memo of a record well into the table cannot be read, whichever thread decodes it: the
+    // read stops with that error, the batches before it handed on whole and in order, nothing
+    // of its own batch or later ones.
+    QFETCH(bool, cancelled);
+    auto failure = [cancelled] {
+        if (cancelled)
+            throw CheckCancelled();
+        throw EngineError("Cannot read the memo file");
+    };
+    constexpr int Records = 6000;
+    constexpr int FailRecord = 4321;
+    DbfBuilder builder;
+    builder.version(DbfBuilder::FoxPro2Memo).field("NAME", 'C', 200).field("NOTE", 'M', 10);
+    for (int i = 1; i <= Records; ++i) {
+        const std::uint64_t block = static_cast<std::uint64_t>(i) * FailingMemoSource::MemoStride /
+                                    FailingMemoSource::Block;
+        builder.addRecord(QString("row %1").arg(i).leftJustified(200).toStdString() +
+                          QByteArray::number(block).rightJustified(10, ' ').toStdString());
+    }
+    const QByteArray table = bytesOf(builder.build());
+    CheckFixture fixture;
+    fixture.write("T.DBF", table);
+    fixture.write("T.FPT", padded(big(0, 4) + QByteArray(2, '\0') + big(64, 2), 512));
+    const TableFacts facts = openedFacts(fixture, "T.DBF");
+    MemorySource tableSource(std::span(reinterpret_cast<const std::uint8_t*>(table.constData()),
+                                       static_cast<std::size_t>(table.size())));
+    FailingMemoSource memo(Records, FailRecord, failure);
+    Collected rows;
+    bool threwCancelled = false;
+    bool threwError = false;
+    try {
+        readRowSources(facts, tableSource, &memo, {}, rows);
+    } catch (const CheckCancelled&) {
+        threwCancelled = true;
+    } catch (const EngineError&) {
+        threwError = true;
+    }
+    QCOMPARE(threwCancelled, cancelled);
+    QCOMPARE(threwError, !cancelled);
+    QVERIFY(rows.batches > 2);
+    const qsizetype perBatch = rows.firstBatchRows;
+    QCOMPARE(rows.values.size(), (FailRecord - 1) / perBatch * perBatch);
+    for (qsizetype i = 0; i < rows.values.size(); ++i) {
+        const QString number = QString::number(i + 1);
+        if (rows.records[i] != static_cast<std::uint64_t>(i) + 1 ||
+            rows.values[i] !=
+                QStringList{"text:row " + number, "text:m" + number.rightJustified(7, '0')})
+            QFAIL(qPrintable(
+                QString("row %1 out of place: %2").arg(i).arg(rows.values[i].join(' '))));
     }
 }
 

@@ -12,7 +12,6 @@
 
 #include "AsciiCase.h"
 #include "ByteReader.h"
-#include "CalendarDate.h"
 #include "CheckSource.h"
 #include "EngineError.h"
 #include "PathParts.h"
@@ -477,38 +476,16 @@ private:
         }
     }
 
-    // Eight digits naming a day, read at once; anything else the checked way, for its fault.
     void decodeDate(RowBatch& batch, std::size_t at, std::size_t row,
                     const XbaseColumnDecoding& column, Bytes value) {
-        constexpr std::uint64_t Ones = 0x0101010101010101;
-        constexpr std::uint64_t HighBits = 0x8080808080808080;
-        std::uint64_t word = 0;
-        if (value.size() == sizeof word) {
-            std::memcpy(&word, value.data(), sizeof word);
-            // No byte below '0' and none above '9'.
-            if ((((word - Ones * '0') | (word + Ones * (0x7F - '9'))) & HighBits) == 0) {
-                const std::uint64_t digits = word - Ones * '0';
-                auto digit = [digits](int place) {
-                    return static_cast<int>(digits >> (8 * place) & 0xFF);
-                };
-                const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
-                const int month = digit(4) * 10 + digit(5);
-                const int day = digit(6) * 10 + digit(7);
-                if (year == 0 && month == 0 && day == 0)
-                    return;  // written for no date by some programs
-                if (year != 0 && month >= 1 && month <= 12 && day >= 1 &&
-                    (day <= 28 || isCalendarDate(year, month, day))) {
-                    FieldValue& field = batch.values[at];
-                    field.kind = ValueKind::Date;
-                    field.integer = daysSinceEpoch(year, static_cast<unsigned>(month),
-                                                   static_cast<unsigned>(day));
-                    return;
-                }
-            }
+        const XbaseDate date = xbaseDate(value);
+        if (date.day) {
+            FieldValue& field = batch.values[at];
+            field.kind = ValueKind::Date;
+            field.integer = *date.day;
+        } else if (date.fault) {
+            lose(batch, CheckCode::BadDate, row, column, value, date.fault);
         }
-        // Blank, or a fault.
-        if (const Fault fault = xbaseDateFault(value))
-            lose(batch, CheckCode::BadDate, row, column, value, fault);
     }
 
     void decodeNumber(RowBatch& batch, std::size_t at, std::size_t row,
