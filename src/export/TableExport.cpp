@@ -48,7 +48,11 @@ RowReadResult readWatched(const TableFacts& facts, const RowReadOptions& options
     WatchedSink watched(sink, options.control, facts.recordCount);
     RowReadOptions inRecords = options;
     inRecords.control.progress = nullptr;
-    return readRows(facts, inRecords, watched);
+    RowReadResult result = readRows(facts, inRecords, watched);
+    // Read whole: also a table without records, or one whose header promised more.
+    if (options.control.progress)
+        options.control.progress(facts.recordCount, facts.recordCount);
+    return result;
 }
 
 // Every text writer has one shape: start, the rows, finish.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <thread>
 
+#include "DbfBuilder.h"
 #include "ParadoxBuilder.h"
 #include "paradox/ParadoxPassword.h"
 
@@ -290,8 +291,9 @@ private slots:
         QFETCH(bool, outputToFile);
         QFETCH(bool, drawn);
         QTemporaryDir folder;
-        const QByteArray table = folder.filePath("t.db").toUtf8();
-        ParadoxBuilder().field(ParadoxBuilder::Alpha, 8, "Open").writeTo(table.toStdString());
+        // A record, so that there is something to count.
+        const QByteArray table = folder.filePath("t.dbf").toUtf8();
+        DbfBuilder().field("OPEN", 'C', 8).addRecord("yes").writeTo(table.toStdString());
         QVERIFY(QDir().mkdir(folder.filePath("csv")));
         for (QByteArray& option : options) option.replace("%1", folder.filePath("csv").toUtf8());
         const QByteArray output = outputToFile ? folder.filePath("out").toUtf8() : QByteArray();
