@@ -30,17 +30,16 @@ ExportRun::ExportRun(const Options& options, PasswordSource passwords, StandardS
       m_export(*options.exportFormat),
       m_progress(false, false,
                  !(Progress::standardOutputIsTerminal() && options.output.value_or("-") == "-")) {
-    m_streams.setProgress(&m_progress);
     const ExportFormat format = *options.exportFormat;
     if (format == ExportFormat::Parquet) {
         m_parquet = std::make_unique<ParquetExport>(absolutePath(*options.output));
-        return;
+    } else if (format != ExportFormat::Csv && options.output && *options.output != "-") {
+        m_file = std::make_unique<OutputFile>(absolutePath(*options.output));
+        if (format == ExportFormat::Sqlite)
+            m_database.emplace(m_file->temporaryPath());
     }
-    if (format == ExportFormat::Csv || !options.output || *options.output == "-")
-        return;
-    m_file = std::make_unique<OutputFile>(absolutePath(*options.output));
-    if (format == ExportFormat::Sqlite)
-        m_database.emplace(m_file->temporaryPath());
+    // Last: when the output cannot be made, no destructor takes the progress line back.
+    m_streams.setProgress(&m_progress);
 }
 
 ExportRun::~ExportRun() {
